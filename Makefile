@@ -14,7 +14,7 @@ FUZZ_SECONDS ?= 60
 # ports with their reader threads.
 TSAN_TESTS ?= PipeGrade*:Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
 
-.PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers build-time clean
+.PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers check-format build-time clean
 
 all: build
 
@@ -33,10 +33,14 @@ run: build
 
 test: build
 	@tools/check-layers.py
+	@tools/check-format.sh
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 check-layers:
 	@tools/check-layers.py
+
+check-format:
+	@tools/check-format.sh
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done

@@ -31,7 +31,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/SurfaceServices.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

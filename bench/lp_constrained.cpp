@@ -34,11 +34,11 @@
 #include "bench/BenchSupport.h"
 #include "document/BrantlowDoc.h"
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 
@@ -91,21 +91,21 @@ void BM_ConstrainedSection40ha(benchmark::State& state)
         auto t0 = Clock::now();
         bool ok = grading.WriteModel(text, lines) ==
                   gridlp::CConstrainedSectionGrading::Prepared::Written;
-        std::string path = ok ? gridlp::WriteModelFile("field", ".lpx", text) : std::string();
+        std::string path = ok ? core::WriteModelFile("field", ".lpx", text) : std::string();
         auto t1 = Clock::now();
         if (path.empty()) {
             state.SkipWithError("the model was not written");
             break;
         }
-        gridlp::CLpRun run;
+        core::CLpRun run;
         run.SetScaling(0);
         int owner = 0;
         run.Start(path, &owner);
-        gridlp::LpRunEnd end;
-        while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+        core::LpRunEnd end;
+        while ((end = run.Poll()) == core::LpRunEnd::Going)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto t2 = Clock::now();
-        if (end == gridlp::LpRunEnd::Solved) {
+        if (end == core::LpRunEnd::Solved) {
             grading.ApplySolution(run.ColumnNames(), run.ColumnValues());
             ++solved;
         }
@@ -180,7 +180,7 @@ std::string WriteFieldModel(CBrantlowDoc& doc)
     std::vector<std::string> lines;
     if (grading.WriteModel(text, lines) != gridlp::CConstrainedSectionGrading::Prepared::Written)
         return {};
-    return gridlp::WriteModelFile("field20k", ".lpx", text);
+    return core::WriteModelFile("field20k", ".lpx", text);
 }
 
 // Processor seconds of lp_solve's solve of the file with `options` applied,
@@ -288,18 +288,18 @@ void BM_FieldGrading20kLp(benchmark::State& state)
         // The program's run, on its worker thread: elapsed seconds and the
         // process's processor seconds (the worker's, the waiting here is
         // asleep), stopped at the limit.
-        gridlp::CLpRun run;
+        core::CLpRun run;
         int owner = 0;
         const auto t0 = Clock::now();
         timespec p0{}, p1{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &p0);
         run.Start(path, &owner);
-        gridlp::LpRunEnd end;
-        while ((end = run.Poll()) == gridlp::LpRunEnd::Going) {
+        core::LpRunEnd end;
+        while ((end = run.Poll()) == core::LpRunEnd::Going) {
             if (Seconds(t0, Clock::now()) > kLpLimitSeconds) run.Cancel();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const double ours = end == gridlp::LpRunEnd::Solved ? Seconds(t0, Clock::now()) : 0;
+        const double ours = end == core::LpRunEnd::Solved ? Seconds(t0, Clock::now()) : 0;
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &p1);
         const double oursCpu = (p1.tv_sec - p0.tv_sec) + (p1.tv_nsec - p0.tv_nsec) * 1e-9;
         double objective = 0;

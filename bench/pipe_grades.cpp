@@ -22,7 +22,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/pipes/PipeGradeNetwork.h"
+#include "tests/support/PipeGradeNetwork.h"
 
 namespace {
 

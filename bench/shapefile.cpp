@@ -22,7 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/FormBenchJob.h"
 #include "document/BrantlowDoc.h"
-#include "export/EsriShapeExport.h"
+#include "export/ShapefileExport.h"
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
 #include "import/PointBatch.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "bench/LatticeDoc.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "platform/Progress.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"

@@ -26,7 +26,7 @@
 #include "platform/Storage.h"
 
 // Texts shown by the job file operations (also used by the archive).
-namespace document::jobtext {
+namespace document {
 inline constexpr const char* kNoPrivileges =
     "You either don't have sufficient privelidges to open the file\nOr it is already open in "
     "another application such as QRV, Brantlow etc";
@@ -73,7 +73,7 @@ inline constexpr const char* kCannotRestore =
 inline constexpr const char* kReplaceStrings =
     "The linework strings stored in this job could not be read completely when it was opened.\n"
     "Replace them with the strings the job has now?";
-}  // namespace document::jobtext
+}  // namespace document
 
 // String-table ids used by the job file operations.
 namespace document::jobid {

@@ -167,7 +167,7 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
         if (position < 0 || position >= static_cast<int>(m_copyNames.size())) continue;
         const std::string name = m_copyNames[static_cast<std::size_t>(position)];
         if (!m_pArchive || m_pArchive->DestroyElement(name) != StorageError::None)
-            Message(core::Format(document::archivetext::kFailedToDelete, name));
+            Message(core::Format(document::kFailedToDelete, name));
         m_copyNames.erase(m_copyNames.begin() + position);
         m_displayLines.erase(m_displayLines.begin() + position);
         removed.push_back(position);
@@ -254,23 +254,23 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
         case FailureClass::AccessDenied:
-            Message(document::archivetext::kArchiveAccessDenied);
+            Message(document::kArchiveAccessDenied);
             return false;
         case FailureClass::ShareViolation:
-            Message(document::archivetext::kArchiveInUse);
+            Message(document::kArchiveInUse);
             return false;
         default:
             break;
         }
         if (archive.error != StorageError::NotFound) {
             // A damaged archive keeps the copies it has.
-            Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
+            Message(core::Format(document::kArchiveUnreadable, archivePath,
                                  platform::StorageErrorText(archive.error)));
             return false;
         }
         archive = Storage::CreateFile(archivePath);
         if (!archive) {
-            Message(core::Format(document::archivetext::kCannotCreateArchive, archivePath));
+            Message(core::Format(document::kCannotCreateArchive, archivePath));
             return false;
         }
     }
@@ -292,7 +292,7 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
 
     auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
     if (!copy) {
-        Message(document::archivetext::kCannotCreateCopy);
+        Message(document::kCannotCreateCopy);
         return false;
     }
     if (m_pJobStorage->CopyTo(*copy) != StorageError::None) {
@@ -326,24 +326,23 @@ namespace {
 
 // Opens the job's archive for a restore (never creates it); a failure is said
 // with its reason, a missing archive with the caller's text.
-Opened<Storage> OpenArchiveForRestore(
-    const std::string& archivePath,
-    const char* notFoundText = document::archivetext::kNotYetCreated)
+Opened<Storage> OpenArchiveForRestore(const std::string& archivePath,
+                                      const char* notFoundText = document::kNotYetCreated)
 {
     auto archive = Storage::OpenFile(archivePath);
     if (archive) return archive;
     switch (platform::FailureClassOf(archive.error)) {
     case FailureClass::AccessDenied:
-        Message(document::jobtext::kNoPrivileges);
+        Message(document::kNoPrivileges);
         break;
     case FailureClass::ShareViolation:
-        Message(document::jobtext::kAlreadyOpen);
+        Message(document::kAlreadyOpen);
         break;
     default:
         if (archive.error == StorageError::NotFound)
             Message(core::Format(notFoundText, archivePath));
         else
-            Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
+            Message(core::Format(document::kArchiveUnreadable, archivePath,
                                  platform::StorageErrorText(archive.error)));
         break;
     }
@@ -373,7 +372,7 @@ bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& 
 {
     auto copy = archive.OpenStorage(name);
     if (!copy) {
-        Message(document::archivetext::kCannotRestore);
+        Message(document::kArchiveCannotRestore);
         return false;
     }
 
@@ -396,7 +395,7 @@ bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& 
 
     // The job storage is to hold exactly the copy: elements the copy lacks go.
     if (!Empty(*job) || copy->CopyTo(*job) != StorageError::None) {
-        Message(document::archivetext::kCopyToMainFailed);
+        Message(document::kCopyToMainFailed);
         recover();
         return false;
     }
@@ -431,11 +430,10 @@ bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
 bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::string& jobPath)
 {
     FileId created;
-    auto job = document::OpenOrCreate(
-        jobPath,
-        {document::archivetext::kFileAccessDenied, document::archivetext::kFileInUse,
-         document::archivetext::kJobUnreadable, document::archivetext::kCannotCreateBackup},
-        created);
+    auto job = document::OpenOrCreate(jobPath,
+                                      {document::kFileAccessDenied, document::kFileInUse,
+                                       document::kJobUnreadable, document::kCannotCreateBackup},
+                                      created);
     if (!job) return false;
 
     auto removeCreated = [&] {
@@ -446,7 +444,7 @@ bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::
 
     auto copy = archive.OpenStorage(name);
     if (!copy) {
-        Message(document::archivetext::kCannotRestore);
+        Message(document::kArchiveCannotRestore);
         removeCreated();
         return false;
     }
@@ -463,7 +461,7 @@ bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::
 bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveCopy& choose)
 {
     // This command never makes an archive, nor replaces one it cannot read.
-    auto archive = OpenArchiveForRestore(archivePath, document::archivetext::kCannotCreateStorage);
+    auto archive = OpenArchiveForRestore(archivePath, document::kCannotCreateStorage);
     if (!archive) return false;
 
     bool restored = false;

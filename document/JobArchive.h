@@ -16,7 +16,7 @@
 
 class CBrantlowDoc;
 
-namespace document::archivetext {
+namespace document {
 inline constexpr const char* kArchiveAccessDenied = "Cant open archive file - access denied";
 inline constexpr const char* kArchiveInUse =
     "Archive file is already open in another application such as QRV, Brantlow etc";
@@ -25,19 +25,19 @@ inline constexpr const char* kCannotCreateArchive =
 inline constexpr const char* kCannotCreateCopy = "Unable to open or create archive storage";
 inline constexpr const char* kNotYetCreated =
     "Archive %s not yet created. Is your data folder Read Only!";
-inline constexpr const char* kCannotRestore = "Unable to open or restore archive";
+inline constexpr const char* kArchiveCannotRestore = "Unable to open or restore archive";
 inline constexpr const char* kCopyToMainFailed = "Error copying selected archive to main storage";
-inline constexpr const char* kCannotCreateStorage = document::jobtext::kCannotCreate;
+inline constexpr const char* kCannotCreateStorage = document::kCannotCreate;
 inline constexpr const char* kFileAccessDenied = "Cant open file - access denied";
-inline constexpr const char* kFileInUse = document::jobtext::kTempInUse;
-inline constexpr const char* kCannotCreateBackup = document::jobtext::kCannotCreateTemp;
+inline constexpr const char* kFileInUse = document::kTempInUse;
+inline constexpr const char* kCannotCreateBackup = document::kCannotCreateTemp;
 inline constexpr const char* kFailedToDelete = "Failed to delete %s";
 inline constexpr const char* kAskLabel = "Enter archive set point name";
 // An archive or job file that exists but cannot be read is never replaced.
 inline constexpr const char* kArchiveUnreadable =
     "The archive file %s cannot be opened (%s).\nIt has been left as it is.";
-inline constexpr const char* kJobUnreadable = document::jobtext::kNotAJobFile;
-}  // namespace document::archivetext
+inline constexpr const char* kJobUnreadable = document::kNotAJobFile;
+}  // namespace document
 
 namespace document::archiveid {
 inline constexpr int kCopyToTemp = 2305;

@@ -209,13 +209,13 @@ bool WriteJobDescription(const std::string& chosenPath, const JobDescription& de
         file = Storage::CreateFile(path);
         if (!file) {
             platform::CurrentPrompt().Message(
-                core::Format(document::jobdesctext::kCannotCreate, path));
+                core::Format(document::kDescriptionCannotCreate, path));
             return false;
         }
     }
     auto stream = file->CreateStream(kJobDescriptionStream);
     if (!stream) {
-        platform::CurrentPrompt().Message(document::jobdesctext::kCannotOpenStream);
+        platform::CurrentPrompt().Message(document::kCannotOpenStream);
         return false;
     }
     const std::vector<std::uint8_t> bytes = EncodeJobDescription(description);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace document::jobdesctext {
-inline constexpr const char* kCannotCreate =
+namespace document {
+inline constexpr const char* kDescriptionCannotCreate =
     "Unable to open or create file %s to store description";
 inline constexpr const char* kCannotOpenStream = "WARNING Data file could not be opened";
-}  // namespace document::jobdesctext
+}  // namespace document
 
 namespace document {
 

@@ -140,14 +140,14 @@ void CBrantlowDoc::ShowOpenFailure(StorageError error, const std::string& path) 
 {
     switch (platform::FailureClassOf(error)) {
     case FailureClass::AccessDenied:
-        platform::CurrentPrompt().Message(document::jobtext::kNoPrivileges);
+        platform::CurrentPrompt().Message(document::kNoPrivileges);
         return;
     case FailureClass::ShareViolation:
-        platform::CurrentPrompt().Message(document::jobtext::kAlreadyOpen);
+        platform::CurrentPrompt().Message(document::kAlreadyOpen);
         return;
     default:
         platform::CurrentPrompt().Message(
-            core::Format(document::jobtext::kNotAJobFile, path, platform::StorageErrorText(error)));
+            core::Format(document::kNotAJobFile, path, platform::StorageErrorText(error)));
         return;
     }
 }
@@ -157,7 +157,7 @@ bool CBrantlowDoc::OnOpenDocument(const std::string& path)
     std::string drive, folder, name, extension;
     SplitJobPath(path, drive, folder, name, extension);
     if (folder.size() > kMaxPathPart || name.size() > kMaxPathPart) {
-        platform::CurrentPrompt().Message(core::Format(document::jobtext::kPathTooLong, path));
+        platform::CurrentPrompt().Message(core::Format(document::kPathTooLong, path));
         return false;
     }
     m_strDrive = drive;
@@ -182,19 +182,19 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
         }
     }
     if (const int restored = OfferRestore(path); restored >= 0) return restored == 1;
-    if (platform::CurrentPrompt().Question(core::Format(document::jobtext::kDoesNotExist, path),
+    if (platform::CurrentPrompt().Question(core::Format(document::kDoesNotExist, path),
                                            platform::QuestionButtons::YesNo,
                                            platform::Answer::Yes) != platform::Answer::Yes)
         return false;
 
     auto root = Storage::CreateFile(path);
     if (!root) {
-        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotCreate, path));
+        platform::CurrentPrompt().Message(core::Format(document::kCannotCreate, path));
         return false;
     }
     auto surface = root->CreateStorage("surface");
     if (!surface) {
-        platform::CurrentPrompt().Message(document::jobtext::kCannotCreateSurface);
+        platform::CurrentPrompt().Message(document::kCannotCreateSurface);
         return false;
     }
     {
@@ -237,7 +237,7 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
     surface->Commit();
     surface.handle.reset();
     if (root->Commit() != StorageError::None) {
-        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotCreate, path));
+        platform::CurrentPrompt().Message(core::Format(document::kCannotCreate, path));
         return false;
     }
     return true;
@@ -255,7 +255,7 @@ void CBrantlowDoc::CopyFileToStream(Storage& storage, const std::string& streamN
     auto stream = storage.CreateStream(streamName);
     if (!stream) {
         platform::CurrentPrompt().Message(
-            core::Format(document::jobtext::kCannotCreateSideStream, filePath));
+            core::Format(document::kCannotCreateSideStream, filePath));
         return;
     }
     if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());
@@ -274,8 +274,7 @@ bool CBrantlowDoc::OpenJobStorage()
         opened = Storage::CreateFile(m_strPathName);
     if (!opened) {
         if (opened.error == StorageError::NotFound)
-            platform::CurrentPrompt().Message(
-                core::Format(document::jobtext::kCannotCreate, m_strPathName));
+            platform::CurrentPrompt().Message(core::Format(document::kCannotCreate, m_strPathName));
         else
             ShowOpenFailure(opened.error, m_strPathName);
         return false;
@@ -297,7 +296,7 @@ bool CBrantlowDoc::ReadJob()
     auto surface = job.OpenStorage("surface");
     if (!surface && surface.error == StorageError::NotFound) surface = job.CreateStorage("surface");
     if (!surface) {
-        platform::CurrentPrompt().Message(document::jobtext::kCannotCreateSurface);
+        platform::CurrentPrompt().Message(document::kCannotCreateSurface);
         return false;
     }
     m_pSurfaceStorage = surface.handle;
@@ -387,7 +386,7 @@ bool CBrantlowDoc::ReadJob()
     m_bOverwriteDamagedJob = -1;
     if (databaseMissing && HasPointDependentData()) {
         m_bPointsDamaged = true;
-        platform::CurrentPrompt().Message(document::jobtext::kPointsUnreadable);
+        platform::CurrentPrompt().Message(document::kPointsUnreadable);
     }
 
     m_bJobRead = true;
@@ -433,12 +432,12 @@ int CBrantlowDoc::OfferRestore(const std::string& path)
         }
     }
     if (best.empty()) return -1;
-    if (platform::CurrentPrompt().Question(core::Format(document::jobtext::kRestoreJob, path, best),
+    if (platform::CurrentPrompt().Question(core::Format(document::kRestoreJob, path, best),
                                            platform::QuestionButtons::YesNo,
                                            platform::Answer::Yes) != platform::Answer::Yes)
         return 0;  // the copies stay; no empty job takes their place
     if (!RestoreFileCopy(best, path)) {
-        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotRestore, best));
+        platform::CurrentPrompt().Message(core::Format(document::kCannotRestore, best));
         return 0;
     }
     return 1;
@@ -472,23 +471,21 @@ bool CBrantlowDoc::CreateJobFile(const std::string& path)
         if (opened.error != StorageError::NotFound) {
             switch (platform::FailureClassOf(opened.error)) {
             case FailureClass::AccessDenied:
-                platform::CurrentPrompt().Message(document::jobtext::kNoPrivileges);
+                platform::CurrentPrompt().Message(document::kNoPrivileges);
                 break;
             case FailureClass::ShareViolation:
-                platform::CurrentPrompt().Message(document::jobtext::kAlreadyOpen);
+                platform::CurrentPrompt().Message(document::kAlreadyOpen);
                 break;
             default:
-                platform::CurrentPrompt().Message(
-                    core::Format(document::jobtext::kNotAJobFile, path,
-                                 platform::StorageErrorText(opened.error)));
+                platform::CurrentPrompt().Message(core::Format(
+                    document::kNotAJobFile, path, platform::StorageErrorText(opened.error)));
                 break;
             }
             return false;
         }
         opened = Storage::CreateFile(path);
         if (!opened) {
-            platform::CurrentPrompt().Message(
-                core::Format(document::jobtext::kCannotCreateNew, path));
+            platform::CurrentPrompt().Message(core::Format(document::kCannotCreateNew, path));
             return false;
         }
     }

@@ -138,12 +138,11 @@ bool CBrantlowDoc::MayWriteJob()
 {
     if (!m_bPointsDamaged) return true;
     if (m_bOverwriteDamagedJob < 0)
-        m_bOverwriteDamagedJob =
-            platform::CurrentPrompt().Question(document::jobtext::kReplaceDamagedJob,
-                                               platform::QuestionButtons::YesNo,
-                                               platform::Answer::No) == platform::Answer::Yes
-                ? 1
-                : 0;
+        m_bOverwriteDamagedJob = platform::CurrentPrompt().Question(
+                                     document::kReplaceDamagedJob, platform::QuestionButtons::YesNo,
+                                     platform::Answer::No) == platform::Answer::Yes
+                                     ? 1
+                                     : 0;
     return m_bOverwriteDamagedJob == 1;
 }
 
@@ -174,17 +173,17 @@ bool CBrantlowDoc::SaveToOwnPath()
     if (!temp) {
         switch (platform::FailureClassOf(temp.error)) {
         case FailureClass::AccessDenied:
-            Message(document::jobtext::kTempAccessDenied);
+            Message(document::kTempAccessDenied);
             return true;
         case FailureClass::ShareViolation:
-            Message(document::jobtext::kTempInUse);
+            Message(document::kTempInUse);
             return true;
         default:
             break;
         }
         temp = Storage::CreateFile(tempPath);
         if (!temp) {
-            Message(core::Format(document::jobtext::kCannotCreateTemp, m_strPathName));
+            Message(core::Format(document::kCannotCreateTemp, m_strPathName));
             return false;
         }
     }
@@ -208,11 +207,10 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
     if (m_pJobStorage->Commit() != StorageError::None) Message(document::jobid::kJobCommit);
 
     FileId created;
-    auto target =
-        document::OpenOrCreate(path,
-                               {document::jobtext::kNoPrivileges, document::jobtext::kAlreadyOpen,
-                                document::jobtext::kNotAJobFile, document::jobtext::kCannotCreate},
-                               created);
+    auto target = document::OpenOrCreate(path,
+                                         {document::kNoPrivileges, document::kAlreadyOpen,
+                                          document::kNotAJobFile, document::kCannotCreate},
+                                         created);
     if (!target) return false;
 
     // Removes the target when this Save As made it (and it is not the job).
@@ -295,11 +293,11 @@ void CBrantlowDoc::OnCloseDocument()
         if (!temp) {
             switch (platform::FailureClassOf(temp.error)) {
             case FailureClass::AccessDenied:
-                Message(document::jobtext::kTempAccessDenied);
+                Message(document::kTempAccessDenied);
                 ReleaseStorages();
                 return;
             case FailureClass::ShareViolation:
-                Message(document::jobtext::kTempInUse);
+                Message(document::kTempInUse);
                 ReleaseStorages();
                 return;
             default:
@@ -307,7 +305,7 @@ void CBrantlowDoc::OnCloseDocument()
             }
             temp = Storage::CreateFile(tempPath);
             if (!temp) {
-                Message(core::Format(document::jobtext::kCannotCreateTemp, tempPath));
+                Message(core::Format(document::kCannotCreateTemp, tempPath));
                 ReleaseStorages();
                 return;
             }

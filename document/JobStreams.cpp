@@ -354,12 +354,11 @@ void CBrantlowDoc::SaveStrings()
         // The stored strings could not be read completely: keep their bytes
         // unless the user agrees to replace them.
         if (m_bOverwriteStrings < 0)
-            m_bOverwriteStrings =
-                platform::CurrentPrompt().Question(document::jobtext::kReplaceStrings,
-                                                   platform::QuestionButtons::YesNo,
-                                                   platform::Answer::No) == platform::Answer::Yes
-                    ? 1
-                    : 0;
+            m_bOverwriteStrings = platform::CurrentPrompt().Question(
+                                      document::kReplaceStrings, platform::QuestionButtons::YesNo,
+                                      platform::Answer::No) == platform::Answer::Yes
+                                      ? 1
+                                      : 0;
         if (m_bOverwriteStrings == 0) {
             CleanStrings();
             return;
@@ -383,7 +382,7 @@ std::int32_t CBrantlowDoc::ReadStrings()
         if (folder->GetStore()) WireStore(*folder->GetStore());
     if (result == StringsReadResult::Damaged) {
         m_bStringsDamaged = true;
-        platform::CurrentPrompt().Message(document::jobtext::kStringsUnreadable);
+        platform::CurrentPrompt().Message(document::kStringsUnreadable);
     }
     return 0;
 }

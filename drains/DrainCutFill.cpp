@@ -422,7 +422,7 @@ void CDrain::ComputeSections(CDrainView& view)
     if (!m_unreadTemplates.empty()) {
         std::string list;
         for (const std::string& name : m_unreadTemplates) list += (list.empty() ? "" : ", ") + name;
-        platform::CurrentPrompt().Message(core::Format(text::kTemplatesUnread, m_Name, list));
+        platform::CurrentPrompt().Message(core::Format(kTemplatesUnread, m_Name, list));
     }
     m_unreadTemplates.clear();
 }

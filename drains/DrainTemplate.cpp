@@ -38,7 +38,7 @@ enum class TemplateRead { Ok, NoStorage, NoStream, Damaged };
 
 TemplateRead ReadTemplateFrom(platform::Storage& job, const std::string& name, DrainTemplate& t)
 {
-    auto storage = job.OpenStorage(text::kTemplateStorage);
+    auto storage = job.OpenStorage(kTemplateStorage);
     if (!storage) return TemplateRead::NoStorage;
     auto stream = document::IsStorableName(name) ? storage->OpenStream(name)
                                                  : platform::Opened<platform::Stream>();
@@ -256,7 +256,7 @@ std::vector<std::uint8_t> WriteTemplateUsage(const std::vector<TemplateUsageRow>
 
 std::string TemplateUsageStreamName(const std::string& drainName)
 {
-    return drainName + text::kUsageSuffix;
+    return drainName + kUsageSuffix;
 }
 
 bool ReadDrainTemplate(platform::Storage& job, const std::string& name, DrainTemplate& t)
@@ -266,13 +266,13 @@ bool ReadDrainTemplate(platform::Storage& job, const std::string& name, DrainTem
     case TemplateRead::Ok:
         return true;
     case TemplateRead::NoStorage:
-        prompt.Message(text::kNoTemplates);
+        prompt.Message(kNoTemplates);
         return false;
     case TemplateRead::NoStream:
-        prompt.Message(text::kNoSuchTemplate);
+        prompt.Message(kNoSuchTemplate);
         return false;
     case TemplateRead::Damaged:
-        prompt.Message(core::Format(text::kTemplateDamaged, name));
+        prompt.Message(core::Format(kTemplateDamaged, name));
         return false;
     }
     return false;
@@ -282,7 +282,7 @@ bool ReadDrainTemplate(CBrantlowDoc& doc, const std::string& name, DrainTemplate
 {
     platform::Storage* job = doc.GetJobStorage();
     if (!job) {
-        platform::CurrentPrompt().Message(text::kNoTemplates);
+        platform::CurrentPrompt().Message(kNoTemplates);
         return false;
     }
     return ReadDrainTemplate(*job, name, t);
@@ -295,7 +295,7 @@ void CDrain::LoadTemplateUsage(CDrainView& view, std::vector<std::string>& names
     CBrantlowDoc* doc = view.GetDocument();
     platform::Storage* job = doc ? doc->GetJobStorage() : nullptr;
     if (!job) return;
-    auto storage = job->OpenStorage(text::kTemplateStorage);
+    auto storage = job->OpenStorage(kTemplateStorage);
     if (!storage) return;
     const std::string streamName = TemplateUsageStreamName(m_Name);
     auto stream = document::IsStorableName(streamName) ? storage->OpenStream(streamName)
@@ -305,7 +305,7 @@ void CDrain::LoadTemplateUsage(CDrainView& view, std::vector<std::string>& names
     const bool complete = ReadTemplateUsage(ReadStreamBytes(*stream), rows);
     names.clear();
     for (const TemplateUsageRow& r : rows) names.push_back(r.reach);
-    if (!complete) platform::CurrentPrompt().Message(core::Format(text::kUsageDamaged, m_Name));
+    if (!complete) platform::CurrentPrompt().Message(core::Format(kUsageDamaged, m_Name));
 }
 
 const DrainTemplate* CDrain::FindTemplate(CDrainView& view, const std::string& name)

@@ -34,7 +34,6 @@ class Storage;
 
 namespace drains {
 
-namespace text {
 inline constexpr const char* kTemplateStorage = "DrainTemplates";
 inline constexpr const char* kUsageSuffix = "_tp";
 inline constexpr const char* kNoTemplates = "We have no saved Drain Templates";
@@ -47,7 +46,6 @@ inline constexpr const char* kTemplatesUnread =
 inline constexpr const char* kUsageDamaged =
     "The template table of drain %s could not be read completely; the stations after the "
     "damage use no template.";
-}  // namespace text
 
 struct DrainTemplate {
     static constexpr int kRows = 20;

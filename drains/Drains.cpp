@@ -43,7 +43,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name)
 // Copies a drain's template usage stream to the drain's new name.
 void CopyUsage(platform::Storage& job, const std::string& from, const std::string& to)
 {
-    auto storage = job.OpenStorage(text::kTemplateStorage);
+    auto storage = job.OpenStorage(kTemplateStorage);
     if (!storage) return;
     auto source = storage->OpenStream(TemplateUsageStreamName(from));
     const std::string target = TemplateUsageStreamName(to);
@@ -103,7 +103,7 @@ void CDrains::LoadFromStorage(platform::Storage& job)
     m_listDamaged = false;
     m_replaceDamaged = -1;
 
-    auto stream = job.OpenStream(text::kListStream);
+    auto stream = job.OpenStream(kListStream);
     if (!stream) return;
     std::vector<std::string> names;
     m_listDamaged = !ReadListBytes(ReadStreamBytes(*stream), names);
@@ -128,10 +128,10 @@ void CDrains::LoadFromStorage(platform::Storage& job)
     if (!names.empty()) m_Current = 0;
 
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (m_listDamaged) prompt.Message(text::kListDamaged);
-    if (!damaged.empty()) prompt.Message(core::Format(text::kDamaged, JoinNames(damaged)));
-    if (!m_held.empty()) prompt.Message(core::Format(text::kUnreadable, JoinNames(m_held)));
-    if (!missing.empty()) prompt.Message(core::Format(text::kMissing, JoinNames(missing)));
+    if (m_listDamaged) prompt.Message(kListDamaged);
+    if (!damaged.empty()) prompt.Message(core::Format(kDamaged, JoinNames(damaged)));
+    if (!m_held.empty()) prompt.Message(core::Format(kUnreadable, JoinNames(m_held)));
+    if (!missing.empty()) prompt.Message(core::Format(kMissing, JoinNames(missing)));
 }
 
 bool CDrains::SaveToStorage(platform::Storage& job)
@@ -142,7 +142,7 @@ bool CDrains::SaveToStorage(platform::Storage& job)
         m_listDamaged || !m_held.empty() ||
         std::any_of(m_Drains.begin(), m_Drains.end(), [](const auto& d) { return d->IsDamaged(); });
     if (damage && m_replaceDamaged < 0)
-        m_replaceDamaged = prompt.Question(text::kReplaceDamaged, platform::QuestionButtons::YesNo,
+        m_replaceDamaged = prompt.Question(kReplaceDamaged, platform::QuestionButtons::YesNo,
                                            platform::Answer::No) == platform::Answer::Yes
                                ? 1
                                : 0;
@@ -188,7 +188,7 @@ bool CDrains::SaveToStorage(platform::Storage& job)
     for (std::size_t i : duplicates) rename(i, fresh(i));
     for (std::size_t i : refused) {
         const std::string name = fresh(i);
-        prompt.Message(core::Format(text::kBadStreamName, m_Drains[i]->m_Name, name));
+        prompt.Message(core::Format(kBadStreamName, m_Drains[i]->m_Name, name));
         rename(i, name);
     }
 
@@ -202,21 +202,21 @@ bool CDrains::SaveToStorage(platform::Storage& job)
         for (const std::string& n : names)
             if (!Contains(m_listed, n)) unlisted.push_back(n);
         if (!unlisted.empty()) {
-            prompt.Message(core::Format(text::kUnlisted, JoinNames(unlisted)));
+            prompt.Message(core::Format(kUnlisted, JoinNames(unlisted)));
             ok = false;
         }
     } else {
         const auto bytes = WriteListBytes(names);
-        auto list = job.CreateStream(text::kListStream);
+        auto list = job.CreateStream(kListStream);
         if (!list || list->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
-            prompt.Message(core::Format(text::kCannotWrite, text::kListStream));
+            prompt.Message(core::Format(kCannotWrite, kListStream));
             ok = false;
         }
         m_listed = names;
     }
     for (auto& d : m_Drains)
         if (!d->SaveToStorage(job, d->m_Name)) {
-            prompt.Message(core::Format(text::kCannotWrite, d->m_Name));
+            prompt.Message(core::Format(kCannotWrite, d->m_Name));
             ok = false;
         }
     for (const std::string& n : names)

@@ -23,7 +23,6 @@ class Storage;
 
 namespace drains {
 
-namespace text {
 inline constexpr const char* kListStream = "drains";
 inline constexpr const char* kBadStreamName =
     "The drain name %s cannot name the drain's data in the job file (it is taken by other job "
@@ -50,7 +49,6 @@ inline constexpr const char* kUnlisted =
     "%s\nSave again and agree to replace the stored drains to keep them.";
 inline constexpr const char* kCannotWrite =
     "The drain data %s could not be written to the job file.";
-}  // namespace text
 
 // String-table ids of the collection's messages.
 namespace id {

@@ -23,6 +23,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 using core::kUnitMetres;
 using surface::GetDocumentPlanViews;
@@ -428,4 +430,19 @@ bool AgdExport::WriteAgdFile()
     return true;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kAgdExport{{
+    .command = exportfmt::kCommandExportAgd,
+    .label = "AGD",
+    .runs = "CExportAGD",
+    .extension = "agd",
+}};
+
+}  // namespace
 }  // namespace exportfmt

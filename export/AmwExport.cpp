@@ -15,6 +15,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 using core::kNullLimit;
 using core::kUnitMetres;
@@ -255,4 +257,19 @@ AmwResult WriteAmwFiles(CBrantlowDoc& doc, const AmwOptions& o)
     return result;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kFbgExport{{
+    .command = exportfmt::kCommandExportFbg,
+    .label = "FBG",
+    .runs = "CExportAmwFeb",
+    .extension = "fbg",
+}};
+
+}  // namespace
 }  // namespace exportfmt

@@ -32,34 +32,6 @@ std::string ColourLine(std::uint32_t value)
 
 }  // namespace
 
-const std::vector<ExportCommandInfo>& ExportCommandTable()
-{
-    static const std::vector<ExportCommandInfo> table = {
-        {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, true},
-        {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
-        {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, true},
-        {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane",
-         ExportAction::Dialog, true},
-        {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, true},
-        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel",
-         ExportAction::Dialog, true},
-        {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, true},
-        {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document,
-         true},
-        {kCommandExportStringsDrw, "DRW", "ExportStringsDrw", ExportAction::Document, true},
-        // Completed with the pipe network.
-        {kCommandExportPipesDrw, "Geologic DRW", "ExportPipesDrw", ExportAction::Document, false},
-    };
-    return table;
-}
-
-const ExportCommandInfo* FindExportCommand(int id)
-{
-    for (const auto& info : ExportCommandTable())
-        if (info.id == id) return &info;
-    return nullptr;
-}
-
 std::string StringsDrwText(CBrantlowDoc& doc)
 {
     std::string text;
@@ -170,4 +142,36 @@ bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& o)
     return WriteDocumentExport(o.path, text.text, "File %s created");
 }
 
+}  // namespace exportfmt
+
+// ---- the document's own exports, as the export commands see them ------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kDitchAssistExport{{
+    .command = kCommandExportDitchAssist,
+    .label = "Ditch Assist",
+    .runs = "ExportDitchAssistText",
+    .action = ExportAction::Document,
+    .extension = "txt",
+}};
+const DeclareExportFormat kStringsDrwExport{{
+    .command = kCommandExportStringsDrw,
+    .label = "DRW",
+    .runs = "ExportStringsDrw",
+    .action = ExportAction::Document,
+    .extension = "drw",
+}};
+// Completed with the pipe network.
+const DeclareExportFormat kPipesDrwExport{{
+    .command = kCommandExportPipesDrw,
+    .label = "Geologic DRW",
+    .runs = "ExportPipesDrw",
+    .action = ExportAction::Document,
+    .built = false,
+    .extension = "drw",
+}};
+
+}  // namespace
 }  // namespace exportfmt

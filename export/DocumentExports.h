@@ -1,6 +1,7 @@
 // The exports the job document carries out itself (the rest run a dialog of
 // their own): the strings DRW file, the Geologic pipes DRW file and the Ditch
-// Assist text file, and the table of the export commands.
+// Assist text file; and the numbers of the document's export commands, whose
+// table export/ExportFormats.h reads from the exports' declarations.
 //
 // DRW file: CR LF lines, a colour line "color : black" or
 // "color : rgb(r,g,b)", then point lines "%13.3f%15.3f%15.3f%3d  " with
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "export/ExportFormats.h"
 
 class CBrantlowDoc;
 
@@ -28,23 +31,6 @@ inline constexpr int kCommandExportEsriShape = 33479;
 inline constexpr int kCommandExportDitchAssist = 33385;
 inline constexpr int kCommandExportStringsDrw = 33489;
 inline constexpr int kCommandExportPipesDrw = 33499;
-
-enum class ExportAction {
-    Dialog,    // runs an export dialog, which writes its files
-    Document,  // carried out by the document (file dialog, then the writer below)
-};
-
-struct ExportCommandInfo {
-    int id;
-    const char* label;
-    const char* runs;  // the dialog class or the document's operation
-    ExportAction action;
-    bool built;  // false: the command shows disabled until its writer exists
-};
-
-// Every export command of the document, in the order of its command map.
-const std::vector<ExportCommandInfo>& ExportCommandTable();
-const ExportCommandInfo* FindExportCommand(int id);
 
 // ---- strings DRW (command 33489) -----------------------------------------------------
 // Every string of every folder with more than one vertex: "color : black",

@@ -6,7 +6,7 @@
 #include "core/Text.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
-#include "export/EsriShapeExport.h"
+#include "export/ShapefileExport.h"
 #include "export/ShapefileWriter.h"
 #include "platform/Prompt.h"
 

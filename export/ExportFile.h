@@ -12,6 +12,9 @@ namespace exportfmt {
 bool WriteWholeFile(const std::string& path, const std::string& bytes,
                     std::string* reason = nullptr);
 
+// The Topcon exports' message when a file cannot be opened or created.
+inline constexpr const char* kCannotCreate = "File %s could not be opened or created";
+
 // "File %s could not be created (reason)."
 std::string CannotCreateText(const std::string& path, const std::string& reason);
 

@@ -30,6 +30,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "export/ExportFormats.h"
 
 using coords::EstablishMasterBenchReference;
 using coords::FindMasterBench;
@@ -816,4 +817,20 @@ std::string LatLongExport::WriteExport(int kind)
     return path;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kLatLongExport{{
+    .command = exportfmt::kCommandExportLatLong,
+    .label = "Google Earth",
+    .runs = "CExportLatLong",
+    .documentCommand = false,
+    .extension = "kml",
+}};
+
+}  // namespace
 }  // namespace exportfmt

@@ -17,6 +17,8 @@
 #include "resources/StringTable.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 using core::kNullLimit;
 using core::kUnitMetres;
@@ -259,4 +261,19 @@ bool MultiplaneConvergence(CBrantlowDoc& doc, const MultiplaneOptions& o, std::s
     return true;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kMultiplaneExport{{
+    .command = exportfmt::kCommandExportMultiplaneTxt,
+    .label = "Trimble Multiplane",
+    .runs = "CExportMultiplane",
+    .extension = "txt",
+}};
+
+}  // namespace
 }  // namespace exportfmt

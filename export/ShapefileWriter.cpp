@@ -12,7 +12,7 @@
 
 #include "core/Units.h"
 #include "export/ExportFile.h"
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 
 using core::kUnitFeet;
 using core::kUnitFeetInches;

@@ -20,6 +20,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "export/ExportFormats.h"
 
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
@@ -420,4 +421,28 @@ std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfac
     return filled;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kTillvaneExport{{
+    .command = exportfmt::kCommandExportTillvane,
+    .label = "Tillvane",
+    .runs = "CExportTillvane",
+    .documentCommand = false,
+    .extension = "brantlow",
+}};
+
+const DeclareExportFormat kTillvaneMultiSurfaceExport{{
+    .command = exportfmt::kCommandExportTillvaneMultiSurface,
+    .label = "Tillvane (several surfaces)",
+    .runs = "CExportTillvaneMultiSurface",
+    .documentCommand = false,
+    .extension = "brantlow",
+}};
+
+}  // namespace
 }  // namespace exportfmt

@@ -6,6 +6,8 @@
 
 #include "export/ExportFile.h"
 #include "platform/Prompt.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 namespace exportfmt {
 
@@ -318,4 +320,19 @@ bool WriteMachineDesignFile(const std::string& path, const MachineDesignInput& i
     return true;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kTrimbleMachineExport{{
+    .command = exportfmt::kCommandExportTrimbleMachine,
+    .label = "Trimble Machine",
+    .runs = "CExportGPS",
+    .extension = "gps",
+}};
+
+}  // namespace
 }  // namespace exportfmt

@@ -398,8 +398,8 @@ bool CField::CheckSectionsClosed(const std::string& label)
         std::vector<double> X, Y;
         if (GetSectionOutline(i, X, Y)) continue;
         allClosed = false;
-        text += Printf(fieldtext::kNotClosed, i + 1);
-        text += Printf(fieldtext::kNumberNodes, static_cast<int>(X.size()));
+        text += Printf(fields::kNotClosed, i + 1);
+        text += Printf(fields::kNumberNodes, static_cast<int>(X.size()));
         for (std::size_t k = 0; k < X.size() && k < Y.size(); ++k) {
             char line[128];
             std::snprintf(line, sizeof line, "  %.3f,%.3f\r\n", X[k], Y[k]);
@@ -430,7 +430,7 @@ bool CField::ReportIdenticalSections() const
             for (std::uint16_t L : a)
                 if (std::find(b.begin(), b.end(), L) != b.end()) ++shared;
             if (shared == a.size())
-                platform::CurrentPrompt().Message(Printf(fieldtext::kIdentical, i + 1, j + 1));
+                platform::CurrentPrompt().Message(Printf(fields::kIdentical, i + 1, j + 1));
         }
     }
     return true;

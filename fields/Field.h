@@ -336,7 +336,7 @@ private:
 };
 
 // Texts the field shows.
-namespace fieldtext {
+namespace fields {
 inline constexpr const char* kNotClosed = "Section %d is not closed \r\n";
 inline constexpr const char* kNumberNodes = "  number nodes %d\r\n";
 inline constexpr const char* kIdentical =
@@ -349,4 +349,4 @@ inline constexpr const char* kReplaceField =
     "Replace it with the field the job has now?";
 inline constexpr const char* kCannotWrite =
     "The grading field could not be written to the job file.";
-}  // namespace fieldtext
+}  // namespace fields

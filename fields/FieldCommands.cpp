@@ -108,9 +108,9 @@ int StringsToLinks(CBrantlowDoc& doc, CField& field)
     }
     if (added > 0) {
         field.ValidateLinks("checking links");
-        platform::CurrentPrompt().Message(fieldcmdtext::kInsertSections);
+        platform::CurrentPrompt().Message(fields::kInsertSections);
     } else {
-        platform::CurrentPrompt().Message(fieldcmdtext::kNoLinkStrings);
+        platform::CurrentPrompt().Message(fields::kNoLinkStrings);
     }
     return added;
 }
@@ -135,7 +135,7 @@ std::string SelectedLinksListing(const CField& field)
 bool RedefineSectionBoundary(CField& field)
 {
     if (field.m_selectedLinks.empty()) {
-        platform::CurrentPrompt().Message(fieldcmdtext::kSelectBoundaryFirst);
+        platform::CurrentPrompt().Message(fields::kSelectBoundaryFirst);
         return false;
     }
     std::vector<int> loop;

@@ -22,7 +22,6 @@ inline constexpr int kCmdStringsToLinks = 33446;
 inline constexpr int kCmdRedefineSectionBoundary = 32813;
 inline constexpr int kCmdFieldDefaults = 33420;
 
-namespace fieldcmdtext {
 inline constexpr const char* kSelectBoundaryFirst =
     "You need to select the links that define\nthe boundary of the field before running\nthis "
     "option. Simply left click on all\nappropriate links and re-run this";
@@ -32,7 +31,6 @@ inline constexpr const char* kInsertSections =
 inline constexpr const char* kNoLinkStrings =
     "Only strings in the links folder converted. No strings were found.\r\nGo into QRV and copy "
     "and paste appropriate strings into the links folder";
-}  // namespace fieldcmdtext
 
 // Turns the fence bit of every selected link over; the other flag bits stay.
 void ToggleFenceLinks(CField& field);

@@ -321,7 +321,7 @@ void CField::Load(platform::Storage& job)
     }
     if (result == ReadResult::Damaged) {
         m_streamDamaged = true;
-        platform::CurrentPrompt().Message(fieldtext::kStreamUnreadable);
+        platform::CurrentPrompt().Message(fields::kStreamUnreadable);
     }
 }
 
@@ -414,7 +414,7 @@ bool CField::Save(platform::Storage& job)
     if (m_streamDamaged) {
         if (m_overwriteDamaged < 0)
             m_overwriteDamaged = platform::CurrentPrompt().Question(
-                                     fieldtext::kReplaceField, platform::QuestionButtons::YesNo,
+                                     fields::kReplaceField, platform::QuestionButtons::YesNo,
                                      platform::Answer::No) == platform::Answer::Yes
                                      ? 1
                                      : 0;
@@ -423,7 +423,7 @@ bool CField::Save(platform::Storage& job)
     const std::vector<std::uint8_t> bytes = SaveBytes();
     auto stream = job.CreateStream(kSmoothStream);
     if (!stream || stream->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
-        platform::CurrentPrompt().Message(fieldtext::kCannotWrite);
+        platform::CurrentPrompt().Message(fields::kCannotWrite);
         return false;
     }
     m_streamDamaged = false;

@@ -101,7 +101,7 @@ void CSectionGrading::BuildGradeStrings(GradeStrings& strings, bool along, doubl
     }
     const int count = static_cast<int>(list.size());
     for (int i = 0; i < count; ++i) {
-        Status(FormatInts(gradingtext::kStringOf, i, count));
+        Status(FormatInts(fields::kStringOf, i, count));
         DensifyGradeString(list[static_cast<std::size_t>(i)], spacing);
     }
 }
@@ -213,8 +213,7 @@ bool CSectionGrading::SmoothGradeRun(double ratio, double minGrade, double maxGr
     }
     if (outside()) {
         char line[200];
-        std::snprintf(line, sizeof line, gradingtext::kOutsideLimits, minGrade, maxGrade,
-                      runNumber);
+        std::snprintf(line, sizeof line, fields::kOutsideLimits, minGrade, maxGrade, runNumber);
         std::string text = line;
         for (std::size_t k = 0; k < n; ++k) {
             if (k == 0 || Missing(h[k]) || Missing(h[k - 1]) || c[k] == c[k - 1])
@@ -238,7 +237,7 @@ void CSectionGrading::SampleStrings(GradeStrings& strings)
 {
     const int count = static_cast<int>(strings.strings.size());
     for (int i = 0; i < count; ++i) {
-        Status(FormatInts(gradingtext::kStringOf, i, count));
+        Status(FormatInts(fields::kStringOf, i, count));
         GradeString& s = strings.strings[static_cast<std::size_t>(i)];
         for (std::size_t v = 0; v < s.size(); ++v) {
             double h = m_job.model ? m_job.model->DesignHeightAt(s[v].x, s[v].y) : kNone;
@@ -355,7 +354,7 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
     for (int i = 0; i < count; ++i) {
         if (i % 50 == 0) {
             if (Cancelled()) return false;
-            Status(FormatInts(gradingtext::kPointOfSet, i, count));
+            Status(FormatInts(fields::kPointOfSet, i, count));
         }
         if (!m_points->Live(i)) continue;
         const auto k = static_cast<std::size_t>(i);
@@ -400,13 +399,13 @@ bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
     auto cancelled = [&]() {
         before.Restore();
         Refresh();
-        Status(gradingtext::kCancelled);
+        Status(fields::kCancelled);
         return false;
     };
     SampleStrings(strings);
     const int count = static_cast<int>(strings.strings.size());
     for (int i = 0; i < count; ++i) {
-        Status(FormatInts(gradingtext::kStringOf, i, count));
+        Status(FormatInts(fields::kStringOf, i, count));
         ExtrapolateStringEnds(strings.strings[static_cast<std::size_t>(i)]);
     }
     bool anyLimit = false;
@@ -470,7 +469,7 @@ bool CSectionGrading::OnStringGrading(GradeStrings& strings, double tileSize)
         before.Restore();
         Refresh();
         FreeGradeStrings(strings);
-        Status(gradingtext::kCancelled);
+        Status(fields::kCancelled);
         return false;
     };
     OnResetDrainHeights();

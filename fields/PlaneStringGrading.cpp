@@ -63,7 +63,7 @@ void CSectionGrading::GradeVariableSectionStrings(int section, GradeStrings& str
     }
     const int count = static_cast<int>(strings.strings.size());
     for (int i = 0; i < count; ++i) {
-        Status(FormatInts(gradingtext::kStringOf, i, count));
+        Status(FormatInts(fields::kStringOf, i, count));
         DensifyGradeString(strings.strings[static_cast<std::size_t>(i)], 10);
     }
     SampleStrings(strings);
@@ -103,7 +103,7 @@ bool CSectionGrading::OnGradeByPlanesAndStrings(GradeStrings& strings)
     auto cancelled = [&]() {
         before.Restore();
         Refresh();
-        Status(gradingtext::kCancelled);
+        Status(fields::kCancelled);
         return false;
     };
     CField& f = *m_job.field;
@@ -144,16 +144,16 @@ bool CSectionGrading::OnGradeByPlanesAndStrings(GradeStrings& strings)
         if (Cancelled()) return cancelled();
         if (m_job.model) BalanceSectionCutFill(i, *m_job.model);
     }
-    Status(gradingtext::kCalculatingVolumes);
+    Status(fields::kCalculatingVolumes);
     for (int s = 0; s < count; ++s) {
         if (Cancelled()) return cancelled();
-        Status(FormatInts(gradingtext::kCalculatingVolumesOf, s, count));
+        Status(FormatInts(fields::kCalculatingVolumesOf, s, count));
         StoreSectionVolumes(s, true);
     }
     if (m_job.updateFieldPane) m_job.updateFieldPane(f, f.GetCurrentSection());
-    Status(gradingtext::kFillingGrid);
+    Status(fields::kFillingGrid);
     FillGridNodes();
-    Status(gradingtext::kFinishedNewHeights);
+    Status(fields::kFinishedNewHeights);
     return true;
 }
 

@@ -79,7 +79,7 @@ void CSectionGrading::OnGetSectionGrades()
             f.FitGridToSection(m_job.points, i, x0, y0, c, n, m);
         }
         if (n < 3 || m < 3) {
-            prompt.Message(FormatInts(gradingtext::kTooSkinny, i + 1));
+            prompt.Message(FormatInts(fields::kTooSkinny, i + 1));
             continue;
         }
         const Outlines::Section* s = m_outlines->Get(i);
@@ -129,7 +129,7 @@ void CSectionGrading::OnGetSectionGrades()
     }
     if (!open.empty()) {
         std::string text;
-        for (int s : open) text += FormatInts(gradingtext::kNoOutline, s) + "\n";
+        for (int s : open) text += FormatInts(fields::kNoOutline, s) + "\n";
         prompt.Message(text);
     }
     if (m_job.updateFieldPane) m_job.updateFieldPane(f, f.GetCurrentSection());

@@ -289,7 +289,6 @@ private:
 };
 
 // Texts of the grading commands.
-namespace gradingtext {
 inline constexpr const char* kTooSkinny = "field%d too skinny - grades not calculated";
 inline constexpr const char* kNoOutline =
     "Section %d is not closed - its grid grades were not calculated.";
@@ -304,6 +303,5 @@ inline constexpr const char* kOutsideLimits =
     "Vertical line grade is outside limits\n\rmingrade %8.3f maxgrade %8.3f value %d \r\n";
 inline constexpr const char* kFinishedNewHeights = "Finished calculation of new design heights.";
 inline constexpr const char* kCancelled = "Cancelled: the job is as it was before the command.";
-}  // namespace gradingtext
 
 }  // namespace fields

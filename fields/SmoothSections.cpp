@@ -125,7 +125,7 @@ bool CSectionGrading::SmoothSections(Basetri& model)
         const int percent = static_cast<int>(static_cast<long long>(p) * 100 / databaseCount);
         if (percent > shown) {
             shown = percent;
-            Status(FormatInts(gradingtext::kPercentProcessed, percent));
+            Status(FormatInts(fields::kPercentProcessed, percent));
             platform::CurrentProgress().SetPercent(percent);
         }
         const int r = records[p];
@@ -149,7 +149,7 @@ bool CSectionGrading::OnSmoothEntireJob()
     auto cancelled = [&]() {
         before.Restore();
         Refresh();
-        Status(gradingtext::kCancelled);
+        Status(fields::kCancelled);
         return false;
     };
     CField& f = *m_job.field;
@@ -158,16 +158,16 @@ bool CSectionGrading::OnSmoothEntireJob()
         if (Cancelled()) return cancelled();
         if (m_job.model) BalanceSectionCutFill(i, *m_job.model);
     }
-    Status(gradingtext::kCalculatingVolumes);
+    Status(fields::kCalculatingVolumes);
     for (int s = 0; s < count; ++s) {
         if (Cancelled()) return cancelled();
-        Status(FormatInts(gradingtext::kCalculatingVolumesOf, s, count));
+        Status(FormatInts(fields::kCalculatingVolumesOf, s, count));
         StoreSectionVolumes(s);
     }
     if (m_job.updateFieldPane) m_job.updateFieldPane(f, f.GetCurrentSection());
-    Status(gradingtext::kFillingGrid);
+    Status(fields::kFillingGrid);
     FillGridNodes();
-    Status(gradingtext::kFinishedSmoothing);
+    Status(fields::kFinishedSmoothing);
     return true;
 }
 

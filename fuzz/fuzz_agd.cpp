@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/TopconCivilFuzzJob.h"
-#include "import/AgdAgsImport.h"
+#include "import/AgdImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

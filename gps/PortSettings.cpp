@@ -1,16 +1,16 @@
 #include "gps/PortSettings.h"
 
-#include "shell/SerialPorts.h"
+#include "gps/SerialPorts.h"
 
 namespace gps {
 
-PortChoice PortOfSettings(const shell::SerialSettings& settings)
+PortChoice PortOfSettings(const gps::SerialSettings& settings)
 {
     PortChoice port;
-    shell::SerialSettings s = settings;
+    gps::SerialSettings s = settings;
     if (s.Connector() < 0 || s.Connector() > 255) s.Connector() = 0;
-    port.device = shell::DeviceOfSettings(s);
-    const int baud = shell::BaudRateOfIndex(s.values[0]);
+    port.device = gps::DeviceOfSettings(s);
+    const int baud = gps::BaudRateOfIndex(s.values[0]);
     port.params.baud = baud > 0 ? baud : 9600;
     port.params.dataBits = s.values[1] + 7 > 8 || s.values[1] < 0 ? 8 : s.values[1] + 7;
     port.params.parity = s.values[2] >= 0 && s.values[2] <= 4 ? s.values[2] : 0;

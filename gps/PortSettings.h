@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/Serial.h"
-#include "shell/FrameRules.h"
+#include "gps/GpsSettings.h"
 
 namespace gps {
 
@@ -22,7 +22,7 @@ struct PortChoice {
     platform::SerialParams params;
 };
 
-PortChoice PortOfSettings(const shell::SerialSettings& settings);
+PortChoice PortOfSettings(const gps::SerialSettings& settings);
 
 // Queue sizes of the three users of a port.
 inline constexpr std::size_t kReceiverQueueSize = 65536;

@@ -205,7 +205,7 @@ void CBestFitGrading::ExtractGridPoints(int section, BestFitSamples& out)
                 counter = 0;
                 const double k = Imperial(m_doc.m_nLengthUnit2) ? 3.2808 : 1.0;
                 char text[96];
-                std::snprintf(text, sizeof text, bestfittext::kGettingHeight, x * k, y * k);
+                std::snprintf(text, sizeof text, gridlp::kGettingHeight, x * k, y * k);
                 Status(text);
             }
             const double corners[4][2] = {{x - half, y - half},
@@ -278,7 +278,7 @@ bool CBestFitGrading::FitPlaneAndBalance(const BestFitSamples& s, double ratio, 
 {
     plane = BestFitPlane{};
     if (s.Count() < 3) {
-        platform::CurrentPrompt().Message(bestfittext::kTooFewSamples);
+        platform::CurrentPrompt().Message(gridlp::kTooFewSamples);
         return false;
     }
     // The samples' weights stand for their areas only: the fit weighs every
@@ -303,7 +303,7 @@ bool CBestFitGrading::FitPlaneAndBalance(const BestFitSamples& s, double ratio, 
         h -= dh;
         if (std::fabs(dh) < 1e-5) break;
         if (std::fabs(h) > 100) {
-            platform::CurrentPrompt().Message(bestfittext::kRunaway);
+            platform::CurrentPrompt().Message(gridlp::kRunaway);
             runaway = true;
             break;
         }
@@ -427,18 +427,18 @@ void CBestFitGrading::GradeSectionBestFit(int section, bool showReport)
 {
     CField* f = fields::GetField(m_doc);
     if (!f || section < 0 || section >= f->GetSectionCount()) return;
-    const std::string label = Format(bestfittext::kSection, section + 1);
+    const std::string label = Format(gridlp::kSection, section + 1);
     Status(label);
-    m_reportLines.emplace_back(bestfittext::kStars);
-    m_reportLines.push_back(Format(bestfittext::kCalculatingSection, section + 1));
+    m_reportLines.emplace_back(gridlp::kStars);
+    m_reportLines.push_back(Format(gridlp::kCalculatingSection, section + 1));
     if (section >= static_cast<int>(f->m_cutFill.size())) {
-        platform::CurrentPrompt().Message(bestfittext::kNoRatio);
+        platform::CurrentPrompt().Message(gridlp::kNoRatio);
         return;
     }
-    Status(label + bestfittext::kExtract);
+    Status(label + gridlp::kExtract);
     BestFitSamples samples;
     ExtractGridPoints(section, samples);
-    Status(label + bestfittext::kCalculatePlane);
+    Status(label + gridlp::kCalculatePlane);
     BestFitPlane plane;
     // A section that could not be fitted (too few samples, a runaway
     // balance) keeps the plane it had: the reset plane would put its points
@@ -446,7 +446,7 @@ void CBestFitGrading::GradeSectionBestFit(int section, bool showReport)
     if (FitPlaneAndBalance(samples, f->m_cutFill[static_cast<std::size_t>(section)],
                            At(f->m_borrow, section, 0.0), plane)) {
         StorePlane(section, plane);
-        Status(label + bestfittext::kStore);
+        Status(label + gridlp::kStore);
     }
     if (m_showGradeReport && showReport) {
         std::string text;
@@ -460,7 +460,7 @@ void CBestFitGrading::MatchCommonSectionEdges()
     CField* f = fields::GetField(m_doc);
     if (!f) return;
     if (!m_grid) {
-        platform::CurrentPrompt().Message(bestfittext::kNeedGrid);
+        platform::CurrentPrompt().Message(gridlp::kNeedGrid);
         return;
     }
     const int n = f->GetSectionCount();
@@ -514,7 +514,7 @@ void CBestFitGrading::MatchCommonSectionEdges()
                     E.height = hE;
                     for (int s : {i, j}) {
                         if (s >= static_cast<int>(f->m_cutFill.size())) {
-                            platform::CurrentPrompt().Message(bestfittext::kNoRatio);
+                            platform::CurrentPrompt().Message(gridlp::kNoRatio);
                             return;
                         }
                         F.height = PlaneHeight(s, FX, FY);
@@ -526,8 +526,8 @@ void CBestFitGrading::MatchCommonSectionEdges()
                                               f->m_cutFill[static_cast<std::size_t>(s)], plane);
                         StorePlane(s, plane);
                         // The plane has moved: the report gives what it is now.
-                        m_reportLines.emplace_back(bestfittext::kStars);
-                        m_reportLines.push_back(Format(bestfittext::kMatchedSection, s + 1));
+                        m_reportLines.emplace_back(kStars);
+                        m_reportLines.push_back(Format(kMatchedSection, s + 1));
                         ReportFigures(plane, At(f->m_borrow, s, 0.0));
                     }
                 }
@@ -590,25 +590,25 @@ void CBestFitGrading::OnGradeCurrentSectionBestFit()
 {
     m_reportLines.clear();
     if (CField* f = fields::GetField(m_doc)) GradeSectionBestFit(f->GetCurrentSection(), true);
-    Status(bestfittext::kSetDesign);
+    Status(gridlp::kSetDesign);
     SetPointDesignHeights();
-    Status(bestfittext::kSetGrid);
+    Status(gridlp::kSetGrid);
     SetGridHeightsAndVolumes();
-    Status(bestfittext::kDone);
+    Status(gridlp::kDone);
     m_doc.SetModifiedFlag();
 }
 
 void CBestFitGrading::Finish()
 {
-    Status(bestfittext::kSetDesign);
+    Status(gridlp::kSetDesign);
     SetPointDesignHeights();
-    Status(bestfittext::kSetGrid);
+    Status(gridlp::kSetGrid);
     SetGridHeightsAndVolumes();
     WriteReportFile();
-    Status(bestfittext::kReady);
+    Status(gridlp::kReady);
     CField* f = fields::GetField(m_doc);
     if (f && m_updateFieldPane) m_updateFieldPane(*f, f->GetCurrentSection());
-    Status(bestfittext::kDone);
+    Status(gridlp::kDone);
     m_doc.SetModifiedFlag();
 }
 
@@ -617,11 +617,11 @@ bool CBestFitGrading::GradeFieldsBestFit(const std::vector<std::uint16_t>& secti
     m_reportLines.clear();
     CField* f = fields::GetField(m_doc);
     if (!f || f->GetSectionCount() == 0) {
-        m_reportLines.emplace_back(bestfittext::kNoFields);
+        m_reportLines.emplace_back(gridlp::kNoFields);
         return true;
     }
     if (!m_grid) {
-        platform::CurrentPrompt().Message(bestfittext::kNoGrid);
+        platform::CurrentPrompt().Message(gridlp::kBestFitNoGrid);
         return false;
     }
     m_grid->ResetCellValues();
@@ -657,7 +657,7 @@ std::string CBestFitGrading::ReportPath() const
     std::string folder = std::string(m_doc.GetDrive()) + m_doc.GetDirectory();
     if (folder.empty()) folder = std::filesystem::path(m_doc.GetPathName()).parent_path().string();
     if (folder.empty()) folder = ".";
-    return (std::filesystem::path(folder) / bestfittext::kReportFile).string();
+    return (std::filesystem::path(folder) / gridlp::kReportFile).string();
 }
 
 bool CBestFitGrading::WriteReportFile()

@@ -127,12 +127,11 @@ private:
     double m_originX = 0, m_originY = 0, m_cos = 1, m_sin = 0;
 };
 
-namespace bestfittext {
 inline constexpr int kTooFewSamples = 2359;  // "2 points or less when calculating best fit plane"
 inline constexpr int kNoRatio = 2238;        // "No cut fill ratio yet defined for this field"
 inline constexpr int kRunaway = 2108;        // "apperars to be an internal error in grading ..."
 inline constexpr int kNeedGrid = 2255;  // "Need a grid defined to match common field section edges"
-inline constexpr int kNoGrid = 2037;    // "no grid defined"
+inline constexpr int kBestFitNoGrid = 2037;  // "no grid defined"
 inline constexpr const char* kReportFile = "grading_calculations.rtf";
 inline constexpr const char* kNoFields = "No Fields defined - nothing calculated";
 inline constexpr const char* kGettingHeight = "getting ht at %f,%f";
@@ -147,6 +146,5 @@ inline constexpr const char* kSetDesign = "Set design heights of points in datab
 inline constexpr const char* kSetGrid = "Set grid heights and volumes";
 inline constexpr const char* kDone = "Done";
 inline constexpr const char* kReady = "Ready";
-}  // namespace bestfittext
 
 }  // namespace gridlp

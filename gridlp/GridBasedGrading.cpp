@@ -77,7 +77,7 @@ void CGridBasedGrading::Status(const std::string& text) const
 bool CGridBasedGrading::CheckGrid() const
 {
     if (m_grids && m_grids->GetCount() > 0) return true;
-    platform::CurrentPrompt().Message(gridgradingtext::kNoGrid);
+    platform::CurrentPrompt().Message(gridlp::kNoGrid);
     return false;
 }
 
@@ -88,7 +88,7 @@ bool CGridBasedGrading::CheckMaxCut() const
     const int n = std::min(f->GetSectionCount(), static_cast<int>(f->m_useMaxCut.size()));
     for (int i = 0; i < n; ++i)
         if (f->m_useMaxCut[static_cast<std::size_t>(i)] != 0) {
-            platform::CurrentPrompt().Message(Format(gridgradingtext::kMaxCut, i + 1));
+            platform::CurrentPrompt().Message(Format(gridlp::kMaxCut, i + 1));
             return false;
         }
     return true;
@@ -101,7 +101,7 @@ bool CGridBasedGrading::CheckConstrainedPoints() const
         if (db.GetPointNumber(r) < 0) continue;  // deleted
         if ((db.GetFlags(r) & 1) == 0) continue;
         if (std::fabs(m_doc.m_attributes.GetDoubleByName(kFixedHeight, r)) < kMissing) {
-            platform::CurrentPrompt().Message(gridgradingtext::kConstrainedPoints);
+            platform::CurrentPrompt().Message(gridlp::kConstrainedPoints);
             return false;
         }
     }
@@ -116,12 +116,12 @@ bool CGridBasedGrading::CheckSections() const
     const int n = f->GetSectionCount();
     if (n > 1)
         for (int i = 0; i < n; ++i)
-            if (!f->IsSectionClosed(i)) text += Format(fieldtext::kNotClosed, i + 1);
+            if (!f->IsSectionClosed(i)) text += Format(fields::kNotClosed, i + 1);
     for (int i = 0; i < n; ++i) {
         if (TypeOf(*f, i) != CField::kAllWay) continue;
         const double minX = At(f->m_minX, i, 0.0), maxX = At(f->m_maxX, i, 0.0);
-        if (minX < 0) text += Format(gridgradingtext::kAllWayNegative, i + 1);
-        if (minX > maxX) text += Format(gridgradingtext::kAllWayOrder, i + 1);
+        if (minX < 0) text += Format(gridlp::kAllWayNegative, i + 1);
+        if (minX > maxX) text += Format(gridlp::kAllWayOrder, i + 1);
     }
     if (text.empty()) return true;
     platform::CurrentPrompt().Message(text);
@@ -203,7 +203,7 @@ void CGridBasedGrading::GradePlane(int section, const std::vector<std::int32_t>&
     // A fit that fails (told by the fit) leaves the section as it was.
     if (!FitSectionPlane(m_doc, section, records, x, y, h)) {
         m_unfitted.push_back(section);
-        platform::CurrentPrompt().Message(Format(gridgradingtext::kPlaneNotFitted, section + 1));
+        platform::CurrentPrompt().Message(Format(gridlp::kPlaneNotFitted, section + 1));
     }
 }
 
@@ -224,7 +224,7 @@ void CGridBasedGrading::Smooth(fields::GradingJob& job, const std::vector<std::i
         const int percent = static_cast<int>(static_cast<long long>(k) * 100 / std::max(1, count));
         if (percent > shown) {
             shown = percent;
-            Status(Format(fields::gradingtext::kPercentProcessed, percent));
+            Status(Format(fields::kPercentProcessed, percent));
         }
         const double x = db.GetX(k), y = db.GetY(k);
         int first = -1;
@@ -292,9 +292,7 @@ GridGradingEnd CGridBasedGrading::Run()
     // A cancel is told: the job was saved first, and nothing (or only the
     // hinged groups before it) has been graded.
     auto cancelled = [this] {
-        platform::CurrentPrompt().Message(m_groupsGraded > 0
-                                              ? gridgradingtext::kCancelledAfterGroups
-                                              : gridgradingtext::kCancelled);
+        platform::CurrentPrompt().Message(m_groupsGraded > 0 ? kCancelledAfterGroups : kCancelled);
         return GridGradingEnd::Cancelled;
     };
     if (!GradeHingedGroups(working)) return cancelled();
@@ -303,7 +301,7 @@ GridGradingEnd CGridBasedGrading::Run()
 
     for (int D = 0; D < n; ++D) {
         if (m_done[static_cast<std::size_t>(D)]) continue;
-        Status(Format(gridgradingtext::kFieldOf, D, n));
+        Status(Format(gridlp::kFieldOf, D, n));
         switch (TypeOf(*field, D)) {
         case CField::kPlane:
             GradePlane(D, points);

@@ -105,7 +105,6 @@ private:
     double m_gridSize = 0;
 };
 
-namespace gridgradingtext {
 inline constexpr int kNoGrid = 2037;
 inline constexpr const char* kMaxCut =
     "Section %d.\r\nThe grid based grading routine doesn't support Maximum Cut constraint\r\nUse "
@@ -126,6 +125,5 @@ inline constexpr const char* kCancelledAfterGroups =
 inline constexpr const char* kFinished = "Finished grading/smoothing.";
 inline constexpr const char* kPlaneNotFitted =
     "Section %d: no plane could be fitted to its points; the section is left as it was.";
-}  // namespace gridgradingtext
 
 }  // namespace gridlp

@@ -117,19 +117,19 @@ PivotGradingEnd GradePivotField(CBrantlowDoc& doc, CPlanGridList& grids, bool no
         for (int k = 0; k < sections; ++k) grading.BalanceSectionCutFill(k, *job.model);
     }
 
-    Status(fields::gradingtext::kCalculatingVolumes);
+    Status(fields::kCalculatingVolumes);
     for (int c = 0; c < sections; ++c) {
         char text[128];
-        std::snprintf(text, sizeof text, fields::gradingtext::kCalculatingVolumesOf, c, sections);
+        std::snprintf(text, sizeof text, fields::kCalculatingVolumesOf, c, sections);
         Status(text);
         grading.StoreSectionVolumes(c);
     }
     if (hooks.updateFieldPane) hooks.updateFieldPane();
 
-    Status(fields::gradingtext::kFillingGrid);
+    Status(fields::kFillingGrid);
     grading.FillGridNodes();
 
-    Status(fields::gradingtext::kFinishedSmoothing);
+    Status(fields::kFinishedSmoothing);
     if (hooks.showReport) hooks.showReport();
 
     services.FormDesignSurface();

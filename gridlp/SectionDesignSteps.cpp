@@ -76,18 +76,18 @@ void StoreVolumesAndFillGrid(const fields::GradingJob& job, CField& f,
     auto status = [](const std::string& text) { platform::CurrentProgress().SetText(text); };
     fields::CSectionGrading grading(job);
     const int n = f.GetSectionCount();
-    status(fields::gradingtext::kCalculatingVolumes);
+    status(fields::kCalculatingVolumes);
     for (int i = 0; i < n; ++i) {
         char line[256];
-        std::snprintf(line, sizeof line, fields::gradingtext::kCalculatingVolumesOf, i, n);
+        std::snprintf(line, sizeof line, fields::kCalculatingVolumesOf, i, n);
         status(line);
         grading.StoreSectionVolumes(i);
         if (afterSection) afterSection(grading, i);
     }
     if (job.updateFieldPane) job.updateFieldPane(f, f.GetCurrentSection());
-    status(fields::gradingtext::kFillingGrid);
+    status(fields::kFillingGrid);
     grading.FillGridNodes();
-    status(gridgradingtext::kFinished);
+    status(gridlp::kFinished);
 }
 
 }  // namespace gridlp

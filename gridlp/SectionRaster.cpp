@@ -64,10 +64,10 @@ bool AcceptRasterSize(const SectionRaster& raster, int section)
     auto& prompt = platform::CurrentPrompt();
     const auto buttons = platform::QuestionButtons::OkCancel;
     if (section == 0 && !raster.HasOutline() &&
-        prompt.Question(rastertext::kTooLargeNoEdges, buttons, platform::Answer::Ok) ==
+        prompt.Question(gridlp::kTooLargeNoEdges, buttons, platform::Answer::Ok) ==
             platform::Answer::Ok)
         return false;
-    return prompt.Question(rastertext::kTooLarge, buttons, platform::Answer::Ok) !=
+    return prompt.Question(gridlp::kTooLarge, buttons, platform::Answer::Ok) !=
            platform::Answer::Ok;
 }
 

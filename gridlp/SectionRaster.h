@@ -38,7 +38,6 @@ bool AcceptRasterSize(const SectionRaster& raster, int section);
 // MinY, MaxX and MaxY and its bearing (a raster without outline keeps none).
 void SetSectionLimits(const CField& field, int section, SectionRaster& raster);
 
-namespace rastertext {
 inline constexpr const char* kTooLarge =
     "We have more than 100 rows or columns to include all data points\r\nWe suggest you abort "
     "and change grid size\r\nClick OK to Abort or Cancel to Continue";
@@ -50,6 +49,5 @@ inline constexpr const char* kStage1 = "Completed stage1";
 inline constexpr const char* kGetResults = "get results";
 inline constexpr const char* kObtainedResults = "obtained results";
 inline constexpr const char* kNanSmoothed = "nan returned movingleastsquareschainage";
-}  // namespace rastertext
 
 }  // namespace gridlp

@@ -98,7 +98,7 @@ void SmoothSectionPoints(CBrantlowDoc& doc, Basetri& model)
         if (percent > shown) {
             shown = percent;
             char text[64];
-            std::snprintf(text, sizeof text, fields::gradingtext::kPercentProcessed, percent);
+            std::snprintf(text, sizeof text, fields::kPercentProcessed, percent);
             platform::CurrentProgress().SetText(text);
         }
         const std::int32_t number = numbers[static_cast<std::size_t>(m)];
@@ -111,7 +111,7 @@ void SmoothSectionPoints(CBrantlowDoc& doc, Basetri& model)
         if (!inSection) continue;
         const double h = grading.GetSmoothedHeight(90, kNone, kNone, kNone, kNone, number, x, y);
         if (std::isnan(h)) {
-            platform::CurrentPrompt().Message(rastertext::kNanSmoothed);
+            platform::CurrentPrompt().Message(gridlp::kNanSmoothed);
             continue;
         }
         if (h <= kMissing && !db.IsLayerLocked(r)) db.SetDesignHeight(r, static_cast<float>(h));
@@ -131,7 +131,7 @@ bool GradeVariableSectionOnGrid(CBrantlowDoc& doc, Basetri& model, double cell, 
     if (!LayOutSectionRaster(*f, doc.m_points, section, cell, raster)) return false;
     if (!AcceptRasterSize(raster, section)) return false;
     FillHeights(raster, *current, Source::Design, false);
-    Status(rastertext::kStage1);
+    Status(gridlp::kStage1);
     SetSectionLimits(*f, section, raster);
     CSimplexGrading g;
     g.SetJob(&doc.m_points, f);
@@ -139,13 +139,13 @@ bool GradeVariableSectionOnGrid(CBrantlowDoc& doc, Basetri& model, double cell, 
     Init(g, raster, section);
     g.CopyHeights();
     if (!g.Iterate(false)) {
-        Status(rastertext::kGetResults);
+        Status(gridlp::kGetResults);
         return false;
     }
     g.CorrectCutFill();
-    Status(rastertext::kGetResults);
+    Status(gridlp::kGetResults);
     g.SetPointHeights(model);
-    Status(rastertext::kObtainedResults);
+    Status(gridlp::kObtainedResults);
     return true;
 }
 
@@ -167,7 +167,7 @@ bool GradeAllWaySectionOnGrid(CBrantlowDoc& doc, Basetri& model, double cell, in
     g.FillPonds();
     g.CorrectCutFill();
     g.SetPointHeights(model);
-    Status(rastertext::kObtainedResults);
+    Status(gridlp::kObtainedResults);
     if (smooth) SmoothSectionPoints(doc, model);
     return true;
 }
@@ -180,7 +180,7 @@ bool GradeSectionBySimplex(CBrantlowDoc& doc, double cell, int section)
     SectionRaster raster;
     if (!LayOutSectionRaster(*f, doc.m_points, section, cell, raster)) return false;
     FillHeights(raster, *current, Source::Current, true);
-    Status(rastertext::kStage1);
+    Status(gridlp::kStage1);
     SetSectionLimits(*f, section, raster);
     CSimplexGrading g;
     g.SetJob(&doc.m_points, f);
@@ -189,10 +189,10 @@ bool GradeSectionBySimplex(CBrantlowDoc& doc, double cell, int section)
     // A failed solve leaves the raster natural: writing it would put the
     // natural heights over the section's design, so nothing is written.
     const bool solved = g.SolveSectionModel();
-    Status(rastertext::kGetResults);
+    Status(gridlp::kGetResults);
     if (!solved) return false;
     g.SetPointHeights(*current);
-    Status(rastertext::kObtainedResults);
+    Status(gridlp::kObtainedResults);
     return true;
 }
 

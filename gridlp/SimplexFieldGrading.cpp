@@ -27,8 +27,6 @@ namespace {
 
 using support::At;
 
-constexpr int kNoGrid = 2037;
-
 void Status(const std::string& text)
 {
     platform::CurrentProgress().SetText(text);
@@ -114,20 +112,20 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
     g.FillPonds();
     g.CorrectCutFill();
     g.SetPointHeights(*current);
-    Status(rastertext::kObtainedResults);
+    Status(gridlp::kObtainedResults);
 
     fields::CSectionGrading grading(job);
     const int n = f->GetSectionCount();
     for (int i = 0; i < n; ++i) {
         char text[96];
-        std::snprintf(text, sizeof text, fields::gradingtext::kCalculatingVolumesOf, i, n);
+        std::snprintf(text, sizeof text, fields::kCalculatingVolumesOf, i, n);
         Status(text);
         grading.StoreSectionVolumes(i);
     }
     if (job.updateFieldPane) job.updateFieldPane(*f, f->GetCurrentSection());
-    Status(fields::gradingtext::kFillingGrid);
+    Status(fields::kFillingGrid);
     grading.FillGridNodes();
-    Status(gridgradingtext::kFinished);
+    Status(gridlp::kFinished);
     doc.SetModifiedFlag();
     return SimplexFieldEnd::Graded;
 }

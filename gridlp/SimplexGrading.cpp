@@ -9,11 +9,17 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "fields/Field.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
+
+using core::CLpRun;
+using core::kLpUserAbort;
+using core::LpRunEnd;
+using core::RemoveModelFile;
+using core::WriteModelFile;
 
 namespace gridlp {
 

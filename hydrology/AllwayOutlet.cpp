@@ -207,7 +207,7 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     current = -1;
     bool complete = true;
     const std::vector<std::string> names =
-        hydrology::ReadNames(storage, outlettext::kListStream, &complete);
+        hydrology::ReadNames(storage, hydrology::kOutletListStream, &complete);
     if (!complete) streams.ListDamaged();
     std::vector<std::string> refused;
     for (const std::string& n : names) {
@@ -233,18 +233,18 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     }
     if (!names.empty()) current = 0;
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged() && !complete) prompt.Message(outlettext::kListDamaged);
+    if (streams.IsListDamaged() && !complete) prompt.Message(hydrology::kOutletListDamaged);
     if (!refused.empty())
-        prompt.Message(Format(outlettext::kNotOutletNames, hydrology::JoinNames(refused)));
+        prompt.Message(Format(hydrology::kNotOutletNames, hydrology::JoinNames(refused)));
     if (!unreadable.empty())
-        prompt.Message(Format(outlettext::kUnreadable, hydrology::JoinNames(unreadable)));
+        prompt.Message(Format(hydrology::kOutletUnreadable, hydrology::JoinNames(unreadable)));
     if (!streams.DamagedNames().empty())
-        prompt.Message(Format(outlettext::kDamaged, streams.DamagedNames()));
+        prompt.Message(Format(hydrology::kOutletDamaged, streams.DamagedNames()));
 }
 
 bool CAllwayOutletList::Save(platform::Storage& storage)
 {
-    const bool keep = streams.KeepStored(outlettext::kReplaceDamaged);
+    const bool keep = streams.KeepStored(hydrology::kOutletReplaceDamaged);
 
     // Only a name that repeats an earlier one (ignoring case) is changed, to
     // "m_allwayoutlet%d" with its position, so the other outlets keep theirs.
@@ -261,27 +261,29 @@ bool CAllwayOutletList::Save(platform::Storage& storage)
         kept.push_back(true);
     }
     for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwayoutlet_"))
-        platform::CurrentPrompt().Message(core::Format(outlettext::kRenamed, old, *objectNames[i]));
+        platform::CurrentPrompt().Message(
+            core::Format(hydrology::kOutletRenamed, old, *objectNames[i]));
 
     std::vector<std::string> names;
     GetNames(names);
     names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
-    if (!streams.IsListKept() && !hydrology::WriteNames(storage, outlettext::kListStream, names)) {
+    if (!streams.IsListKept() &&
+        !hydrology::WriteNames(storage, hydrology::kOutletListStream, names)) {
         platform::CurrentPrompt().Message(
-            Format(outlettext::kCannotWrite, outlettext::kListStream));
+            Format(hydrology::kOutletCannotWrite, hydrology::kOutletListStream));
         ok = false;
     }
     for (std::size_t i = 0; i < outlets.size(); ++i) {
         const CAllwayOutlet& o = *outlets[i];
         if (kept[i]) continue;
         if (!o.Save(storage, o.name)) {
-            platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, o.name));
+            platform::CurrentPrompt().Message(Format(hydrology::kOutletCannotWrite, o.name));
             ok = false;
         }
     }
     if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        platform::CurrentPrompt().Message(Format(outlettext::kUnlisted, unlisted));
+        platform::CurrentPrompt().Message(Format(hydrology::kOutletUnlisted, unlisted));
     streams.Saved(names);
     return ok;
 }
@@ -316,7 +318,7 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
 {
     CAllwayOutlet* outlet = GetCurrent();
     if (!outlet) return false;
-    if (platform::CurrentPrompt().Question(Format(outlettext::kDeleteOutlet, outlet->name),
+    if (platform::CurrentPrompt().Question(Format(hydrology::kDeleteOutlet, outlet->name),
                                            platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;

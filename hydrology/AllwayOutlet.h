@@ -29,34 +29,35 @@ namespace platform {
 class Storage;
 }
 
-namespace outlettext {
-inline constexpr const char* kListStream = "allwayoutlets";
+namespace hydrology {
+inline constexpr const char* kOutletListStream = "allwayoutlets";
 inline constexpr const char* kDeleteOutlet = "Do you want to delete outlet: %s";
-inline constexpr const char* kBothBox = "both box outlets";
-inline constexpr const char* kParentBoxChildV = "parent box child V outlets";
-inline constexpr const char* kParentVChildBox = "parent V child Box outlets";
-inline constexpr const char* kUnreadable =
+inline constexpr const char* kOutletBothBox = "both box outlets";
+inline constexpr const char* kOutletParentBoxChildV = "parent box child V outlets";
+inline constexpr const char* kOutletParentVChildBox = "parent V child Box outlets";
+inline constexpr const char* kOutletUnreadable =
     "These outlets could not be read from the job and are left out: %s\n"
     "Their data is kept in the job file as it is.";
-inline constexpr const char* kCannotWrite = "The outlet %s could not be written to the job file.";
-inline constexpr const char* kListDamaged =
+inline constexpr const char* kOutletCannotWrite =
+    "The outlet %s could not be written to the job file.";
+inline constexpr const char* kOutletListDamaged =
     "The job's list of outlets could not be read completely; the outlets read before the damage "
     "are shown.\nThe stored outlets are kept unless they are replaced when the job is saved.";
 inline constexpr const char* kNotOutletNames =
     "The job's list of outlets names data that is no outlet's: %s\nThese names are left out.";
-inline constexpr const char* kDamaged =
+inline constexpr const char* kOutletDamaged =
     "These outlets could not be read completely from the job: %s\n"
     "What could be read is shown; the stored outlets are kept unless they are replaced.";
-inline constexpr const char* kReplaceDamaged =
+inline constexpr const char* kOutletReplaceDamaged =
     "Some outlets could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kUnlisted =
+inline constexpr const char* kOutletUnlisted =
     "The job's damaged list of outlets is kept as it was stored, so these outlets are saved but "
     "not listed in it: %s";
-inline constexpr const char* kRenamed =
+inline constexpr const char* kOutletRenamed =
     "The outlet name %s cannot name the outlet's data in the job file (other job data has it, or "
     "it is too long or holds / \\ : or !) - the outlet is renamed %s";
-}  // namespace outlettext
+}  // namespace hydrology
 
 class CAllwayOutlet : public CAlignment {
 public:

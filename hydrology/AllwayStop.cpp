@@ -138,7 +138,7 @@ void CAllwayStopList::Load(platform::Storage& storage)
     current = -1;
     bool complete = true;
     const std::vector<std::string> names =
-        hydrology::ReadNames(storage, stoptext::kListStream, &complete);
+        hydrology::ReadNames(storage, hydrology::kStopListStream, &complete);
     if (!complete) streams.ListDamaged();
     std::vector<std::string> missing;
     for (const std::string& n : names) {
@@ -163,15 +163,15 @@ void CAllwayStopList::Load(platform::Storage& storage)
     }
     if (!names.empty()) current = 0;
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged()) prompt.Message(stoptext::kListDamaged);
-    if (!missing.empty()) prompt.Message(Format(stoptext::kMissing, JoinNames(missing)));
+    if (streams.IsListDamaged()) prompt.Message(hydrology::kStopListDamaged);
+    if (!missing.empty()) prompt.Message(Format(hydrology::kStopMissing, JoinNames(missing)));
     if (!streams.DamagedNames().empty())
-        prompt.Message(Format(stoptext::kDamaged, streams.DamagedNames()));
+        prompt.Message(Format(hydrology::kStopDamaged, streams.DamagedNames()));
 }
 
 bool CAllwayStopList::Save(platform::Storage& storage)
 {
-    const bool keep = streams.KeepStored(stoptext::kReplaceDamaged);
+    const bool keep = streams.KeepStored(hydrology::kStopReplaceDamaged);
 
     // Only a name that repeats an earlier one (ignoring case) changes.
     std::vector<bool> kept;
@@ -180,25 +180,28 @@ bool CAllwayStopList::Save(platform::Storage& storage)
     std::vector<std::string*> objectNames;
     for (auto& s : stops) objectNames.push_back(&s->name);
     for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwaystop_"))
-        platform::CurrentPrompt().Message(core::Format(stoptext::kRenamed, old, stops[i]->name));
+        platform::CurrentPrompt().Message(
+            core::Format(hydrology::kStopRenamed, old, stops[i]->name));
 
     std::vector<std::string> names;
     GetNames(names);
     bool ok = true;
-    if (!streams.IsListKept() && !hydrology::WriteNames(storage, stoptext::kListStream, names)) {
-        platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, stoptext::kListStream));
+    if (!streams.IsListKept() &&
+        !hydrology::WriteNames(storage, hydrology::kStopListStream, names)) {
+        platform::CurrentPrompt().Message(
+            Format(hydrology::kStopCannotWrite, hydrology::kStopListStream));
         ok = false;
     }
     for (std::size_t i = 0; i < stops.size(); ++i) {
         const CAllwayStop& s = *stops[i];
         if (kept[i]) continue;
         if (!s.Save(storage, s.name)) {
-            platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, s.name));
+            platform::CurrentPrompt().Message(Format(hydrology::kStopCannotWrite, s.name));
             ok = false;
         }
     }
     if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        platform::CurrentPrompt().Message(Format(stoptext::kUnlisted, unlisted));
+        platform::CurrentPrompt().Message(Format(hydrology::kStopUnlisted, unlisted));
     streams.Saved(names);
     return ok;
 }

@@ -21,29 +21,29 @@ namespace platform {
 class Storage;
 }
 
-namespace stoptext {
-inline constexpr const char* kListStream = "allwaystops";
-inline constexpr const char* kAskWidth = "Enter Stop Bank width [%.0f]?";
-inline constexpr const char* kDamaged =
+namespace hydrology {
+inline constexpr const char* kStopListStream = "allwaystops";
+inline constexpr const char* kStopAskWidth = "Enter Stop Bank width [%.0f]?";
+inline constexpr const char* kStopDamaged =
     "These stops could not be read completely from the job: %s\n"
     "What could be read is shown; the stored stops are kept unless you agree to replace them "
     "when the job is saved.";
-inline constexpr const char* kMissing =
+inline constexpr const char* kStopMissing =
     "These stops are named in the job but their data is missing: %s";
-inline constexpr const char* kReplaceDamaged =
+inline constexpr const char* kStopReplaceDamaged =
     "Some stops could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite = "The stop %s could not be written to the job file.";
-inline constexpr const char* kListDamaged =
+inline constexpr const char* kStopCannotWrite = "The stop %s could not be written to the job file.";
+inline constexpr const char* kStopListDamaged =
     "The job's list of stops could not be read completely; the stops read before the damage are "
     "shown.\nThe stored stops are kept unless they are replaced when the job is saved.";
-inline constexpr const char* kUnlisted =
+inline constexpr const char* kStopUnlisted =
     "The job's damaged list of stops is kept as it was stored, so these stops are saved but not "
     "listed in it: %s";
-inline constexpr const char* kRenamed =
+inline constexpr const char* kStopRenamed =
     "The stop name %s cannot name the stop's data in the job file (other job data has it, or it "
     "is too long or holds / \\ : or !) - the stop is renamed %s";
-}  // namespace stoptext
+}  // namespace hydrology
 
 class CAllwayStop : public CAlignment {
 public:

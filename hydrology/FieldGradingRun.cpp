@@ -38,7 +38,6 @@ namespace hydrology {
 
 using gridlp::support::At;
 using gridlp::support::Put;
-namespace text = fieldgradingtext;
 
 namespace {
 
@@ -119,7 +118,7 @@ void CFieldGradingRun::Status(const std::string& line) const
 bool CFieldGradingRun::CheckGrid() const
 {
     if (m_grids && m_grids->GetCount() > 0) return true;
-    platform::CurrentPrompt().Message(text::kNoGrid);
+    platform::CurrentPrompt().Message(kNoGrid);
     return false;
 }
 
@@ -130,12 +129,12 @@ bool CFieldGradingRun::CheckSections() const
     const int n = f.GetSectionCount();
     if (n > 1)
         for (int i = 0; i < n; ++i)
-            if (!f.IsSectionClosed(i)) message += Format(text::kSectionNotClosed, i + 1);
+            if (!f.IsSectionClosed(i)) message += Format(kSectionNotClosed, i + 1);
     for (int i = 0; i < n; ++i) {
         if (TypeOf(f, i) != CField::kAllWay) continue;
         const double minX = At(f.m_minX, i, 0.0), maxX = At(f.m_maxX, i, 0.0);
-        if (minX < 0) message += Format(text::kAllWayNegative, i + 1);
-        if (minX > maxX) message += Format(text::kAllWayOrder, i + 1);
+        if (minX < 0) message += Format(kAllWayNegative, i + 1);
+        if (minX > maxX) message += Format(kAllWayOrder, i + 1);
     }
     if (message.empty()) return true;
     platform::CurrentPrompt().Message(message);
@@ -202,9 +201,9 @@ DesignEnd CFieldGradingRun::GradeSection(Basetri& model, int section, bool close
     d.solution = solution;
     d.tolerance = tolerance;
     if (d.type == CField::kVariable) {
-        d.caption = Format(text::kFieldOf, section + 1, f.GetSectionCount());
+        d.caption = Format(kFieldOf, section + 1, f.GetSectionCount());
     } else if (d.type != CField::kPlane) {
-        d.caption = Format(text::kFieldOfAllWay, section + 1, f.GetSectionCount());
+        d.caption = Format(kFieldOfAllWay, section + 1, f.GetSectionCount());
         d.tolerance = 0.005;  // the All Way dialog keeps its own
     }
     return m_solver.GradeSection(model, d);
@@ -249,12 +248,12 @@ FieldGradingEnd CFieldGradingRun::GradeCurrentField()
     const int section = field ? field->GetCurrentSection() : -1;
     if (!field || section < 0 || section >= field->GetSectionCount() ||
         !field->IsSectionClosed(section)) {
-        platform::CurrentPrompt().Message(text::kNotClosed);
+        platform::CurrentPrompt().Message(kNotClosed);
         return FieldGradingEnd::Refused;
     }
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (!model || model->GetTriangleCount() == 0) {
-        platform::CurrentPrompt().Message(text::kNoNaturalSurface);
+        platform::CurrentPrompt().Message(kNoNaturalSurface);
         return FieldGradingEnd::Refused;
     }
 
@@ -268,25 +267,24 @@ FieldGradingEnd CFieldGradingRun::GradeCurrentField()
         const std::string step = "the design of section " + std::to_string(section + 1);
         m_failedStep = step;
         if (end == DesignEnd::Cancelled) {
-            platform::CurrentPrompt().Message(Format(text::kCancelledAt, step));
+            platform::CurrentPrompt().Message(Format(kCancelledAt, step));
             return FieldGradingEnd::Cancelled;
         }
-        platform::CurrentPrompt().Message(
-            Format(text::kFailedAt, step + " found nothing to grade"));
+        platform::CurrentPrompt().Message(Format(kFailedAt, step + " found nothing to grade"));
         return FieldGradingEnd::Failed;
     }
 
     const int n = field->GetSectionCount();
-    Status(fields::gradingtext::kCalculatingVolumes);
-    Status(Format(fields::gradingtext::kCalculatingVolumesOf, section, n));
+    Status(fields::kCalculatingVolumes);
+    Status(Format(fields::kCalculatingVolumesOf, section, n));
     {
         fields::GradingJob job = fields::GradingJobOf(m_doc);
         fields::CSectionGrading(job).StoreSectionVolumes(section);
     }
     if (m_hooks.updateFieldPane) m_hooks.updateFieldPane(section);
-    Status(fields::gradingtext::kFillingGrid);
+    Status(fields::kFillingGrid);
     FillGrid();
-    Status(text::kFinishedGrading);
+    Status(kFinishedGrading);
     m_doc.SetModifiedFlag();
     if (m_hooks.showReport) m_hooks.showReport(0, false, 0, 0);
     return FieldGradingEnd::Graded;
@@ -305,8 +303,8 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
     // The job as it is now goes to the archive: a run that stops is put back
     // from there.
     const std::vector<std::string> copiesBefore = CopiesInArchive(m_doc);
-    if (!m_doc.ArchiveJob(text::kArchiveLabel)) {
-        platform::CurrentPrompt().Message(text::kNotSaved);
+    if (!m_doc.ArchiveJob(kArchiveLabel)) {
+        platform::CurrentPrompt().Message(kNotSaved);
         return FieldGradingEnd::Refused;
     }
     State state;
@@ -328,7 +326,7 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
                     if (s->GetKind() == 1) m_options.designExists = true;
                 }
             if (!m_options.naturalExists) {
-                platform::CurrentPrompt().Message(text::kNoNaturalSurface);
+                platform::CurrentPrompt().Message(kNoNaturalSurface);
                 return FieldGradingEnd::Refused;
             }
             const CAllwayOutletList* outlets = GetOutlets(m_doc);
@@ -355,7 +353,7 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
 
             FormTri* current = surface::GetWorkingModel(m_doc);
             if (!current || current->GetTriangleCount() == 0) {
-                platform::CurrentPrompt().Message(text::kNoNaturalSurface);
+                platform::CurrentPrompt().Message(kNoNaturalSurface);
                 return Stop(FieldGradingEnd::Failed, "the surface to grade has no triangles");
             }
             Tria copy;
@@ -373,11 +371,11 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
         restored = archive && RestoreCopyIntoJob(m_doc, *archive, state.archiveCopy);
     }
     if (!restored)
-        platform::CurrentPrompt().Message(Format(text::kNotRestored, m_failedStep));
+        platform::CurrentPrompt().Message(Format(kNotRestored, m_failedStep));
     else if (end == FieldGradingEnd::Cancelled)
-        platform::CurrentPrompt().Message(Format(text::kCancelledAt, m_failedStep));
+        platform::CurrentPrompt().Message(Format(kCancelledAt, m_failedStep));
     else
-        platform::CurrentPrompt().Message(Format(text::kFailedAt, m_failedStep));
+        platform::CurrentPrompt().Message(Format(kFailedAt, m_failedStep));
     return end;
 }
 
@@ -497,7 +495,7 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
         fields::CSectionGrading grading(job);
         std::fill(done.begin(), done.end(), false);
         for (int s = 0; s < n; ++s) {
-            Status(Format(text::kFixingSection, s, n));
+            Status(Format(kFixingSection, s, n));
             if (isDone(s)) continue;
             std::vector<int> links, group;
             if (f.CollectHingedSections(s, links, group) && !links.empty()) {
@@ -516,9 +514,9 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
 
     {
         fields::CSectionGrading grading(job);
-        Status(fields::gradingtext::kCalculatingVolumes);
+        Status(fields::kCalculatingVolumes);
         for (int s = 0; s < n; ++s) {
-            Status(Format(fields::gradingtext::kCalculatingVolumesOf, s, n));
+            Status(Format(fields::kCalculatingVolumesOf, s, n));
             fields::SectionVolumes v;
             grading.CalcModelSectionVolumes(s, copy, v);
             StoreVolumes(s, v.cutArea, v.fillArea, v.cutVolume, v.fillVolume, v.matchArea, v.haul);
@@ -526,7 +524,7 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
     }
     if (m_hooks.updateFieldPane) m_hooks.updateFieldPane(f.GetCurrentSection());
     FillGrid();
-    Status(fields::gradingtext::kFinishedSmoothing);
+    Status(fields::kFinishedSmoothing);
 
     m_note = messages;
     if (!messages.empty()) platform::CurrentPrompt().Message(messages);

@@ -191,7 +191,6 @@ private:
     bool m_balanced = false;
 };
 
-namespace fieldgradingtext {
 inline constexpr int kNoGrid = 2037;
 inline constexpr int kNotClosed = 2168;
 inline constexpr const char* kSectionNotClosed = "Section %d is not closed \r\n";
@@ -214,6 +213,5 @@ inline constexpr const char* kFailedAt =
 inline constexpr const char* kNotRestored =
     "Grading stopped at %s, and the job could not be read back from its archive copy "
     "\"Grading\": restore it with Restore Archive.";
-}  // namespace fieldgradingtext
 
 }  // namespace hydrology

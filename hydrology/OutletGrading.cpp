@@ -127,7 +127,7 @@ bool COutletGrading::WriteModel(std::string& text) const
     text.clear();
     OutletModelInput in;
     if (!Collect(in) || in.points.empty()) {
-        platform::CurrentPrompt().Message(outletgradingtext::kNoPoints);
+        platform::CurrentPrompt().Message(hydrology::kNoPoints);
         return false;
     }
     text = OutletModelText(in);

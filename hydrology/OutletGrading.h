@@ -76,9 +76,7 @@ private:
     int m_outlet;
 };
 
-namespace outletgradingtext {
 inline constexpr const char* kNoPoints = "No outlet alignment points found";
 inline constexpr const char* kCaption = "Grade Outlet";
-}  // namespace outletgradingtext
 
 }  // namespace hydrology

@@ -279,9 +279,9 @@ namespace {
 bool BothV(const CAllwayOutlet& parent, const CAllwayOutlet& child)
 {
     if (parent.vFlag && child.vFlag) return true;
-    const char* text = parent.boxFlag && child.boxFlag ? outlettext::kBothBox
-                       : parent.boxFlag && child.vFlag ? outlettext::kParentBoxChildV
-                                                       : outlettext::kParentVChildBox;
+    const char* text = parent.boxFlag && child.boxFlag ? hydrology::kOutletBothBox
+                       : parent.boxFlag && child.vFlag ? hydrology::kOutletParentBoxChildV
+                                                       : hydrology::kOutletParentVChildBox;
     platform::CurrentPrompt().Message(text);
     return false;
 }

@@ -49,7 +49,7 @@ int TypeOf(const CField& f, int s)
 bool HasGrid(const CPlanGridList* grids)
 {
     if (grids && grids->GetCount() > 0) return true;
-    platform::CurrentPrompt().Message(wholejobtext::kNoGrid);
+    platform::CurrentPrompt().Message(hydrology::kWholeJobNoGrid);
     return false;
 }
 
@@ -106,7 +106,7 @@ double WholeJobGridSize(const CBrantlowDoc& doc)
 WholeJobEnd GradeEntireJobLP(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGridLines,
                              const WholeJobHooks& hooks)
 {
-    platform::CurrentPrompt().Message(wholejobtext::kOneContiguousArea);
+    platform::CurrentPrompt().Message(hydrology::kOneContiguousArea);
     if (!HasGrid(grids)) return WholeJobEnd::Refused;
     CField* f = fields::GetField(doc);
     if (!f) return WholeJobEnd::Refused;
@@ -117,7 +117,7 @@ WholeJobEnd GradeEntireJobLP(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
     for (int s = 0; s < f->GetSectionCount(); ++s)
         if (TypeOf(*f, s) != CField::kVariable) {
             before->Restore();
-            platform::CurrentPrompt().Message(wholejobtext::kOnlyVariable);
+            platform::CurrentPrompt().Message(hydrology::kOnlyVariable);
             return WholeJobEnd::Refused;
         }
     for (int s = 0; s < f->GetSectionCount(); ++s) gridlp::SwapReversedLimits(*f, s);
@@ -156,14 +156,14 @@ WholeJobEnd GradeAllSections(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
     {
         fields::CSectionGrading grading(now);
         for (int s = 0; s < n; ++s) {
-            Status(Format(gridlp::gridgradingtext::kFieldOf, s, n));
+            Status(Format(gridlp::kFieldOf, s, n));
             switch (TypeOf(*f, s)) {
             case CField::kPlane:
                 // A section whose plane cannot be fitted (told by the fit)
                 // keeps its design: the failed fit would put it at height 0.
                 if (!GradePlaneSection(doc, grading, s)) {
                     if (unfitted) unfitted->push_back(s);
-                    platform::CurrentPrompt().Message(Format(wholejobtext::kPlaneNotFitted, s + 1));
+                    platform::CurrentPrompt().Message(Format(hydrology::kPlaneNotFitted, s + 1));
                 }
                 break;
             case CField::kVariable:

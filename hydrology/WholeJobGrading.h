@@ -55,12 +55,10 @@ int FixPondingOnDesign(CBrantlowDoc& doc);
 // The grid size command 33261 proposes: 10 in metres, else 30.
 double WholeJobGridSize(const CBrantlowDoc& doc);
 
-namespace wholejobtext {
 inline constexpr int kOneContiguousArea = 2139;
-inline constexpr int kNoGrid = 2037;
+inline constexpr int kWholeJobNoGrid = 2037;
 inline constexpr int kOnlyVariable = 2197;
 inline constexpr const char* kPlaneNotFitted =
     "Section %d: no plane could be fitted to its points; the section is left as it was.";
-}  // namespace wholejobtext
 
 }  // namespace hydrology

@@ -190,3 +190,23 @@ ImportSummary ButtonXYZ(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kXyzFormat{{
+    .command = 33386,
+    .label = "Ditch Assist",
+    .initialName = "*.xyz",
+    .filter = "Ditch Assist files (*.xyz) | *.xyz||",
+    .tail = Tail::B,
+    .flag = static_cast<int>(ReaderFlag::XYZ),
+    .memberName = "m_bXYZ",
+    .operation = "ButtonXYZ",
+    .read = [](ImportContext& context) { return ButtonXYZ(context); },
+}};
+
+}  // namespace
+}  // namespace import

@@ -431,3 +431,29 @@ return summary;
 }  // namespace import
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kCroplanePathFormat{{
+    .command = 33367,
+    .label = "Croplane",
+    .initialName = "*.path",
+    .filter = "path files (*.path) | *.path||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::CroplanePath),
+    .memberName = "m_bCroplanePath",
+    .operation = "ButtonCroplanePath",
+    .button = 1085,
+    .buttonText = "Import Croplane Path",
+    .buttonPlace = 0,
+    .opening =
+        ForeignOpening{
+            .kind = ImportKind::Path, .extension = ".path", .place = 2, .alwaysOne = true},
+    .read = [](ImportContext& context) { return ButtonCroplanePath(context); },
+}};
+
+}  // namespace
+}  // namespace import

@@ -7,43 +7,15 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "import/ImportReader.h"
-#include "import/Kml.h"
-#include "import/LandXml.h"
-#include "import/LasReader.h"
-#include "import/ShapeFile.h"
+#include "import/PendingImport.h"
 #include "platform/Prompt.h"
-#include "shell/JobOpening.h"
 
 using core::LowerAscii;
-using shell::ImportKind;
-using shell::ImportKindExtension;
+using import::ImportKindExtension;
 
 namespace import {
 
 namespace {
-
-// The reader flags as the tables hold them (numbers of import::ReaderFlag).
-using import::ReaderFlag;
-enum : int {
-    kVariableAscii = static_cast<int>(ReaderFlag::VariableAscii),
-    kTrimbleGPS = static_cast<int>(ReaderFlag::TrimbleGPS),
-    kAGD = static_cast<int>(ReaderFlag::AGD),
-    kAGS = static_cast<int>(ReaderFlag::AGS),
-    kMultiPlane = static_cast<int>(ReaderFlag::MultiPlane),
-    kCroplanePath = static_cast<int>(ReaderFlag::CroplanePath),
-    kNEZ = static_cast<int>(ReaderFlag::NEZ),
-    kSBG = static_cast<int>(ReaderFlag::SBG),
-    kShape = static_cast<int>(ReaderFlag::Shape),
-    kXYZ = static_cast<int>(ReaderFlag::XYZ),
-    kTN3 = static_cast<int>(ReaderFlag::TN3),
-    kPT3 = static_cast<int>(ReaderFlag::PT3),
-    kAG3 = static_cast<int>(ReaderFlag::AG3),
-    kGC3 = static_cast<int>(ReaderFlag::GC3),
-    kLN3 = static_cast<int>(ReaderFlag::LN3),
-    kTTM = static_cast<int>(ReaderFlag::TTM),
-    kSVD = static_cast<int>(ReaderFlag::SVD),
-    kSVL = static_cast<int>(ReaderFlag::SVL),
-};
 
 std::string TrimBlanks(const std::string& s)
 {
@@ -55,36 +27,17 @@ std::string TrimBlanks(const std::string& s)
 
 }  // namespace
 
-// The readers with a file chooser of their own lend the command its file kind.
 const std::vector<ImportCommandInfo>& ImportCommandTable()
 {
-    static const std::vector<ImportCommandInfo> table = {
-        {33374, "Variable Ascii", "*.csv", "ascii files (*.csv) | *.csv||", kVariableAscii,
-         Tail::A},
-        {33367, "Croplane", "*.path", "path files (*.path) | *.path||", kCroplanePath, Tail::A},
-        {33368, "AMW NEZ", "*.nez", "NEZ files (*.nez) | *.nez||", kNEZ, Tail::A},
-        {33369, "SBG Ascii", "*.sbg", "SBG files (*.sbg) | *.sbg||", kSBG, Tail::A},
-        {33370, "ESRI Shape", import::kShapeInitialName, import::kShapeFilter, kShape, Tail::A},
-        {33371, "Multiplane (text)", "*.txt", "TXT files (*.txt) | *.txt||", kMultiPlane, Tail::A},
-        {33409, "Optisurface AGD", "*.agd", "AGD files (*.agd) | *.agd||", kAGD, Tail::A},
-        {33408, "AMW AGS", "*.ags", "AGS files (*.ags) | *.ags||", kAGS, Tail::A},
-        {33386, "Ditch Assist", "*.xyz", "Ditch Assist files (*.xyz) | *.xyz||", kXYZ, Tail::B},
-        {33373, "Trimble (gps)", "*.gps", "Trimble GPS files (*.gps) | *.gps||", kTrimbleGPS,
-         Tail::B},
-        {33423, "PT3", "*.pt3", "PT3 files (*.pt3) | *.pt3||", kPT3, Tail::B},
-        {33443, "Trimble TTM", "*.ttm", "TTM files (*.ttm) | *.ttm||", kTTM, Tail::C},
-        {33422, "TN3", "*.tn3", "TN3 files (*.tn3) | *.tn3||", kTN3, Tail::C},
-        {33424, "AG3", "*.ag3", "AG3 files (*.ag3) | *.ag3||", kAG3, Tail::C},
-        {33425, "GC3", "*.gc3", "GC3 files (*.gc3) | *.gc3||", kGC3, Tail::C},
-        {33426, "LN3", "*.ln3", "LN3 files (*.ln3) | *.ln3||", kLN3, Tail::C},
-        {33476, "Trimble SVD", "*.svd", "SVD files (*.svd) | *.svd||", kSVD, Tail::D},
-        {33477, "Trimble SVL", "*.svl", "SVL files (*.svl) | *.svl||", kSVL, Tail::D},
-        {32856, "LandXML", import::kLandXmlInitialName, import::kLandXmlFilter, -1,
-         Tail::OwnDialog},
-        {33527, "KML", import::kKmlInitialName, import::kKmlFilter, -1, Tail::OwnDialog},
-        {32951, "LAS", import::kLasInitialName, import::kLasFilter, -1, Tail::OwnDialog},
-        {33440, "Trimble XML", "*.xml", "xml files (*.xml) | *.xml||", -1, Tail::OwnDialog},
-    };
+    static std::vector<ImportCommandInfo> table;
+    static std::size_t made = static_cast<std::size_t>(-1);
+    if (made != ImportFormats().size()) {
+        made = ImportFormats().size();
+        table.clear();
+        for (const ImportFormat& f : ImportFormats())
+            if (f.command != 0 && *f.filter)
+                table.push_back({f.command, f.label, f.initialName, f.filter, f.flag, f.tail});
+    }
     return table;
 }
 
@@ -206,42 +159,24 @@ void RunGeneralImportTail(CBrantlowDoc& doc, std::vector<std::string>& codes,
 int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform::Prompt& prompt,
                       const PendingServices& services)
 {
-    struct Kind {
-        ImportKind kind;
-        int readerFlag;  // -1: LandXML
-        int notice;      // 0: none
-        bool quietWhenStarted;
-        bool alwaysOne;
-    };
-    static const Kind kOrder[] = {
-        {ImportKind::Csv, kVariableAscii, 0, false, false},
-        {ImportKind::Shp, kShape, 0, false, false},
-        {ImportKind::Path, kCroplanePath, 0, false, true},
-        {ImportKind::Gps, kTrimbleGPS, 2271, true, false},
-        {ImportKind::Agd, kAGD, 2274, true, false},
-        {ImportKind::Ags, kAGS, 2280, true, false},
-        {ImportKind::Txt, kMultiPlane, 2275, false, false},
-        {ImportKind::Nez, kNEZ, 2279, false, false},
-        {ImportKind::Sbg, kSBG, 2278, false, false},
-        {ImportKind::Xml, -1, 2276, false, false},
-    };
-    for (const Kind& k : kOrder) {
+    for (const ImportFormat* format : ForeignFormats()) {
+        const ForeignOpening& k = *format->opening;
         if (!pending.IsRaised(k.kind)) continue;
         pending.flags[static_cast<std::size_t>(k.kind)] = 0;
         if (k.notice && !(k.quietWhenStarted && startedWithImports)) prompt.Message(k.notice);
-        if (k.readerFlag < 0) {
-            if (!services.runLandXml || !services.runLandXml()) {
+        if (format->flag == kNoFlag) {
+            if (!services.runCommand || !services.runCommand(format->command)) {
                 prompt.Message(core::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
                 return 0;
             }
             pending.path.clear();
             return 1;
         }
-        if (services.hasReader && !services.hasReader(k.readerFlag)) {
+        if (services.hasReader && !services.hasReader(format->flag)) {
             prompt.Message(core::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
             return 0;
         }
-        const bool ok = services.runFlagged && services.runFlagged(k.readerFlag, pending.path);
+        const bool ok = services.runFlagged && services.runFlagged(format->flag, pending.path);
         if (ok) pending.path.clear();
         if (k.alwaysOne) return 1;
         return ok ? 1 : 0;

@@ -1,5 +1,6 @@
 // The job document's import commands, as engine services: the per-format
-// command table, the common tail that follows a reader (the boundary-string
+// command table (read from the formats' declarations, import/ImportReader.h),
+// the common tail that follows a reader (the boundary-string
 // offer, "CalcMsg" 25 to the views, the automatic-surface offer), and the
 // runner of the import the application leaves pending when a foreign file is
 // opened. The windows (file dialogs, the import dialog, the views) are
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "import/ImportReader.h"
+
 class CBrantlowDoc;
 struct CPendingImport;
 
@@ -18,15 +21,6 @@ class Prompt;
 }
 
 namespace import {
-
-// Tails of the per-format commands.
-enum class Tail {
-    A,          // boundary offer, "CalcMsg" 25, automatic-surface offer
-    B,          // "CalcMsg" 25, automatic-surface offer
-    C,          // "CalcMsg" 25
-    D,          // "CalcMsg" 25, then every surface takes its ranges from the points
-    OwnDialog,  // LandXML, KML, LAS, field-level XML: the reader's own dialog
-};
 
 struct ImportCommandInfo {
     int id;
@@ -43,7 +37,7 @@ inline constexpr int kCommandLandXml = 32856;
 inline constexpr int kCommandAutocreateSurfaces = 32860;
 inline constexpr int kCommandZoomExtents = 32801;
 
-// Every per-format command, the four with dialogs of their own last.
+// Every per-format command, those of formats with dialogs of their own last.
 const std::vector<ImportCommandInfo>& ImportCommandTable();
 const ImportCommandInfo* FindImportCommand(int id);
 
@@ -99,14 +93,16 @@ struct PendingServices {
     std::function<bool(int readerFlag, const std::string& path)> runFlagged;
     // Whether a reader is built for the flag.
     std::function<bool(int readerFlag)> hasReader;
-    // Runs the LandXML command in full (it takes the pending path itself);
-    // false when the program has no LandXML import.
-    std::function<bool()> runLandXml;
+    // Runs the command of a format with a window of its own (LandXML) in
+    // full (it takes the pending path itself); false when the program has no
+    // such import.
+    std::function<bool(int command)> runCommand;
 };
 
-// The pending-import runner: handles the first raised kind only (order
-// .csv, .shp, .path, .gps, .agd, .ags, .txt, .nez, .sbg, .xml), clears its
-// flag first, shows the kind's notice and runs the reader. 1 when an import
+// The pending-import runner: handles the first raised kind only (in the
+// order of the formats' places: .csv, .shp, .path, .gps, .agd, .ags, .txt,
+// .nez, .sbg, .xml), clears its flag first, shows the kind's notice and runs
+// the reader. 1 when an import
 // ran (the caller then builds the surfaces), else 0.
 int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform::Prompt& prompt,
                       const PendingServices& services);

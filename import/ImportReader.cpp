@@ -2,53 +2,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 
-#include "import/AgdAgsImport.h"
-#include "import/AmwNez.h"
-#include "import/DitchAssistXyz.h"
-#include "import/GuidanceImport.h"
-#include "import/MultiplaneImport.h"
-#include "import/TopconAG3Import.h"
-#include "import/TopconCivilImport.h"
-#include "import/TrimbleSurveyFiles.h"
-#include "import/Kml.h"
-#include "import/LandXml.h"
-#include "import/ShapeFile.h"
-#include "import/VariableAscii.h"
 #include "platform/Prompt.h"
 
 namespace import {
 
 namespace {
 
-constexpr std::array<ReaderInfo, kReaderFlagCount> kTable = {{
-    {ReaderFlag::VariableAscii, "m_bVariableAscii", "ButtonVariableAscii", 1035,
-     "Import Variable Ascii", 33374},
-    {ReaderFlag::TrimbleGPS, "m_bTrimbleGPS", "ButtonTrimbleGPS", 288,
-     "Import Trimble Machine (*.gps)", 33373},
-    {ReaderFlag::AGD, "m_bAGD", "ButtonAGD", 1101, "Import Optisurface AGD", 33409},
-    {ReaderFlag::AGS, "m_bAGS", "ButtonAGS", 0, "", 33408},
-    {ReaderFlag::MultiPlane, "m_bMultiPlane", "ButtonMultiPlane", 287, "Import MultiPlane Txt",
-     33371},
-    {ReaderFlag::CroplanePath, "m_bCroplanePath", "ButtonCroplanePath", 1085,
-     "Import Croplane Path", 33367},
-    {ReaderFlag::NEZ, "m_bNEZ", "ButtonNEZ", 1042, "Import AMW NEZ File", 33368},
-    {ReaderFlag::SBG, "m_bSBG", "", 1043, "Import SBG ascii", 33369},
-    {ReaderFlag::Shape, "m_bShape", "ButtonShape", 1041, "Import Esri Shape File", 33370},
-    {ReaderFlag::XYZ, "m_bXYZ", "ButtonXYZ", 0, "", 33386},
-    {ReaderFlag::TN3, "m_bTN3", "ButtonTN3", 0, "", 33422},
-    {ReaderFlag::PT3, "m_bPT3", "ButtonPT3", 0, "", 33423},
-    {ReaderFlag::AG3, "m_bAG3", "ButtonAG3", 0, "", 33424},
-    {ReaderFlag::GC3, "m_bGC3", "ButtonGC3", 0, "", 33425},
-    {ReaderFlag::LN3, "m_bLN3", "ButtonLN3", 0, "", 33426},
-    {ReaderFlag::TTM, "m_bTTM", "ButtonTTM", 0, "", 33443},
-    {ReaderFlag::SVD, "m_bSVD", "ButtonSVD", 0, "", 33476},
-    {ReaderFlag::SVL, "m_bSVL", "ButtonSVL", 0, "", 33477},
-    {ReaderFlag::PLN, "m_bPLN", "ButtonPLN", 0, "", 33484},
-    {ReaderFlag::DRW, "m_bDRW", "ButtonDRW", 0, "", 33488},
-}};
+// The declarations, as the formats' static objects made them (in no
+// particular order: they come from many files).
+std::deque<ImportFormat>& Declared()
+{
+    static std::deque<ImportFormat> declared;
+    return declared;
+}
+
+// The declarations in their order: flagged formats by flag, then the others
+// by command.
+std::vector<ImportFormat> SortedFormats()
+{
+    std::vector<ImportFormat> formats(Declared().begin(), Declared().end());
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const ImportFormat& a, const ImportFormat& b) {
+                         const bool af = a.flag != kNoFlag, bf = b.flag != kNoFlag;
+                         if (af != bf) return af;
+                         return af ? a.flag < b.flag : a.command < b.command;
+                     });
+    return formats;
+}
 
 struct Registry {
     std::mutex mutex;
@@ -56,22 +40,108 @@ struct Registry {
     std::vector<OwnDialogReader> ownDialog;
 };
 
+void InstallDeclaredReaders(Registry& registry)
+{
+    for (const ImportFormat& format : ImportFormats()) {
+        if (!format.read) continue;
+        if (format.flag != kNoFlag) {
+            registry.readers[format.flag] = format.read;
+            continue;
+        }
+        if (!*format.buttonText) continue;
+        auto same = [&](const OwnDialogReader& r) { return r.command == format.command; };
+        auto it = std::find_if(registry.ownDialog.begin(), registry.ownDialog.end(), same);
+        if (it == registry.ownDialog.end())
+            registry.ownDialog.push_back({format.command, format.buttonText, format.read});
+        else
+            *it = {format.command, format.buttonText, format.read};
+    }
+}
+
+// The registry, with the declared readers in it from the first look (which
+// comes after the program's statics, the declarations among them, are made).
 Registry& Readers()
 {
     static Registry registry;
+    static const bool installed = (InstallDeclaredReaders(registry), true);
+    (void)installed;
     return registry;
 }
 
 }  // namespace
 
+DeclareImportFormat::DeclareImportFormat(ImportFormat format)
+{
+    Declared().push_back(std::move(format));
+}
+
+const std::vector<ImportFormat>& ImportFormats()
+{
+    // Declarations are made while the program's statics are built; a look
+    // before the last of them is made sorts again afterwards.
+    static std::vector<ImportFormat> formats;
+    static std::size_t sorted = static_cast<std::size_t>(-1);
+    if (sorted != Declared().size()) {
+        formats = SortedFormats();
+        sorted = Declared().size();
+    }
+    return formats;
+}
+
+const ImportFormat* FindFormatOfCommand(int command)
+{
+    if (command == 0) return nullptr;
+    for (const ImportFormat& format : ImportFormats())
+        if (format.command == command) return &format;
+    return nullptr;
+}
+
+const ImportFormat* FindFormatOfFlag(ReaderFlag flag)
+{
+    for (const ImportFormat& format : ImportFormats())
+        if (format.flag == static_cast<int>(flag)) return &format;
+    return nullptr;
+}
+
+std::vector<const ImportFormat*> ForeignFormats()
+{
+    std::vector<const ImportFormat*> formats;
+    for (const ImportFormat& format : ImportFormats())
+        if (format.opening) formats.push_back(&format);
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const ImportFormat* a, const ImportFormat* b) {
+                         return a->opening->place < b->opening->place;
+                     });
+    return formats;
+}
+
 const std::array<ReaderInfo, kReaderFlagCount>& ReaderTable()
 {
-    return kTable;
+    static std::array<ReaderInfo, kReaderFlagCount> table{};
+    static std::size_t made = static_cast<std::size_t>(-1);
+    if (made == ImportFormats().size()) return table;
+    made = ImportFormats().size();
+    table = [] {
+        std::array<ReaderInfo, kReaderFlagCount> rows{};
+        for (int i = 0; i < kReaderFlagCount; ++i)
+            rows[static_cast<std::size_t>(i)] = {static_cast<ReaderFlag>(i), "", "", 0, "", 0};
+        for (const ImportFormat& f : ImportFormats()) {
+            if (f.flag < 0 || f.flag >= kReaderFlagCount) continue;
+            rows[static_cast<std::size_t>(f.flag)] = {static_cast<ReaderFlag>(f.flag),
+                                                      f.memberName,
+                                                      f.operation,
+                                                      f.button,
+                                                      f.buttonText,
+                                                      f.command};
+        }
+        return rows;
+    }();
+    return table;
 }
 
 const ReaderInfo& InfoOf(ReaderFlag flag)
 {
-    return kTable[static_cast<std::size_t>(flag)];
+    return ReaderTable()[static_cast<std::size_t>(flag)];
 }
 
 void RegisterReader(ReaderFlag flag, ReaderFunction reader)
@@ -125,34 +195,9 @@ std::vector<OwnDialogReader> OwnDialogReaders()
 
 void RegisterStandardReaders()
 {
-    RegisterReader(ReaderFlag::VariableAscii,
-                   [](ImportContext& context) { return ButtonVariableAscii(context); });
-    RegisterReader(ReaderFlag::MultiPlane,
-                   [](ImportContext& context) { return ButtonMultiPlane(context); });
-    RegisterReader(ReaderFlag::XYZ, [](ImportContext& context) { return ButtonXYZ(context); });
-    RegisterReader(ReaderFlag::NEZ, [](ImportContext& context) { return ButtonNEZ(context); });
-    // LandXML, the job document's command 32856.
-    RegisterOwnDialogReader(32856, "Import LandXML",
-                            [](ImportContext& context) { return import::ImportLandXml(context); });
-    // KML, the job document's command 33527.
-    RegisterOwnDialogReader(33527, "Import KML",
-                            [](ImportContext& context) { return import::ImportKml(context); });
-    // The .sbg routine reads nothing.
-    RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
-    RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
-    RegisterReader(ReaderFlag::AGD, [](ImportContext& context) { return ButtonAGD(context); });
-    RegisterReader(ReaderFlag::AGS, [](ImportContext& context) { return ButtonAGS(context); });
-    RegisterReader(ReaderFlag::PT3, [](ImportContext& context) { return ButtonPT3(context); });
-    RegisterReader(ReaderFlag::TN3, [](ImportContext& context) { return ButtonTN3(context); });
-    RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
-    RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
-    RegisterReader(ReaderFlag::Shape,
-                   [](ImportContext& context) { return import::ButtonShape(context); });
-    RegisterReader(ReaderFlag::SVL, [](ImportContext& context) { return ButtonSVL(context); });
-    RegisterReader(ReaderFlag::SVD, [](ImportContext& context) { return ButtonSVD(context); });
-    RegisterReader(ReaderFlag::TTM, [](ImportContext& context) { return ButtonTTM(context); });
-    RegisterReader(ReaderFlag::CroplanePath,
-                   [](ImportContext& context) { return import::ButtonCroplanePath(context); });
+    Registry& registry = Readers();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    InstallDeclaredReaders(registry);
 }
 
 std::string SummaryText(const ImportSummary& s)

@@ -1,22 +1,30 @@
 // The readers of survey and design files, as the import dialog sees them.
 //
-// Every file format has one reader flag (its place in the flag table fixes
-// the order in which flagged readers run). A reader is a function that gets
-// an ImportContext: the job document, the file to read (empty: the reader
-// asks for one), the dialog's shared work arrays, the progress and the
-// user-interface services it may need. Readers register themselves in one
-// table by flag; the import dialog (import/ui/ImportDialog) and the tests
-// run them through it, so a reader never needs a window to be tested.
+// Every file format is declared once, in its reader's own file, by a static
+// DeclareImportFormat: its command, its file dialog's filter, its reader flag
+// (the flag's number fixes the order in which flagged readers run), its
+// button in the import dialog, the extension by which a file of it opens as
+// a job, and its reader. The flag table, the command table, the dialog's
+// buttons and the opening of foreign files are all read from those
+// declarations; no list here names a format.
+//
+// A reader is a function that gets an ImportContext: the job document, the
+// file to read (empty: the reader asks for one), the dialog's shared work
+// arrays, the progress and the user-interface services it may need. The
+// import dialog (import/ui/ImportDialog) and the tests run readers through
+// the registry by flag, so a reader never needs a window to be tested.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/BinaryReader.h"
 #include "import/ImportWork.h"
+#include "import/PendingImport.h"
 
 class CBrantlowDoc;
 
@@ -52,7 +60,8 @@ enum class ReaderFlag : int {
 };
 inline constexpr int kReaderFlagCount = 20;
 
-// One row of the flag table.
+// One row of the flag table (read from the formats' declarations; a flag no
+// format declares has an empty row).
 struct ReaderInfo {
     ReaderFlag flag;
     const char* memberName;  // "m_bVariableAscii", ...
@@ -63,6 +72,15 @@ struct ReaderInfo {
 };
 const std::array<ReaderInfo, kReaderFlagCount>& ReaderTable();
 const ReaderInfo& InfoOf(ReaderFlag flag);
+
+// Tails of the per-format commands.
+enum class Tail {
+    A,          // boundary offer, "CalcMsg" 25, automatic-surface offer
+    B,          // "CalcMsg" 25, automatic-surface offer
+    C,          // "CalcMsg" 25
+    D,          // "CalcMsg" 25, then every surface takes its extents and heights from the points
+    OwnDialog,  // LandXML, KML, LAS: the reader's own dialog
+};
 
 // How a reader ended.
 enum class ReadStatus {
@@ -142,7 +160,8 @@ ImportSummary RunReader(ReaderFlag flag, ImportContext& context);
 
 // The readers with windows of their own (LandXML, ...), by the job
 // document's command. The import dialog shows a button for each and runs the
-// reader without its window (questions through the context's prompt).
+// reader without its window (questions through the context's prompt). The
+// declared ones come from their formats.
 struct OwnDialogReader {
     int command;
     std::string buttonText;
@@ -151,8 +170,83 @@ struct OwnDialogReader {
 void RegisterOwnDialogReader(int command, const std::string& buttonText, ReaderFunction reader);
 std::vector<OwnDialogReader> OwnDialogReaders();
 
-// Registers the readers built so far (the engine's own; idempotent).
+// Puts every declared format's reader (back) into the table by flag and
+// every own-window format's reader into the dialog's list; idempotent.
+// Declared readers are in place from the start; tests that replaced one
+// call it to restore them.
 void RegisterStandardReaders();
+
+// ---- formats --------------------------------------------------------------------------
+
+inline constexpr int kNoFlag = -1;
+
+// How a file of a format is opened as a job: a job file of the same name is
+// made beside it and the format's import is left pending until the job is
+// first drawn.
+struct ForeignOpening {
+    ImportKind kind = ImportKind::Csv;
+    // The extension literal; a lower-cased extension that begins with it is
+    // of the format.
+    const char* extension = "";
+    // The order in which extensions are tested and raised kinds are run (the
+    // .csv test first).
+    int place = 0;
+    // False: no file is opened as a job by this extension (the kind is only
+    // ever raised otherwise).
+    bool opensAsJob = true;
+    // The message shown before the pending import runs (0: none), left out
+    // when the program was started with files to import and quietWhenStarted.
+    int notice = 0;
+    bool quietWhenStarted = false;
+    // The pending run reports an import even when the reader brought nothing.
+    bool alwaysOne = false;
+};
+
+// One file format, as its reader's file declares it.
+struct ImportFormat {
+    // The job document's command that imports a file of the format (the one
+    // that presets its flag), its label, its file dialog's initial name and
+    // filter, and the tail that follows the reader.
+    int command = 0;
+    const char* label = "";
+    const char* initialName = "";
+    const char* filter = "";
+    Tail tail = Tail::A;
+    // The import dialog's reader flag, or kNoFlag for a format whose reader
+    // has a window of its own that its command runs.
+    int flag = kNoFlag;
+    const char* memberName = "";  // "m_bVariableAscii"
+    const char* operation = "";   // "ButtonVariableAscii"
+    // The import dialog's button for the format: control id, text and place
+    // from the top (-1: none); whether the dialog stays open after it ran. An
+    // own-window format with a reader and a button text gets a button below
+    // the flagged ones.
+    int button = 0;
+    const char* buttonText = "";
+    int buttonPlace = -1;
+    bool keepsDialogOpen = false;
+    // Opening a file of the format as a job; none: its files are not.
+    std::optional<ForeignOpening> opening;
+    // The reader; empty when a window installs it with RegisterReader.
+    ReaderFunction read;
+};
+
+// Declares a format. A static object of this type in the reader's own .cpp
+// is all a format needs to take part in the import dialog, the ribbon's
+// command and the opening of foreign files.
+class DeclareImportFormat {
+public:
+    explicit DeclareImportFormat(ImportFormat format);
+};
+
+// Every declared format: those with a flag in flag order, then the others by
+// command number.
+const std::vector<ImportFormat>& ImportFormats();
+// The declared format of a command or a flag; null when there is none.
+const ImportFormat* FindFormatOfCommand(int command);
+const ImportFormat* FindFormatOfFlag(ReaderFlag flag);
+// The formats that open as jobs, in the order of their place.
+std::vector<const ImportFormat*> ForeignFormats();
 
 // The one message that sums up an import's troubles (malformed lines,
 // repeated point numbers, an early stop); empty when there is nothing to say.

@@ -282,3 +282,21 @@ return summary;
 }  // namespace import
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kKmlFormat{{
+    .command = 33527,
+    .label = "KML",
+    .initialName = kKmlInitialName,
+    .filter = kKmlFilter,
+    .tail = Tail::OwnDialog,
+    .buttonText = "Import KML",
+    .read = [](ImportContext& context) { return ImportKml(context); },
+}};
+
+}  // namespace
+}  // namespace import

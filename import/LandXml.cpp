@@ -1163,3 +1163,23 @@ std::string ResultText(const LandXmlResult& r, std::int64_t skipped)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kLandXmlFormat{{
+    .command = 32856,
+    .label = "LandXML",
+    .initialName = kLandXmlInitialName,
+    .filter = kLandXmlFilter,
+    .tail = Tail::OwnDialog,
+    .buttonText = "Import LandXML",
+    .opening =
+        ForeignOpening{.kind = ImportKind::Xml, .extension = ".xml", .place = 9, .notice = 2276},
+    .read = [](ImportContext& context) { return ImportLandXml(context); },
+}};
+
+}  // namespace
+}  // namespace import

@@ -1,5 +1,7 @@
 #include "import/LasReader.h"
 
+#include "import/ImportReader.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,4 +335,20 @@ std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, 
     return number;
 }
 
+}  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kLasFormat{{
+    .command = 32951,
+    .label = "LAS",
+    .initialName = kLasInitialName,
+    .filter = kLasFilter,
+    .tail = Tail::OwnDialog,
+}};
+
+}  // namespace
 }  // namespace import

@@ -297,3 +297,28 @@ ImportSummary ButtonMultiPlane(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kMultiplaneFormat{{
+    .command = 33371,
+    .label = "Multiplane (text)",
+    .initialName = "*.txt",
+    .filter = "TXT files (*.txt) | *.txt||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::MultiPlane),
+    .memberName = "m_bMultiPlane",
+    .operation = "ButtonMultiPlane",
+    .button = 287,
+    .buttonText = "Import MultiPlane Txt",
+    .buttonPlace = 4,
+    .opening =
+        ForeignOpening{.kind = ImportKind::Txt, .extension = ".txt", .place = 6, .notice = 2275},
+    .read = [](ImportContext& context) { return ButtonMultiPlane(context); },
+}};
+
+}  // namespace
+}  // namespace import

@@ -591,3 +591,23 @@ ImportSummary ButtonAG3(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kAg3Format{{
+    .command = 33424,
+    .label = "AG3",
+    .initialName = "*.ag3",
+    .filter = "AG3 files (*.ag3) | *.ag3||",
+    .tail = Tail::C,
+    .flag = static_cast<int>(ReaderFlag::AG3),
+    .memberName = "m_bAG3",
+    .operation = "ButtonAG3",
+    .read = [](ImportContext& context) { return ButtonAG3(context); },
+}};
+
+}  // namespace
+}  // namespace import

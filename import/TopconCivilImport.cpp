@@ -850,3 +850,59 @@ ImportSummary ButtonLN3(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kTN3Format{{
+    .command = 33422,
+    .label = "TN3",
+    .initialName = "*.tn3",
+    .filter = "TN3 files (*.tn3) | *.tn3||",
+    .tail = Tail::C,
+    .flag = static_cast<int>(ReaderFlag::TN3),
+    .memberName = "m_bTN3",
+    .operation = "ButtonTN3",
+    .read = [](ImportContext& context) { return ButtonTN3(context); },
+}};
+
+const DeclareImportFormat kPT3Format{{
+    .command = 33423,
+    .label = "PT3",
+    .initialName = "*.pt3",
+    .filter = "PT3 files (*.pt3) | *.pt3||",
+    .tail = Tail::B,
+    .flag = static_cast<int>(ReaderFlag::PT3),
+    .memberName = "m_bPT3",
+    .operation = "ButtonPT3",
+    .read = [](ImportContext& context) { return ButtonPT3(context); },
+}};
+
+const DeclareImportFormat kGC3Format{{
+    .command = 33425,
+    .label = "GC3",
+    .initialName = "*.gc3",
+    .filter = "GC3 files (*.gc3) | *.gc3||",
+    .tail = Tail::C,
+    .flag = static_cast<int>(ReaderFlag::GC3),
+    .memberName = "m_bGC3",
+    .operation = "ButtonGC3",
+    .read = [](ImportContext& context) { return ButtonGC3(context); },
+}};
+
+const DeclareImportFormat kLN3Format{{
+    .command = 33426,
+    .label = "LN3",
+    .initialName = "*.ln3",
+    .filter = "LN3 files (*.ln3) | *.ln3||",
+    .tail = Tail::C,
+    .flag = static_cast<int>(ReaderFlag::LN3),
+    .memberName = "m_bLN3",
+    .operation = "ButtonLN3",
+    .read = [](ImportContext& context) { return ButtonLN3(context); },
+}};
+
+}  // namespace
+}  // namespace import

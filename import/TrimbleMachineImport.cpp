@@ -606,3 +606,31 @@ ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path,
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kTrimbleMachineFormat{{
+    .command = 33373,
+    .label = "Trimble (gps)",
+    .initialName = "*.gps",
+    .filter = "Trimble GPS files (*.gps) | *.gps||",
+    .tail = Tail::B,
+    .flag = static_cast<int>(ReaderFlag::TrimbleGPS),
+    .memberName = "m_bTrimbleGPS",
+    .operation = "ButtonTrimbleGPS",
+    .button = 288,
+    .buttonText = "Import Trimble Machine (*.gps)",
+    .buttonPlace = 6,
+    .keepsDialogOpen = true,
+    .opening = ForeignOpening{.kind = ImportKind::Gps,
+                              .extension = ".gps",
+                              .place = 3,
+                              .notice = 2271,
+                              .quietWhenStarted = true},
+}};
+
+}  // namespace
+}  // namespace import

@@ -680,3 +680,47 @@ ImportSummary ButtonTTM(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kTtmFormat{{
+    .command = 33443,
+    .label = "Trimble TTM",
+    .initialName = "*.ttm",
+    .filter = "TTM files (*.ttm) | *.ttm||",
+    .tail = Tail::C,
+    .flag = static_cast<int>(ReaderFlag::TTM),
+    .memberName = "m_bTTM",
+    .operation = "ButtonTTM",
+    .read = [](ImportContext& context) { return ButtonTTM(context); },
+}};
+
+const DeclareImportFormat kSvdFormat{{
+    .command = 33476,
+    .label = "Trimble SVD",
+    .initialName = "*.svd",
+    .filter = "SVD files (*.svd) | *.svd||",
+    .tail = Tail::D,
+    .flag = static_cast<int>(ReaderFlag::SVD),
+    .memberName = "m_bSVD",
+    .operation = "ButtonSVD",
+    .read = [](ImportContext& context) { return ButtonSVD(context); },
+}};
+
+const DeclareImportFormat kSvlFormat{{
+    .command = 33477,
+    .label = "Trimble SVL",
+    .initialName = "*.svl",
+    .filter = "SVL files (*.svl) | *.svl||",
+    .tail = Tail::D,
+    .flag = static_cast<int>(ReaderFlag::SVL),
+    .memberName = "m_bSVL",
+    .operation = "ButtonSVL",
+    .read = [](ImportContext& context) { return ButtonSVL(context); },
+}};
+
+}  // namespace
+}  // namespace import

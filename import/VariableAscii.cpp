@@ -985,3 +985,27 @@ ImportSummary ButtonVariableAscii(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kVariableAsciiFormat{{
+    .command = 33374,
+    .label = "Variable Ascii",
+    .initialName = "*.csv",
+    .filter = "ascii files (*.csv) | *.csv||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::VariableAscii),
+    .memberName = "m_bVariableAscii",
+    .operation = "ButtonVariableAscii",
+    .button = 1035,
+    .buttonText = "Import Variable Ascii",
+    .buttonPlace = 7,
+    .opening = ForeignOpening{.kind = ImportKind::Csv, .extension = ".csv", .place = 0},
+    .read = [](ImportContext& context) { return ButtonVariableAscii(context); },
+}};
+
+}  // namespace
+}  // namespace import

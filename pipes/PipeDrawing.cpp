@@ -341,7 +341,7 @@ void CPipes::Draw(Canvas& canvas, const Matrix3x2D& m, bool feet)
     const platform::Font font("Verdana", 8.0);
     const Colour black = MakeColour(0, 0, 0);
     double y = 15;
-    canvas.DrawText(30, y, text::kLegendTitle, font, black);
+    canvas.DrawText(30, y, kLegendTitle, font, black);
     y += 20;
     for (const PipeBOM& record : pipeRecords) {
         const Colour c = record.colour & 0xFFFFFF;

@@ -107,7 +107,7 @@ void CPipe::DeleteMarkedNodes(CBrantlowDoc& doc)
     std::vector<int> marked = MarkedNodes();
     if (marked.empty()) return;
     char question[96];
-    std::snprintf(question, sizeof question, text::kDeleteNodes, static_cast<int>(marked.size()));
+    std::snprintf(question, sizeof question, kDeleteNodes, static_cast<int>(marked.size()));
     if (platform::CurrentPrompt().Question(question, platform::QuestionButtons::YesNo,
                                            platform::Answer::No) == platform::Answer::Yes &&
         !locked) {
@@ -180,7 +180,7 @@ bool CPipe::DeleteStream(bool confirm)
 {
     if (confirm) {
         platform::Prompt& prompt = platform::CurrentPrompt();
-        const char* question = locked ? text::kDeleteLocked : text::kDeletePipe;
+        const char* question = locked ? kDeleteLocked : kDeletePipe;
         if (prompt.Question(question, platform::QuestionButtons::YesNo, platform::Answer::No) !=
             platform::Answer::Yes)
             return false;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "document/BrantlowDoc.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
@@ -200,7 +200,7 @@ PipeGradeRequest RequestFromPipe(CPipes& network, int index, bool relaxed)
 // ---- the design of a job's pipes ----------------------------------------------------
 
 CPipeGradeDesign::CPipeGradeDesign(CBrantlowDoc& doc)
-    : m_doc(doc), m_run(std::make_unique<gridlp::CLpRun>())
+    : m_doc(doc), m_run(std::make_unique<core::CLpRun>())
 {
 }
 
@@ -232,7 +232,7 @@ CPipeGradeDesign::Start CPipeGradeDesign::OptimiseGrades(const PipeGradeRequest&
     if (std::none_of(m_h.begin(), m_h.end(), Ground)) return Start::NoModel;
     m_model = WritePipeGradeModel(request, m_c, m_h);
     std::string error;
-    const std::string path = gridlp::WriteModelFile(m_doc.GetJobName(), ".lpx", m_model, &error);
+    const std::string path = core::WriteModelFile(m_doc.GetJobName(), ".lpx", m_model, &error);
     if (path.empty()) {
         platform::CurrentPrompt().Message(error);
         return Start::WriteFailed;
@@ -240,7 +240,7 @@ CPipeGradeDesign::Start CPipeGradeDesign::OptimiseGrades(const PipeGradeRequest&
     m_runPipe = pipe;
     m_runSerial = pipe->serial;
     if (!m_run->Start(path, this)) {
-        gridlp::RemoveModelFile(path);
+        core::RemoveModelFile(path);
         return Start::Busy;
     }
     m_idle = false;
@@ -260,8 +260,8 @@ void CPipeGradeDesign::Tick()
 
 void CPipeGradeDesign::TakeResults()
 {
-    const gridlp::LpRunEnd end = m_run->Poll();
-    if (end == gridlp::LpRunEnd::Going) return;
+    const core::LpRunEnd end = m_run->Poll();
+    if (end == core::LpRunEnd::Going) return;
     m_polling = false;
 
     // The pipe that was run, if it is still in the network.
@@ -270,9 +270,9 @@ void CPipeGradeDesign::TakeResults()
         for (const auto& p : network->pipes)
             if (p.get() == m_runPipe && p->serial == m_runSerial) pipe = p.get();
 
-    if (end == gridlp::LpRunEnd::Solved) {
+    if (end == core::LpRunEnd::Solved) {
         if (pipe && Apply(*pipe)) ++m_solvedCount;
-    } else if (end == gridlp::LpRunEnd::ReadFailed) {
+    } else if (end == core::LpRunEnd::ReadFailed) {
         // Nothing was solved: the pipe keeps its design.
         if (!m_batch) platform::CurrentPrompt().Message(m_run->Error());
         ++m_failedCount;

@@ -23,7 +23,7 @@
 
 class CBrantlowDoc;
 
-namespace gridlp {
+namespace core {
 class CLpRun;
 }
 
@@ -148,7 +148,7 @@ private:
 
     CBrantlowDoc& m_doc;
     Hooks m_hooks;
-    std::unique_ptr<gridlp::CLpRun> m_run;
+    std::unique_ptr<core::CLpRun> m_run;
     std::vector<double> m_c, m_h;
     double m_depth = 0;
     std::string m_model;

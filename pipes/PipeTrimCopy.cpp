@@ -99,7 +99,7 @@ void CPipes::TrimWalk(const std::vector<double>& x, const std::vector<double>& y
                 break;
             }
     }
-    if (!anySelected) platform::CurrentPrompt().Message(text::kNoneSelected);
+    if (!anySelected) platform::CurrentPrompt().Message(kNoneSelected);
 }
 
 bool CPipes::TrimOne(CPipe& p, double x1, double y1, double x2, double y2)
@@ -357,7 +357,7 @@ void CPipes::CopyLateral(const std::vector<double>& drawnX, const std::vector<do
     for (std::size_t i = 0; i < pipes.size() && lateral < 0; ++i)
         if (pipes[i]->selected && IsLateral(*pipes[i])) lateral = static_cast<int>(i);
     if (lateral < 0) {
-        prompt.Message(text::kNoLateral);
+        prompt.Message(kNoLateral);
         if (planView) planView->SetDrawingGuides(false);
         return;
     }
@@ -393,7 +393,7 @@ void CPipes::CopyLateral(const std::vector<double>& drawnX, const std::vector<do
         if (planView) {
             planView->ResetToolPoints();
             planView->SetDrawingGuides(true);
-            planView->SetStatusText(text::kKnuckle);
+            planView->SetStatusText(kKnuckle);
         }
         return;
     }
@@ -406,7 +406,7 @@ void CPipes::CopyLateral(const std::vector<double>& drawnX, const std::vector<do
         guideY = settings.guideY;
     }
     if (MakeLateralCopies(lateral, settings) < 0) {
-        prompt.Message(text::kNoParent);
+        prompt.Message(kNoParent);
         return;
     }
     if (planView) {

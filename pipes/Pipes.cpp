@@ -383,7 +383,7 @@ void CPipes::LoadFromStorage(platform::Storage& job)
     m_held.clear();
     m_replaceDamaged = -1;
 
-    auto stream = job.OpenStream(text::kListStream);
+    auto stream = job.OpenStream(kListStream);
     if (!stream) return;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
     stream->Seek(0);
@@ -412,11 +412,11 @@ void CPipes::LoadFromStorage(platform::Storage& job)
     if (!names.empty()) currentIndex = 0;
 
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (m_listDamaged) prompt.Message(text::kListDamaged);
+    if (m_listDamaged) prompt.Message(kListDamaged);
     std::vector<std::string> all = m_damaged;
     all.insert(all.end(), m_held.begin(), m_held.end());
-    if (!all.empty()) prompt.Message(core::Format(text::kDamaged, JoinNames(all)));
-    if (!missing.empty()) prompt.Message(core::Format(text::kMissing, JoinNames(missing)));
+    if (!all.empty()) prompt.Message(core::Format(kDamaged, JoinNames(all)));
+    if (!missing.empty()) prompt.Message(core::Format(kMissing, JoinNames(missing)));
 }
 
 bool CPipes::SaveToStorage(platform::Storage& job)
@@ -425,7 +425,7 @@ bool CPipes::SaveToStorage(platform::Storage& job)
     platform::Prompt& prompt = platform::CurrentPrompt();
     const bool damage = m_listDamaged || !m_damaged.empty() || !m_held.empty();
     if (damage && m_replaceDamaged < 0)
-        m_replaceDamaged = prompt.Question(text::kReplaceDamaged, platform::QuestionButtons::YesNo,
+        m_replaceDamaged = prompt.Question(kReplaceDamaged, platform::QuestionButtons::YesNo,
                                            platform::Answer::No) == platform::Answer::Yes
                                ? 1
                                : 0;
@@ -490,13 +490,13 @@ bool CPipes::SaveToStorage(platform::Storage& job)
             if (streams.Claim(name)) return name;
         }
     };
-    if (!duplicates.empty()) prompt.Message(text::kNotUnique);
+    if (!duplicates.empty()) prompt.Message(kNotUnique);
     // A duplicate's old name stays with the pipe that has it first, and so do
     // the joins that name it.
     for (std::size_t i : duplicates) pipes[i]->name = fresh(i);
     for (std::size_t i : refused) {
         const std::string name = fresh(i);
-        prompt.Message(core::Format(text::kBadStreamName, pipes[i]->name, name));
+        prompt.Message(core::Format(kBadStreamName, pipes[i]->name, name));
         Rename(i, name);
     }
 
@@ -506,16 +506,16 @@ bool CPipes::SaveToStorage(platform::Storage& job)
     names.insert(names.end(), m_held.begin(), m_held.end());
     bool ok = true;
     const auto bytes = WriteListBytes(names);
-    auto list = job.CreateStream(text::kListStream);
+    auto list = job.CreateStream(kListStream);
     if (!list || list->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
-        prompt.Message(core::Format(text::kCannotWrite, text::kListStream));
+        prompt.Message(core::Format(kCannotWrite, kListStream));
         ok = false;
     }
     // Each pipe's own stream; a kept damaged pipe keeps the bytes it has.
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         if (kept[i]) continue;
         if (!pipes[i]->SaveToStorage(job, pipes[i]->name)) {
-            prompt.Message(core::Format(text::kCannotWrite, pipes[i]->name));
+            prompt.Message(core::Format(kCannotWrite, pipes[i]->name));
             ok = false;
         }
     }

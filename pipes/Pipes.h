@@ -41,7 +41,6 @@ class CBrantlowDoc;
 
 namespace pipes {
 
-namespace text {
 inline constexpr const char* kListStream = "pipes";
 inline constexpr const char* kNotUnique = "Pipe names not unique - doing a rename";
 inline constexpr const char* kBadStreamName =
@@ -72,7 +71,6 @@ inline constexpr const char* kNoLateral =
     "Make sure you have a lateral pipe selected. \r\nPlease run again after selecting a lateral.";
 inline constexpr const char* kNoParent = "cant find submain or main parent";
 inline constexpr const char* kKnuckle = "Left click on pipe at start of knuckle";
-}  // namespace text
 
 // String-table ids of the network's messages.
 namespace id {

@@ -73,7 +73,8 @@ struct PlanLayerContext {
     std::atomic<int>* abortDraw = nullptr;
     // The view's text height setting in points ("MODES/TEXTHEIGHT").
     int textHeight = 12;
-    // The view object for painters of the UI side (null offscreen).
+    // The view object for painters of the UI side: a plan view as the UI
+    // kit's kit::IPlanView (null offscreen).
     void* view = nullptr;
 
     bool Aborted() const { return abortDraw && abortDraw->load(std::memory_order_relaxed) != 0; }

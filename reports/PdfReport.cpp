@@ -16,10 +16,10 @@ void ReportPdfError(PdfErrorState& state, HPDF_STATUS error, HPDF_STATUS detail)
     if (state.reported) return;
     state.reported = true;
     if (error == HPDF_FILE_OPEN_ERROR)
-        platform::CurrentPrompt().Message(pdftext::kAlreadyOpen);
+        platform::CurrentPrompt().Message(reports::kAlreadyOpen);
     else
         platform::CurrentPrompt().Message(
-            Sprintf(pdftext::kError, static_cast<unsigned>(error), static_cast<unsigned>(detail)));
+            Sprintf(reports::kError, static_cast<unsigned>(error), static_cast<unsigned>(detail)));
 }
 
 PdfReport::PdfReport(PdfErrorState& state, HPDF_Error_Handler handler) : m_state(state)
@@ -27,7 +27,7 @@ PdfReport::PdfReport(PdfErrorState& state, HPDF_Error_Handler handler) : m_state
     m_doc = HPDF_New(handler, &state);
     if (!m_doc) {
         m_state.failed = true;
-        platform::CurrentPrompt().Message(pdftext::kCannotCreate);
+        platform::CurrentPrompt().Message(reports::kCannotCreate);
         return;
     }
     HPDF_SetCompressionMode(m_doc, HPDF_COMP_ALL);
@@ -86,11 +86,11 @@ bool PdfReport::Finish(const std::string& path)
         m_state.failed = true;
         if (!m_state.reported) {
             m_state.reported = true;
-            platform::CurrentPrompt().Message(pdftext::kAlreadyOpen);
+            platform::CurrentPrompt().Message(reports::kAlreadyOpen);
         }
         return false;
     }
-    platform::CurrentPrompt().Message(Sprintf(pdftext::kCreated, path.c_str()));
+    platform::CurrentPrompt().Message(Sprintf(reports::kCreated, path.c_str()));
     OpenReport(path);
     return true;
 }

@@ -22,7 +22,6 @@ struct PdfErrorState {
     void Clear() { reported = failed = false; }
 };
 
-namespace pdftext {
 inline constexpr const char* kAlreadyOpen =
     "PDF file we are trying to create is already open in a viewer ( for example adobe).\r\n Please "
     "run again "
@@ -30,7 +29,6 @@ inline constexpr const char* kAlreadyOpen =
 inline constexpr const char* kError = "ERROR: error_no=%04X, detail_no=%u\n";
 inline constexpr const char* kCannotCreate = "error: cannot create PdfDoc object\n";
 inline constexpr const char* kCreated = "PDF file %s created";
-}  // namespace pdftext
 
 // The handler body: one message per run (libHaru's file-open error as
 // kAlreadyOpen, any other as kError).

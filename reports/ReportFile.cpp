@@ -162,8 +162,7 @@ void CReportFile::Fail(const std::string& message)
 
 void CReportFile::Announce(const std::string& path)
 {
-    if (m_announce)
-        platform::CurrentPrompt().Message(Sprintf(reporttext::kFileCreated, path.c_str()));
+    if (m_announce) platform::CurrentPrompt().Message(Sprintf(reports::kFileCreated, path.c_str()));
 }
 
 void CReportFile::WriteCsv(const std::vector<std::string>& lines, const std::string& path)
@@ -179,8 +178,8 @@ void CReportFile::WriteCsv(const std::vector<std::string>& lines, const std::str
     std::string reason;
     bool opened = false;
     if (!ReplaceFileContents(path, bytes, &reason, &opened)) {
-        Fail(opened ? std::string(reporttext::kErrorWritingCsv)
-                    : Sprintf(reporttext::kErrorOpening, path.c_str()));
+        Fail(opened ? std::string(reports::kErrorWritingCsv)
+                    : Sprintf(reports::kErrorOpening, path.c_str()));
         m_reason = reason;
         return;
     }
@@ -284,14 +283,14 @@ void CReportFile::WriteRtfToFile(const std::vector<ReportLine>& lines, const std
 {
     ResetRecord();
     if (lines.empty()) {
-        Fail(reporttext::kNothingToDisplay);
+        Fail(reports::kNothingToDisplay);
         return;
     }
     std::string doc;
     if (!newFile) {
         bool exists = false;
         if (!ReadWholeFile(path, doc, exists)) {
-            Fail(Sprintf(reporttext::kErrorOpening, path.c_str()));
+            Fail(Sprintf(reports::kErrorOpening, path.c_str()));
             return;
         }
         if (doc.size() >= 20)
@@ -306,8 +305,8 @@ void CReportFile::WriteRtfToFile(const std::vector<ReportLine>& lines, const std
     std::string reason;
     bool opened = false;
     if (!ReplaceFileContents(path, doc, &reason, &opened)) {
-        Fail(opened ? Sprintf(reporttext::kErrorWritingRtf, path.c_str())
-                    : Sprintf(reporttext::kErrorOpening, path.c_str()));
+        Fail(opened ? Sprintf(reports::kErrorWritingRtf, path.c_str())
+                    : Sprintf(reports::kErrorOpening, path.c_str()));
         m_reason = reason;
         return;
     }

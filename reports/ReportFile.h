@@ -103,7 +103,6 @@ private:
 };
 
 // The messages of the writer.
-namespace reporttext {
 inline constexpr const char* kFileCreated = "file %s created";
 inline constexpr const char* kErrorOpening = "error opening file %s";
 inline constexpr const char* kErrorWritingCsv =
@@ -112,7 +111,6 @@ inline constexpr const char* kErrorWritingRtf =
     "error writing to rtf file %s (make sure file is not already open in another program - "
     "aborting";
 inline constexpr const char* kNothingToDisplay = "There is nothing to display/print!";
-}  // namespace reporttext
 
 // One field of a CSV line built from the job's own text (names, descriptions):
 // quoted when it holds a comma, a quote or a line break, and a leading = + - @

@@ -3,52 +3,11 @@
 // the starting folder of the job dialogs; the path New makes of a typed name.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "document/BrantlowDoc.h"
-
-namespace shell {
-
-// The ten pending-import kinds, by their flag index.
-enum class ImportKind : int {
-    Csv = 0,  // variable ASCII
-    Gps = 1,  // machine file
-    Agd = 2,
-    Ags = 3,
-    Txt = 4,   // Multiplane text
-    Path = 5,  // guidance path
-    Nez = 6,
-    Sbg = 7,  // never raised by opening a file
-    Xml = 8,  // LandXML
-    Shp = 9,  // ESRI shape
-};
-inline constexpr int kPendingImportKinds = 10;
-
-// The extension literal of a kind (".csv", ...).
-const char* ImportKindExtension(ImportKind kind);
-
-// The kind of a lower-cased extension that begins with one of the nine
-// literals; -1 for any other extension.
-int ForeignKindOfExtension(const std::string& lowerExtension);
-
-}  // namespace shell
-
-// The import waiting for the job's first draw. Only one import is pending at
-// a time: raising a kind clears every other flag, so a second foreign file
-// opened before the first import ran never has the first file's reader run
-// on it.
-struct CPendingImport {
-    std::array<std::uint8_t, shell::kPendingImportKinds> flags{};
-    std::string path;
-
-    void Raise(shell::ImportKind kind, const std::string& filePath);
-    void Clear();
-    bool Any() const;
-    bool IsRaised(shell::ImportKind kind) const { return flags[static_cast<int>(kind)] != 0; }
-};
+#include "import/PendingImport.h"
 
 namespace shell {
 
@@ -59,10 +18,10 @@ using NameClashChooser = std::function<NameClashChoice(const std::string& jobPat
 
 // Texts of the opening.
 // The job file's own texts, said the same way here.
-inline constexpr const char* kNoPrivileges = document::jobtext::kNoPrivileges;
-inline constexpr const char* kAlreadyOpen = document::jobtext::kAlreadyOpen;
-inline constexpr const char* kCannotCreateNew = document::jobtext::kCannotCreateNew;
-inline constexpr const char* kNotAJobFile = document::jobtext::kNotAJobFile;
+inline constexpr const char* kNoPrivileges = document::kNoPrivileges;
+inline constexpr const char* kAlreadyOpen = document::kAlreadyOpen;
+inline constexpr const char* kCannotCreateNew = document::kCannotCreateNew;
+inline constexpr const char* kNotAJobFile = document::kNotAJobFile;
 inline constexpr const char* kConfirmOverwrite =
     "Are you sure you wish to overwrite the existing file?";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";

@@ -13,8 +13,8 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coordsui::kCommand3DTransformation;
 using coordsui::kCommandGeoid;

@@ -8,7 +8,7 @@
 
 #include "coords/StatePlane.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDOK_RESULT;
 

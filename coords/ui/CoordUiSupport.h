@@ -1,6 +1,6 @@
 // What the coordinate dialogs share: the steps around a conversion and
 // pieces of their layout. Their number boxes are read with the kit's
-// (shell/ui/kit/NumberBoxes.h).
+// (kit/ui/NumberBoxes.h).
 #pragma once
 
 #include <functional>

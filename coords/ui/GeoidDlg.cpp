@@ -8,8 +8,8 @@
 
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::GeoidStatus;
 using coords::GeoidStatusText;

@@ -8,9 +8,9 @@
 #include "coords/JobConversions.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::InsertLatLong;
 using coords::JobContext;

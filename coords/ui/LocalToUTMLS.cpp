@@ -12,7 +12,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::ApplyLocalToUtmFit;
 using coords::CollectControlPoints;

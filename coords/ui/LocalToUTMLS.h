@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "coords/LocalToUtmLS.h"
-#include "shell/ui/kit/MyCug.h"
+#include "kit/ui/MyCug.h"
 
 class CBrantlowDoc;
 class wxButton;

@@ -9,8 +9,8 @@
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/CoordinateStart.h"
 
 using coords::JobConversionRefusal;
 using coords::JobConversionResult;

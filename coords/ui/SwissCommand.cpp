@@ -8,7 +8,7 @@
 #include "import/ImportCommands.h"
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 namespace {
 

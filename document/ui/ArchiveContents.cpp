@@ -89,7 +89,7 @@ ChooseArchiveCopy documentui::ArchiveContentsChooser(wxWindow* parent)
 
 void documentui::ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
 {
-    wxTextEntryDialog ask(parent, document::archivetext::kAskLabel, "brantlow", wxEmptyString);
+    wxTextEntryDialog ask(parent, document::kAskLabel, "brantlow", wxEmptyString);
     if (ask.ShowModal() != wxID_OK) return;
     ArchiveWithLabel(doc, ask.GetValue().utf8_string());
 }

@@ -13,14 +13,14 @@
 #include "drains/ui/DrainDialogs.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/SectionLine.h"
+#include "kit/ui/SharedDialogs.h"
 #include "planview/PlanTools.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SectionLine.h"
-#include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceForming.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace drainsui {
 
@@ -41,7 +41,7 @@ drains::CDrains* DrainsOf(const kit::Context& context)
 std::unique_ptr<drains::CDrainView> ViewFor(const kit::Context& context)
 {
     CBrantlowDoc& job = context.document->GetJob();
-    if (CBrantlowView* view = PlanViewOf(context)) {
+    if (kit::IPlanView* view = PlanViewOf(context)) {
         view->PrepareTools();
         if (planview::CPlanToolController* tools = view->GetTools()) {
             auto v = std::make_unique<drains::CToolDrainView>(job, *tools);
@@ -77,7 +77,7 @@ void Finished(const kit::Context& context, bool modified)
 
 void OnInsertDrain(const kit::Context& context)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view) return;
     view->PrepareTools();
     planview::CPlanToolController* tools = view->GetTools();

@@ -10,8 +10,8 @@
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/SharedDialogs.h"
 
 namespace drainsui {
 

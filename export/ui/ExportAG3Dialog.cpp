@@ -9,7 +9,12 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "export/ui/ExportUiSupport.h"
+#include "kit/ui/SharedDialogs.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/TopconAG3Export.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -105,7 +110,7 @@ bool CExportAG3Dialog::OnBnClickedOk()
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (m_strFileName.empty()) {
         char text[512];
-        std::snprintf(text, sizeof text, exportag3::kCannotCreate, "");
+        std::snprintf(text, sizeof text, exportfmt::kCannotCreate, "");
         prompt.Message(text);
         return false;
     }
@@ -113,3 +118,21 @@ bool CExportAG3Dialog::OnBnClickedOk()
     if (!outcome.message.empty()) prompt.Message(outcome.message);
     return outcome.written;
 }
+
+namespace {
+
+// The AG3 export (no ribbon, menu or accelerator entry; its result is not used): the command runs
+// the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportAG3,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
+            CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

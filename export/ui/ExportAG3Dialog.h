@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 
 class CBrantlowDoc;
 class wxTextCtrl;

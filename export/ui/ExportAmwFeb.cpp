@@ -10,8 +10,12 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -94,3 +98,20 @@ void CExportAmwFeb::OnOK()
     TakeControls();
     m_result = exportfmt::WriteAmwFiles(*m_pDoc, m_options);
 }
+
+namespace {
+
+// The AMW FBG export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportFbg,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
+            CExportAmwFeb dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -2,33 +2,20 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "export/DocumentExports.h"
-#include "export/ExportAG3.h"
-#include "export/ui/ExportAG3Dialog.h"
+#include "export/ExportFormats.h"
 #include "export/ui/ExportAgdDialog.h"
-#include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportContourBanks.h"
-#include "export/ui/ExportEsriShp.h"
-#include "export/ui/ExportGPSDialog.h"
-#include "export/ui/ExportTillvane.h"
-#include "export/ui/ExportLatLong.h"
-#include "export/ui/ExportMultiplane.h"
-#include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
+#include "kit/ui/SharedDialogs.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
 
-using exportui::LatLongDefaultFileName;
-using exportui::RegisterShapefileExportCommands;
-using exportui::RegisterTillvaneExportCommand;
 using kit::IDOK_RESULT;
 
 namespace {
 
 using exportfmt::kCommandExportDitchAssist;
-using exportfmt::kCommandExportFbg;
-using exportfmt::kCommandExportMultiplaneTxt;
 using exportfmt::kCommandExportPipesDrw;
 using exportfmt::kCommandExportStringsDrw;
 
@@ -44,22 +31,14 @@ exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
     return options;
 }
 
-void RunExport(const kit::Context& context, int id)
+// The document's own exports, and the AGD dialog's two forms (the AGD file
+// and the Ditch Assist text file).
+void RunDocumentExport(const kit::Context& context, int id)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     const exportui::KeepShownSurface keep(context);
     switch (id) {
-    case kCommandExportMultiplaneTxt: {
-        CExportMultiplane dialog(&job, context.frame);
-        dialog.DoModal();
-        break;
-    }
-    case kCommandExportFbg: {
-        CExportAmwFeb dialog(&job, context.frame);
-        dialog.DoModal();
-        break;
-    }
     case kCommandExportDitchAssist: {
         CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);
         if (dialog.DoModal() == IDOK_RESULT)
@@ -68,16 +47,6 @@ void RunExport(const kit::Context& context, int id)
     }
     case exportfmt::kCommandExportAgd: {
         CExportAGD dialog(&job, context.frame);
-        dialog.DoModal();
-        break;
-    }
-    case exportfmt::kCommandExportTrimbleMachine: {
-        CExportGPSDialog dialog(&job, context.frame);
-        dialog.DoModal();
-        break;
-    }
-    case exportfmt::kCommandExportCivil: {
-        CExportTopconCivilDialog dialog(&job, context.frame);
         dialog.DoModal();
         break;
     }
@@ -94,47 +63,21 @@ void RunExport(const kit::Context& context, int id)
     }
 }
 
-// The AG3 export (no ribbon, menu or accelerator entry; its result is not used).
-void RunExportAG3(const kit::Context& context, int)
-{
-    if (!context.document) return;
-    const exportui::KeepShownSurface keep(context);
-    CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
-    dialog.DoModal();
-}
-
-// "Export to Google Earth": the lat/long dialog with the job's KML name.
-void RunExportLatLong(const kit::Context& context, int)
-{
-    if (!context.document) return;
-    CBrantlowDoc& job = context.document->GetJob();
-    const exportui::KeepShownSurface keep(context);
-    CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
-    CBrantlowView* plan = dynamic_cast<CBrantlowView*>(context.view);
-    for (wxView* v : context.document->GetViewsVector())
-        if (!plan) plan = dynamic_cast<CBrantlowView*>(v);
-    dialog.UsePlanView(plan);
-    dialog.DoModal();
-}
-
 }  // namespace
 
 void exportui::RegisterExportCommands()
 {
-    kit::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {}, kit::Needs::Job);
-    kit::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, kit::Needs::Job);
-    for (const auto& info : exportfmt::ExportCommandTable()) {
-        if (info.built) {
-            kit::Register(info.id, RunExport, {}, kit::Needs::Job);
-        } else if (info.id == kCommandExportPipesDrw) {
-            // Completed with the pipe network; until then there is nothing to export.
+    // The export dialogs register the commands they answer from their own files.
+    kit::InstallFormatWindows(kit::FormatKind::Export);
+    for (int id :
+         {kCommandExportDitchAssist, exportfmt::kCommandExportAgd, kCommandExportStringsDrw})
+        kit::Register(id, RunDocumentExport, {}, kit::Needs::Job);
+    // An export whose writer is not built yet shows disabled.
+    for (const auto& info : exportfmt::ExportCommandTable())
+        if (!info.built)
             kit::Register(
-                info.id, RunExport, [](const kit::Context&, int) { return false; },
+                info.command, RunDocumentExport, [](const kit::Context&, int) { return false; },
                 kit::Needs::Job);
-        }
-    }
-    // The shapefile dialogs answer their own commands of the table.
-    RegisterShapefileExportCommands();
+    // The contour banks export registers its command here until it declares itself.
     exportui::RegisterDrainShapeExportCommand();
-    RegisterTillvaneExportCommand();
 }

@@ -1,7 +1,9 @@
-// The job document's export commands on the ribbon (export/DocumentExports.h
-// holds their table): the dialogs of the Multiplane, AMW and Ditch Assist
-// exports and the strings DRW file. A command whose writer is not built yet
-// (the Geologic pipes DRW waits for the pipe network) shows disabled.
+// The export commands on the ribbon: every export dialog registers the
+// command it answers from its own file (kit/ui/FormatWindows.h), which
+// RegisterExportCommands runs; the document's own exports (the strings DRW
+// file) and the AGD dialog's two forms (AGD, Ditch Assist text) are answered
+// here. A command whose writer is not built yet (the Geologic pipes DRW waits
+// for the pipe network) shows disabled.
 #pragma once
 
 namespace exportui {

@@ -11,8 +11,8 @@
 #include "drains/Drains.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
 
 CExportContourBanks::CExportContourBanks(CBrantlowDoc& doc, wxWindow* parent)
     : wxDialog(parent, IDD, kCaption), m_Document(doc)

@@ -12,9 +12,10 @@
 #include "export/DocumentExports.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -234,3 +235,11 @@ void exportui::RegisterShapefileExportCommands()
         },
         {}, kit::Needs::Job);
 }
+
+namespace {
+
+// The shapefile exports register their commands with the export commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterShapefileExportCommands);
+
+}  // namespace

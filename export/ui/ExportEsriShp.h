@@ -1,7 +1,7 @@
 // Dialog 451 "Export Esri Shape File": the kinds of job data to write
 // (points, 3D strings, strings in longitude and latitude, the current
 // surface's triangles and contours) and one output path. OK asks before
-// replacing files that exist, writes every ticked kind (export/EsriShapeExport.h),
+// replacing files that exist, writes every ticked kind (export/ShapefileExport.h),
 // tells which files were written and closes.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "export/EsriShapeExport.h"
+#include "export/ShapefileExport.h"
 
 class CBrantlowDoc;
 class wxCheckBox;

@@ -27,12 +27,16 @@
 #include "fields/FieldJobPart.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using core::kUnitMetres;
 using kit::IDCANCEL_RESULT;
@@ -552,3 +556,19 @@ void CExportGPSDialog::OnCancelButton()
     }
     EndModal(wxID_CANCEL);
 }
+
+namespace {
+
+// The Trimble machine design export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportTrimbleMachine,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportGPSDialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -2,7 +2,7 @@
 // its headers, unit and kind (design + cut/fill or design only, RZT), the
 // surfaces, the linework, the grid spacing and margin with a preview of the
 // number of grid points, the machine's data-folder tree, and Create, which
-// writes the machine design file (export/TrimbleGpsExport.h). Cancel during
+// writes the machine design file (export/TrimbleMachineExport.h). Cancel during
 // an export stops the grid sampling at its next point.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 #include <wx/dialog.h>
 
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 
 class CBrantlowDoc;
 class wxButton;

@@ -14,10 +14,15 @@
 #include "document/BrantlowDoc.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "export/ui/ExportUiSupport.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/LatLongExport.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -131,7 +136,7 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     OnInitDialog();
 }
 
-void CExportLatLong::UsePlanView(CBrantlowView* view)
+void CExportLatLong::UsePlanView(kit::IPlanView* view)
 {
     m_export.grids.clear();
     m_export.drainageLines = nullptr;
@@ -249,3 +254,24 @@ std::string CExportLatLong::WriteExport(int kind)
     kit::RememberCoordinates(chosen);
     return m_export.WriteExport(kind);
 }
+
+namespace {
+
+// "Export to Google Earth": the lat/long dialog with the job's KML name, on the
+// command's plan view or else the job's first.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportLatLong,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
+            CBrantlowDoc& job = context.document->GetJob();
+            CExportLatLong dialog(&job, exportui::LatLongDefaultFileName(job.GetPathName()),
+                                  context.frame);
+            dialog.UsePlanView(kit::PlanViewOf(context));
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -15,7 +15,9 @@
 #include "export/LatLongExport.h"
 
 class CBrantlowDoc;
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 class wxCheckBox;
 class wxComboBox;
 class wxRadioButton;
@@ -72,7 +74,7 @@ public:
     exportfmt::LatLongExport& Engine() { return m_export; }
     // The plan view whose grading grids give the cut/fill pins and whose
     // drainage-line model gives the tributaries; null for none.
-    void UsePlanView(CBrantlowView* view);
+    void UsePlanView(kit::IPlanView* view);
 
 private:
     CBrantlowDoc* m_pDoc;

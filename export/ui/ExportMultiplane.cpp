@@ -13,9 +13,13 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -231,3 +235,20 @@ bool CExportMultiplane::WriteMultiplaneFile()
     kit::RememberCoordinates(chosen);
     return exportfmt::WriteMultiplaneFile(*m_pDoc, m_options).written;
 }
+
+namespace {
+
+// The Multiplane text export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportMultiplaneTxt,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
+            CExportMultiplane dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -16,16 +16,17 @@
 #include "export/GuidanceHandOff.h"
 #include "export/ui/ExportTillvaneMultiSurface.h"
 #include "export/ui/ExportUiSupport.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "kit/ui/FormatWindows.h"
 
 using core::LowerAscii;
 using exportui::RegisterTillvaneMultiSurfaceCommand;
@@ -257,7 +258,7 @@ void exportui::RegisterTillvaneExportCommand()
             options.strings = dialog.m_Strings;
             options.interpolate = dialog.m_InterpolateNatural;
             options.nullDesign = dialog.m_NullDesignToNatural;
-            if (auto* view = dynamic_cast<CBrantlowView*>(context.view))
+            if (auto* view = dynamic_cast<kit::IPlanView*>(context.view))
                 for (int i = 0; i < view->GetGridList().GetCount(); ++i) {
                     const CPlanGrid& g = view->GetGridList().GetAt(i);
                     options.grids.push_back(
@@ -275,3 +276,12 @@ void exportui::RegisterTillvaneExportCommand()
         {}, kit::Needs::Job);
     RegisterTillvaneMultiSurfaceCommand();
 }
+
+namespace {
+
+// The Tillvane job file exports (one surface and several) register their commands with the export
+// commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterTillvaneExportCommand);
+
+}  // namespace

@@ -12,10 +12,10 @@
 #include "export/TillvaneJobFile.h"
 #include "export/ui/ExportTillvane.h"
 #include "export/ui/ExportUiSupport.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -123,7 +123,7 @@ void exportui::RegisterTillvaneMultiSurfaceCommand()
             options.interpolate = dialog.m_InterpolateNatural != 0;
             options.nullDesign = dialog.m_NullDesignToNatural != 0;
             options.jobUnits = true;
-            if (auto* view = dynamic_cast<CBrantlowView*>(context.view))
+            if (auto* view = dynamic_cast<kit::IPlanView*>(context.view))
                 for (int i = 0; i < view->GetGridList().GetCount(); ++i) {
                     const CPlanGrid& g = view->GetGridList().GetAt(i);
                     options.grids.push_back(

@@ -10,10 +10,14 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -137,7 +141,7 @@ bool CExportTopconCivilDialog::OnInitDialog()
     DoDataExchange(false);
     const CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     if (!list || list->GetCount() == 0) {
-        platform::CurrentPrompt().Message(exportcivil::kNoSurfaces);
+        platform::CurrentPrompt().Message(exportfmt::kNoSurfaces);
         return false;
     }
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -185,15 +189,15 @@ void CExportTopconCivilDialog::OnBnClickedOk()
         std::function<bool(const std::string&)> write;
     };
     const Step steps[] = {
-        {m_bExportPoints, "Creating Points File", exportcivil::kPointsSuffix,
+        {m_bExportPoints, "Creating Points File", exportfmt::kPointsSuffix,
          [this](const std::string& p) { return m_writer.WritePointsFile(p); }},
-        {m_bExportNatural, "Creating Natural Triangles File", exportcivil::kNaturalSuffix,
+        {m_bExportNatural, "Creating Natural Triangles File", exportfmt::kNaturalSuffix,
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, false); }},
-        {m_bExportDesign, "Creating Design Triangles File", exportcivil::kDesignSuffix,
+        {m_bExportDesign, "Creating Design Triangles File", exportfmt::kDesignSuffix,
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, true); }},
-        {m_bExportStrings, "Creating Lines File", exportcivil::kLinesSuffix,
+        {m_bExportStrings, "Creating Lines File", exportfmt::kLinesSuffix,
          [this](const std::string& p) { return m_writer.WriteLinesFile(p); }},
-        {m_bExportBenchmarks, "Creating Benchmarks File", exportcivil::kControlsSuffix,
+        {m_bExportBenchmarks, "Creating Benchmarks File", exportfmt::kControlsSuffix,
          [this](const std::string& p) { return m_writer.WriteControlsFile(p); }},
     };
     for (const Step& step : steps) {
@@ -203,3 +207,19 @@ void CExportTopconCivilDialog::OnBnClickedOk()
         if (step.write(path)) m_written.push_back(path);
     }
 }
+
+namespace {
+
+// The Topcon CIVIL export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportCivil,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportTopconCivilDialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

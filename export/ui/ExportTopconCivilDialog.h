@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "export/ExportTopconCivil.h"
+#include "export/TopconCivilExport.h"
 
 class CBrantlowDoc;
 class wxCheckBox;

@@ -16,14 +16,15 @@
 #include "document/ui/BrantlowDocument.h"
 #include "export/GeoreferencedImage.h"
 #include "planview/PointLayer.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace exportui {
 
@@ -230,7 +231,7 @@ void SetExportBitmapRunner(std::function<int(CExportBitmap&)> runner)
     Runner() = std::move(runner);
 }
 
-void ExportGeoBitmap(CBrantlowView& view, const CExportBitmap& dialog)
+void ExportGeoBitmap(kit::IPlanView& view, const CExportBitmap& dialog)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return;
@@ -266,7 +267,7 @@ void RegisterGeoreferencedImageCommand()
     kit::Register(
         kCmdExportGeoBitmap,
         [](const kit::Context& c, int) {
-            CBrantlowView* view = PlanViewOf(c);
+            kit::IPlanView* view = PlanViewOf(c);
             if (!view) return;
             CExportBitmap dialog(c.frame);
             dialog.StartFrom(kit::StartingCoordinates(view->GetJob()));
@@ -281,9 +282,17 @@ void RegisterGeoreferencedImageCommand()
             ExportGeoBitmap(*view, dialog);
         },
         [](const kit::Context& c, int) {
-            CBrantlowView* view = PlanViewOf(c);
+            kit::IPlanView* view = PlanViewOf(c);
             return view && view->GetJob();
         });
 }
 
 }  // namespace exportui
+
+namespace {
+
+// The georeferenced image export register their commands with the export commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterGeoreferencedImageCommand);
+
+}  // namespace

@@ -12,10 +12,10 @@ class wxCheckBox;
 class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
-class CBrantlowView;
 namespace kit {
+class IPlanView;
 struct CoordinateStart;
-}
+}  // namespace kit
 
 namespace exportui {
 
@@ -67,7 +67,7 @@ private:
 };
 
 // Command 32942 on the view with the dialog's answers.
-void ExportGeoBitmap(CBrantlowView& view, const CExportBitmap& options);
+void ExportGeoBitmap(kit::IPlanView& view, const CExportBitmap& options);
 // Tests: runs the dialog (answers wxID_OK or wxID_CANCEL); null shows it.
 void SetExportBitmapRunner(std::function<int(CExportBitmap&)> runner);
 void RegisterGeoreferencedImageCommand();

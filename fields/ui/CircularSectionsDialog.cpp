@@ -18,8 +18,8 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
@@ -161,7 +161,7 @@ bool CCircularSections::TakeControls()
         return false;
     const std::string margins = Edit(IDC_MARGIN)->GetValue().ToStdString();
     if (!IsMarginList(margins)) {
-        platform::CurrentPrompt().Message(circulartext::kBadMargins);
+        platform::CurrentPrompt().Message(fieldsui::kBadMargins);
         Edit(IDC_MARGIN)->SetFocus();
         return false;
     }
@@ -176,7 +176,7 @@ bool CCircularSections::TakeControls()
     for (int i = 0; i < 4; ++i) {
         limits[i] = Edit(ids[i])->GetValue().ToStdString();
         if (!IsLimit(limits[i])) {
-            platform::CurrentPrompt().Message(circulartext::kBadLimit);
+            platform::CurrentPrompt().Message(fieldsui::kBadLimit);
             Edit(ids[i])->SetFocus();
             return false;
         }
@@ -223,20 +223,20 @@ bool CCircularSections::BuildSections()
     platform::Prompt& prompt = platform::CurrentPrompt();
     m_added = 0;
     if (m_pivotPoint == 0) {
-        prompt.Message(circulartext::kPivotNotSet);
+        prompt.Message(fieldsui::kPivotNotSet);
         return false;
     }
     if (m_number < 1) {
-        prompt.Message(circulartext::kNumberTooSmall);
+        prompt.Message(fieldsui::kNumberTooSmall);
         return false;
     }
     if (!(m_innerRadius >= 0 && m_radius > m_innerRadius) || !std::isfinite(m_radius)) {
-        prompt.Message(circulartext::kRadii);
+        prompt.Message(fieldsui::kRadii);
         return false;
     }
     const double angle = fields::LeadingNumber(m_angle);
     if (!(std::fabs(angle) > 1e-9) || !std::isfinite(angle)) {
-        prompt.Message(circulartext::kAngleZero);
+        prompt.Message(fieldsui::kAngleZero);
         return false;
     }
     // What stays of the field must leave room for the new corners.
@@ -247,24 +247,23 @@ bool CCircularSections::BuildSections()
                                static_cast<long long>(fields::CircularVertexCount(m_number));
     const long long links = (clearing ? 0 : m_field.GetLinkCount()) + 4LL * m_number;
     if (vertices > CField::kMaxVertices || links > CField::kMaxLinks) {
-        prompt.Message(circulartext::kTooMany);
+        prompt.Message(fieldsui::kTooMany);
         return false;
     }
     const std::int32_t pivot = m_job.m_points.FindPoint(m_pivotPoint);
     if (pivot < 0) {
-        prompt.Message(circulartext::kPivotNotFound);
+        prompt.Message(fieldsui::kPivotNotFound);
         return false;
     }
 
     if (clearing) {
         char question[256];
-        std::snprintf(question, sizeof question, circulartext::kAskRemove,
-                      m_field.GetSectionCount());
+        std::snprintf(question, sizeof question, fieldsui::kAskRemove, m_field.GetSectionCount());
         if (prompt.Question(question, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
             return false;
         // The archive copy is the way back to the sections removed here.
         if (!m_job.ArchiveJob(kArchiveLabel)) {
-            prompt.Message(circulartext::kNotArchived);
+            prompt.Message(fieldsui::kNotArchived);
             return false;
         }
         RemoveAllSectionsOfJob(m_job, m_field);

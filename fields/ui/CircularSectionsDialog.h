@@ -88,7 +88,6 @@ private:
     int m_added = 0;
 };
 
-namespace circulartext {
 inline constexpr const char* kPivotNotSet = "Pivot point not set";
 inline constexpr const char* kPivotNotFound = "pivot point not found in database";
 inline constexpr const char* kNumberTooSmall = "The number of sections must be at least 1.";
@@ -105,6 +104,5 @@ inline constexpr const char* kAskRemove =
     "job is archived first.";
 inline constexpr const char* kNotArchived =
     "The job could not be archived, so the previous sections were not removed.";
-}  // namespace circulartext
 
 }  // namespace fieldsui

@@ -12,7 +12,7 @@
 
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 

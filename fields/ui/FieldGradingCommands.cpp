@@ -11,13 +11,14 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "fields/GradingJobOfDocument.h"
+#include "fields/Field.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/GradingDialogs.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Progress.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/UPDialog.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/UPDialog.h"
+#include "kit/ui/FrameServices.h"
 #include "surface/FormTri.h"
 
 namespace fieldsui {
@@ -101,7 +102,7 @@ bool RunWork(ProgressWorkerContext* context)
 
 struct Target {
     CBrantlowDoc* job = nullptr;
-    CBrantlowView* view = nullptr;
+    kit::IPlanView* view = nullptr;
     fields::GradingJob grading;
 };
 
@@ -111,7 +112,7 @@ bool TargetOf(const kit::Context& context, Target& target)
 {
     if (!context.document) return false;
     target.job = &context.document->GetJob();
-    target.view = dynamic_cast<CBrantlowView*>(context.view);
+    target.view = dynamic_cast<kit::IPlanView*>(context.view);
     target.grading = fields::GradingJobOf(*target.job);
     if (!target.grading.field) return false;
     // What a command finds shows in the Field pane at once.

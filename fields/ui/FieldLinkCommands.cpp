@@ -10,10 +10,10 @@
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldDefaultsDialog.h"
 #include "fields/ui/FieldGradingCommands.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
 
 namespace fieldsui {
 
@@ -22,7 +22,7 @@ namespace {
 struct Target {
     CBrantlowDoc* job = nullptr;
     CField* field = nullptr;
-    CBrantlowView* view = nullptr;
+    kit::IPlanView* view = nullptr;
 };
 
 bool TargetOf(const kit::Context& context, Target& target)
@@ -30,8 +30,8 @@ bool TargetOf(const kit::Context& context, Target& target)
     if (!context.document) return false;
     target.job = &context.document->GetJob();
     target.field = fields::GetField(*target.job);
-    target.view = dynamic_cast<CBrantlowView*>(context.view);
-    if (!target.view) target.view = dynamic_cast<CBrantlowView*>(context.document->GetFirstView());
+    target.view = dynamic_cast<kit::IPlanView*>(context.view);
+    if (!target.view) target.view = dynamic_cast<kit::IPlanView*>(context.document->GetFirstView());
     return target.field != nullptr;
 }
 

@@ -23,14 +23,16 @@
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "kit/DisplayModes.h"
+#include "kit/ui/FrameServices.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/PropertyCells.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/PropertyCells.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 
+using kit::kDesktopMode;
+using kit::StatusBarFontHeight;
 using planview::ViewConversion;
-using shell::kDisplayDesktop;
-using shell::StatusBarFontHeight;
 
 namespace fieldsui {
 
@@ -218,9 +220,9 @@ int CFieldParamsView::PaneFontHeight(int menuFontHeight, int displayMode)
 void CFieldParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDesktopMode);
     const int height = font.GetPointSize();
-    if (height > 0 && mode != kDisplayDesktop) font.SetPointSize(PaneFontHeight(height, mode));
+    if (height > 0 && mode != kDesktopMode) font.SetPointSize(PaneFontHeight(height, mode));
     m_grid->SetFont(font);
     m_sectionCombo->SetFont(font);
 }

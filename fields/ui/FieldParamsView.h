@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CField;
 class wxButton;

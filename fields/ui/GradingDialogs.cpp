@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 

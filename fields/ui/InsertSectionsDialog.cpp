@@ -14,9 +14,9 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
@@ -84,10 +84,9 @@ CInsertSections::CInsertSections(wxWindow* parent)
     bottom->Add(m_delete, 0, wxALIGN_CENTER_VERTICAL);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, insertsectionstext::kLine1), 0,
-               wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(new wxStaticText(this, wxID_ANY, insertsectionstext::kLine2), 0,
-               wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(new wxStaticText(this, wxID_ANY, fieldsui::kLine1), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(new wxStaticText(this, wxID_ANY, fieldsui::kLine2), 0, wxLEFT | wxRIGHT | wxBOTTOM,
+               10);
     sizer->Add(axes, 0, wxLEFT | wxRIGHT, 10);
     sizer->Add(bottom, 0, wxALL, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 10);
@@ -150,20 +149,18 @@ bool CInsertSections::TakeControls()
                          kit::NotNegative()) ||
         !kit::ReadNumber(Edit(IDC_CUTFILL), "cut/fill %", cutFill))
         return false;
-    if (rows < 1) return kit::Refuse(Edit(IDC_ROWS), insertsectionstext::kCountTooSmall);
-    if (columns < 1) return kit::Refuse(Edit(IDC_COLUMNS), insertsectionstext::kCountTooSmall);
+    if (rows < 1) return kit::Refuse(Edit(IDC_ROWS), fieldsui::kCountTooSmall);
+    if (columns < 1) return kit::Refuse(Edit(IDC_COLUMNS), fieldsui::kCountTooSmall);
     const std::string lengths = Edit(IDC_LENGTHS)->GetValue().ToStdString();
     const std::string heights = Edit(IDC_HEIGHTS)->GetValue().ToStdString();
     const std::string gradesX = Edit(IDC_GRADES_X)->GetValue().ToStdString();
     const std::string gradesY = Edit(IDC_GRADES_Y)->GetValue().ToStdString();
-    if (!IsSizeList(heights, rows))
-        return kit::Refuse(Edit(IDC_HEIGHTS), insertsectionstext::kBadSizes);
-    if (!IsSizeList(lengths, columns))
-        return kit::Refuse(Edit(IDC_LENGTHS), insertsectionstext::kBadSizes);
+    if (!IsSizeList(heights, rows)) return kit::Refuse(Edit(IDC_HEIGHTS), fieldsui::kBadSizes);
+    if (!IsSizeList(lengths, columns)) return kit::Refuse(Edit(IDC_LENGTHS), fieldsui::kBadSizes);
     if (!fields::IsNumberList(gradesY, true))
-        return kit::Refuse(Edit(IDC_GRADES_Y), insertsectionstext::kBadGrades);
+        return kit::Refuse(Edit(IDC_GRADES_Y), fieldsui::kBadGrades);
     if (!fields::IsNumberList(gradesX, true))
-        return kit::Refuse(Edit(IDC_GRADES_X), insertsectionstext::kBadGrades);
+        return kit::Refuse(Edit(IDC_GRADES_X), fieldsui::kBadGrades);
     m_rows = rows;
     m_columns = columns;
     m_columnDistance = columnDistance;

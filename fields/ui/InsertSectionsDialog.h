@@ -63,7 +63,6 @@ private:
     wxCheckBox* m_delete = nullptr;
 };
 
-namespace insertsectionstext {
 inline constexpr const char* kLine1 = "Sections / Bays are layed out along existing grid.";
 inline constexpr const char* kLine2 =
     "If this not yet set hit cancel - setup the grid and comeback in.";
@@ -72,6 +71,5 @@ inline constexpr const char* kBadSizes =
     "Enter the lengths and heights as numbers above 0, separated by commas.";
 inline constexpr const char* kBadGrades =
     "Enter the grades as numbers separated by commas, or leave them empty.";
-}  // namespace insertsectionstext
 
 }  // namespace fieldsui

@@ -8,11 +8,11 @@
 #include "fields/FieldJobPart.h"
 #include "fields/LinkPointRows.h"
 #include "planview/CommonLinkPoints.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
 
 namespace fieldsui {
 
@@ -22,7 +22,7 @@ struct Target {
     CBrantlowDocument* document = nullptr;
     CBrantlowDoc* job = nullptr;
     CField* field = nullptr;
-    CBrantlowView* view = nullptr;
+    kit::IPlanView* view = nullptr;
 };
 
 bool TargetOf(const kit::Context& context, Target& t)
@@ -31,10 +31,10 @@ bool TargetOf(const kit::Context& context, Target& t)
     t.document = context.document;
     t.job = &context.document->GetJob();
     t.field = fields::GetField(*t.job);
-    t.view = dynamic_cast<CBrantlowView*>(context.view);
+    t.view = dynamic_cast<kit::IPlanView*>(context.view);
     if (!t.view)
         for (wxView* v : context.document->GetViewsVector())
-            if ((t.view = dynamic_cast<CBrantlowView*>(v))) break;
+            if ((t.view = dynamic_cast<kit::IPlanView*>(v))) break;
     return t.field != nullptr;
 }
 

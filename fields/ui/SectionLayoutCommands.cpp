@@ -19,11 +19,11 @@
 #include "fields/SectionLayouts.h"
 #include "fields/ui/CircularSectionsDialog.h"
 #include "planview/LinkPoints.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
 
 using planview::ViewConversion;
 
@@ -85,9 +85,9 @@ void RefreshAfterLayout(const kit::Context& context, CField& field)
         context.document->Modify(true);
         context.document->UpdateAllViews();
     }
-    CBrantlowView* view = dynamic_cast<CBrantlowView*>(context.view);
+    kit::IPlanView* view = dynamic_cast<kit::IPlanView*>(context.view);
     if (!view && context.document)
-        view = dynamic_cast<CBrantlowView*>(context.document->GetFirstView());
+        view = dynamic_cast<kit::IPlanView*>(context.document->GetFirstView());
     if (view) view->InvalidateScene();
     wxWindow* pane =
         context.frame ? wxWindow::FindWindowById(kit::kFieldPane, context.frame) : nullptr;

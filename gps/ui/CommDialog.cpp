@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/DialogFit.h"
 
 namespace gpsui {
 
@@ -31,11 +31,11 @@ void Select(wxRadioBox* box, int index, int otherwise)
 
 }  // namespace
 
-std::string ListPortsReport(const std::vector<shell::SerialDevice>& devices)
+std::string ListPortsReport(const std::vector<gps::SerialDevice>& devices)
 {
     if (devices.empty()) return std::string();
     std::string report = kListPortsTitle;
-    for (const shell::SerialDevice& d : devices) {
+    for (const gps::SerialDevice& d : devices) {
         char line[512];
         std::snprintf(line, sizeof line, kPortFound, d.label.c_str());
         report += line;
@@ -49,13 +49,13 @@ void CCommdlg::SetDeviceFolders(const std::string& dev, const std::string& sys)
     g_sysFolder = sys;
 }
 
-std::vector<shell::SerialDevice> CCommdlg::Devices() const
+std::vector<gps::SerialDevice> CCommdlg::Devices() const
 {
-    return shell::ListSerialDevices(g_devFolder.empty() ? "/dev/" : g_devFolder,
-                                    g_sysFolder.empty() ? "/sys/" : g_sysFolder);
+    return gps::ListSerialDevices(g_devFolder.empty() ? "/dev/" : g_devFolder,
+                                  g_sysFolder.empty() ? "/sys/" : g_sysFolder);
 }
 
-CCommdlg::CCommdlg(wxWindow* parent, const shell::SerialSettings& settings, bool output)
+CCommdlg::CCommdlg(wxWindow* parent, const gps::SerialSettings& settings, bool output)
     : wxDialog(parent, 134, output ? "Output Communications" : "INPUT COMMUNICATION"),
       m_settings(settings)
 {
@@ -85,14 +85,14 @@ CCommdlg::CCommdlg(wxWindow* parent, const shell::SerialSettings& settings, bool
     // The port: the machine's serial devices, the stored one first when it
     // is not among them.
     m_devices = Devices();
-    shell::SerialSettings stored = settings;
+    gps::SerialSettings stored = settings;
     if (stored.Connector() < 0 || stored.Connector() > 255) stored.Connector() = 0;
-    const std::string current = shell::DeviceOfSettings(stored);
+    const std::string current = gps::DeviceOfSettings(stored);
     int chosen = -1;
     for (size_t i = 0; i < m_devices.size(); ++i)
         if (m_devices[i].path == current) chosen = static_cast<int>(i);
     if (chosen < 0) {
-        shell::SerialDevice d;
+        gps::SerialDevice d;
         d.path = current;
         if (stored.device.empty()) d.connector = stored.Connector();
         d.label =
@@ -131,9 +131,9 @@ CCommdlg::CCommdlg(wxWindow* parent, const shell::SerialSettings& settings, bool
     list->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnListPorts(); });
 }
 
-shell::SerialSettings CCommdlg::GetSettings() const
+gps::SerialSettings CCommdlg::GetSettings() const
 {
-    shell::SerialSettings s = m_settings;
+    gps::SerialSettings s = m_settings;
     s.values[0] = static_cast<short>(m_groups[kBaud]->GetSelection());
     s.values[1] = static_cast<short>(m_groups[kDataBits]->GetSelection());
     s.values[2] = static_cast<short>(m_groups[kParity]->GetSelection());
@@ -141,7 +141,7 @@ shell::SerialSettings CCommdlg::GetSettings() const
     s.values[4] = static_cast<short>(m_groups[kFlowControl]->GetSelection());
     const int port = m_port->GetSelection();
     if (port >= 0 && port < static_cast<int>(m_devices.size()))
-        shell::ChooseDevice(s, m_devices[static_cast<size_t>(port)]);
+        gps::ChooseDevice(s, m_devices[static_cast<size_t>(port)]);
     return s;
 }
 

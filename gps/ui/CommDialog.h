@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FrameRules.h"
-#include "shell/SerialPorts.h"
+#include "gps/GpsSettings.h"
+#include "gps/SerialPorts.h"
 
 class wxChoice;
 class wxRadioBox;
@@ -28,7 +28,7 @@ inline constexpr const char* kPortFound = "Comm port %s found\r\n";
 inline constexpr int kNoPortsFound = 2210;
 
 // The report of "List Ports" for a list of devices; empty when there is none.
-std::string ListPortsReport(const std::vector<shell::SerialDevice>& devices);
+std::string ListPortsReport(const std::vector<gps::SerialDevice>& devices);
 
 class CCommdlg : public wxDialog {
 public:
@@ -36,10 +36,10 @@ public:
     enum Group { kBaud, kDataBits, kStopBits, kParity, kFlowControl, kGroups };
     static constexpr int kListPorts = 1001;
 
-    CCommdlg(wxWindow* parent, const shell::SerialSettings& settings, bool output);
+    CCommdlg(wxWindow* parent, const gps::SerialSettings& settings, bool output);
     int DoModal() { return ShowModal(); }
     // The settings as chosen now.
-    shell::SerialSettings GetSettings() const;
+    gps::SerialSettings GetSettings() const;
 
     wxRadioBox* GroupBox(Group g) const { return m_groups[g]; }
     // The port list as shown.
@@ -52,12 +52,12 @@ public:
     static void SetDeviceFolders(const std::string& dev, const std::string& sys);
 
 private:
-    std::vector<shell::SerialDevice> Devices() const;
+    std::vector<gps::SerialDevice> Devices() const;
 
     std::array<wxRadioBox*, kGroups> m_groups{};
     wxChoice* m_port = nullptr;
-    shell::SerialSettings m_settings;
-    std::vector<shell::SerialDevice> m_devices;
+    gps::SerialSettings m_settings;
+    std::vector<gps::SerialDevice> m_devices;
 };
 
 }  // namespace gpsui

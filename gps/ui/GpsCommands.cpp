@@ -3,17 +3,18 @@
 #include <wx/docview.h>
 
 #include "document/ui/BrantlowDocument.h"
+#include "gps/FixHandler.h"
 #include "gps/GpsSettings.h"
 #include "gps/ui/GpsGuidanceDialogs.h"
 #include "gps/ui/GpsOptionsDlg.h"
 #include "gps/ui/GpsUtilities.h"
 #include "gps/ui/JohnDeereElev.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
 
 namespace gpsui {
 
@@ -24,11 +25,11 @@ bool g_heightDetails = false;
 
 bool HasPlanView(const kit::Context& c, int)
 {
-    return planviewui::PlanViewOf(c) != nullptr;
+    return kit::PlanViewOf(c) != nullptr;
 }
 
 // Command 133 with the Tillvane pickup off: the GPS Options of the view.
-void RunGpsOptions(const kit::Context& c, CBrantlowView& view)
+void RunGpsOptions(const kit::Context& c, kit::IPlanView& view)
 {
     gps::CGpsFixHandler& fix = view.GetGpsFix();
     platform::Settings& settings = platform::CurrentSettings();
@@ -46,7 +47,7 @@ void RunGpsOptions(const kit::Context& c, CBrantlowView& view)
     }
 }
 
-void RunTillvaneOptions(const kit::Context& c, CBrantlowView& view)
+void RunTillvaneOptions(const kit::Context& c, kit::IPlanView& view)
 {
     gps::CGpsFixHandler& fix = view.GetGpsFix();
     CTillvaneOptions dialog(c.frame);
@@ -68,12 +69,12 @@ void SetPickup(int on)
 }
 
 // A view command: the plan view of the context runs it.
-void RegisterViewCommand(int id, void (*run)(const kit::Context&, CBrantlowView&))
+void RegisterViewCommand(int id, void (*run)(const kit::Context&, kit::IPlanView&))
 {
     kit::Register(
         id,
         [run](const kit::Context& c, int) {
-            if (CBrantlowView* view = planviewui::PlanViewOf(c)) run(c, *view);
+            if (kit::IPlanView* view = kit::PlanViewOf(c)) run(c, *view);
         },
         HasPlanView, kit::Needs::Job);
 }
@@ -93,7 +94,7 @@ void RegisterGpsCommands()
     InstallGpsUtilities();
 
     // 133 "Options": the Tillvane Options while the Tillvane pickup runs.
-    RegisterViewCommand(133, [](const kit::Context& c, CBrantlowView& view) {
+    RegisterViewCommand(133, [](const kit::Context& c, kit::IPlanView& view) {
         kit::IFrameServices* frame = kit::GetFrameServices();
         if (frame && frame->IsTillvanePickup())
             RunTillvaneOptions(c, view);
@@ -101,35 +102,35 @@ void RegisterGpsCommands()
             RunGpsOptions(c, view);
     });
     RegisterViewCommand(32820, RunTillvaneOptions);
-    RegisterViewCommand(kCutFillCommand, [](const kit::Context& c, CBrantlowView& view) {
-        ToggleCutFillReadout(c.frame, view.GetDocument(), &view);
+    RegisterViewCommand(kCutFillCommand, [](const kit::Context& c, kit::IPlanView& view) {
+        ToggleCutFillReadout(c.frame, view.GetDocument(), view.GetView());
     });
-    RegisterViewCommand(kStakeOutLineCommand, [](const kit::Context& c, CBrantlowView& view) {
-        ToggleStakeOutLine(c.frame, view.GetDocument(), &view);
+    RegisterViewCommand(kStakeOutLineCommand, [](const kit::Context& c, kit::IPlanView& view) {
+        ToggleStakeOutLine(c.frame, view.GetDocument(), view.GetView());
     });
     // 136 "StakeOut": the GPS pane's stake-out to a point.
-    RegisterViewCommand(136, [](const kit::Context&, CBrantlowView&) {
+    RegisterViewCommand(136, [](const kit::Context&, kit::IPlanView&) {
         if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->ShowStakeOutPane();
     });
     // 33171 "Pickup": the start half of GPS Start/Stop; a link that runs
     // already is left as it is.
-    RegisterViewCommand(33171, [](const kit::Context&, CBrantlowView&) {
+    RegisterViewCommand(33171, [](const kit::Context&, kit::IPlanView&) {
         kit::IFrameServices* frame = kit::GetFrameServices();
         if (frame && !frame->IsGpsRunning()) frame->StartGps();
     });
     // 33188 "Reset Local": the next fix in local mode takes new corrections.
-    RegisterViewCommand(33188, [](const kit::Context&, CBrantlowView& view) {
+    RegisterViewCommand(33188, [](const kit::Context&, kit::IPlanView& view) {
         view.GetGpsFix().RequestLocalReset();
         if (kit::IFrameServices* frame = kit::GetFrameServices())
             frame->GetStatusBar().SetMessageText("The next fix takes new local corrections.");
     });
-    RegisterViewCommand(32817, [](const kit::Context&, CBrantlowView&) { SetPickup(1); });
-    RegisterViewCommand(32818, [](const kit::Context&, CBrantlowView&) { SetPickup(0); });
-    RegisterViewCommand(32819, [](const kit::Context&, CBrantlowView&) {
+    RegisterViewCommand(32817, [](const kit::Context&, kit::IPlanView&) { SetPickup(1); });
+    RegisterViewCommand(32818, [](const kit::Context&, kit::IPlanView&) { SetPickup(0); });
+    RegisterViewCommand(32819, [](const kit::Context&, kit::IPlanView&) {
         g_heightDetails = true;
         SetPickup(1);
     });
-    RegisterViewCommand(32821, [](const kit::Context&, CBrantlowView&) {
+    RegisterViewCommand(32821, [](const kit::Context&, kit::IPlanView&) {
         g_heightDetails = false;
         SetPickup(0);
     });

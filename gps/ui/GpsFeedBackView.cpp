@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 namespace gpsui {
 

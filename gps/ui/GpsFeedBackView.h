@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 namespace gpsui {
 

@@ -16,7 +16,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "gps/StakeOut.h"
 #include "gps/ui/GpsDrawings.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 
 namespace gpsui {
 
@@ -213,7 +213,7 @@ CGpsStakeOutLine::CGpsStakeOutLine(wxWindow* parent, wxView* view, CBrantlowDocu
     COpenWindows<CGpsStakeOutLine>::Add(this);
     gps::StakeOutWindows::Set(view, this);
     // Points picked on the plan come here.
-    if (auto* plan = dynamic_cast<CBrantlowView*>(view)) plan->SetPointReceiver(this);
+    if (auto* plan = dynamic_cast<kit::IPlanView*>(view)) plan->SetPointReceiver(this);
 }
 
 CGpsStakeOutLine::~CGpsStakeOutLine()
@@ -241,7 +241,7 @@ std::string CGpsStakeOutLine::MessageText() const
 void CGpsStakeOutLine::LetGo()
 {
     gps::StakeOutWindows::Set(m_view, nullptr);
-    if (auto* plan = dynamic_cast<CBrantlowView*>(m_view)) plan->SetPointReceiver(nullptr);
+    if (auto* plan = dynamic_cast<kit::IPlanView*>(m_view)) plan->SetPointReceiver(nullptr);
 }
 
 void CGpsStakeOutLine::OnCoordMsg(int code, std::int32_t pointNumber, const double*)

@@ -14,7 +14,7 @@
 
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/DialogFit.h"
 
 namespace gpsui {
 

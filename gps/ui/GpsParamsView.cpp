@@ -16,9 +16,9 @@
 #include "gps/StakeOut.h"
 #include "gps/ui/GpsDrawings.h"
 #include "platform/Settings.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/PropGridItems.h"
+#include "kit/DisplayModes.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/PropGridItems.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -236,11 +236,10 @@ int CGPSParamsView::ToolId(int tool) const
 void CGPSParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode =
-        platform::CurrentSettings().GetInt("Options", "Display", shell::kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kit::kDesktopMode);
     const int height = font.GetPixelSize().GetHeight();
-    if (height > 0 && mode == shell::kDisplayTabletSmall) font.SetPixelSize(wxSize(0, height * 2));
-    if (height > 0 && mode == shell::kDisplayTablet) font.SetPixelSize(wxSize(0, height * 3 / 2));
+    if (height > 0 && mode == kit::kTabletSmallMode) font.SetPixelSize(wxSize(0, height * 2));
+    if (height > 0 && mode == kit::kTabletMode) font.SetPixelSize(wxSize(0, height * 3 / 2));
     m_values->SetFont(font);
     m_stakeOut->SetFont(font);
 }

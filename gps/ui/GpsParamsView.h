@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class wxButton;
 class wxPropertyGrid;

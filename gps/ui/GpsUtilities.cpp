@@ -10,9 +10,9 @@
 #include "gps/ui/CommDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Serial.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "gps/GpsSettings.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/FrameInterfaces.h"
 
 namespace gpsui {
 
@@ -90,7 +90,7 @@ void CGpsUtilities::OnStart()
     m_stopping = false;
     m_lines.Clear();
     m_list->Clear();
-    const gps::PortChoice port = gps::PortOfSettings(shell::ReadSerialSettings("Comms1"));
+    const gps::PortChoice port = gps::PortOfSettings(gps::ReadSerialSettings("Comms1"));
     if (!m_port->Open(port.device, gps::kMonitorQueueSize, port.params)) {
         m_status->SetLabel(kNoComms);
         platform::CurrentPrompt().Message(m_port->LastError());
@@ -171,9 +171,9 @@ void CGpsUtilities::OnOkOrCancel(int id)
 
 void CGpsUtilities::OnPort()
 {
-    CCommdlg dlg(this, shell::ReadSerialSettings("Comms1"), false);
+    CCommdlg dlg(this, gps::ReadSerialSettings("Comms1"), false);
     if (dlg.DoModal() != wxID_OK) return;
-    shell::WriteSerialSettings("Comms1", dlg.GetSettings());
+    gps::WriteSerialSettings("Comms1", dlg.GetSettings());
 }
 
 void InstallGpsUtilities()

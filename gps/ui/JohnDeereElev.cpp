@@ -13,9 +13,9 @@
 #include "gps/PortSettings.h"
 #include "gps/ui/GpsDrawings.h"
 #include "platform/Prompt.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "gps/GpsSettings.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 
 namespace gpsui {
 
@@ -158,7 +158,7 @@ void ToggleHeightDepth(wxWindow* frame, CBrantlowDocument* doc, wxView* view)
     });
     gps::COutputPort& port = gps::SecondPort();
     port.SetLostHandler([] { wxTheApp->CallAfter([] { ShowPortStates(); }); });
-    if (port.Open(gps::PortOfSettings(shell::ReadSerialSettings("Comms2")))) {
+    if (port.Open(gps::PortOfSettings(gps::ReadSerialSettings("Comms2")))) {
         if (kit::IFrameServices* services = kit::GetFrameServices())
             services->ShowGpsFeedbackPane();
     } else {

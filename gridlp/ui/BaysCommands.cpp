@@ -9,11 +9,11 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
@@ -26,9 +26,9 @@ void OnInsertParallelSections(const kit::Context& context)
     CField* field = fields::GetField(job);
     if (!field) return;
     // The bays follow the first grid's axes: without one there is nothing to lay them along.
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || view->GetGridList().GetCount() == 0) {
-        platform::CurrentPrompt().Message(baystext::kNoGrid);
+        platform::CurrentPrompt().Message(gridlpui::kNoGrid);
         return;
     }
 
@@ -37,7 +37,7 @@ void OnInsertParallelSections(const kit::Context& context)
 
     // The grid may have gone while the dialog was open.
     if (view->GetGridList().GetCount() == 0) {
-        platform::CurrentPrompt().Message(baystext::kNoGrid);
+        platform::CurrentPrompt().Message(gridlpui::kNoGrid);
         return;
     }
     const gridlp::CGrid& grid = gridlp::GridOf(view->GetGridList().GetAt(0));
@@ -68,7 +68,7 @@ void OnInsertParallelSections(const kit::Context& context)
         (clearing ? 0 : field->GetLinkCount()) +
         static_cast<long long>(fields::BaysLinkCount(layout, request.rows, request.columns));
     if (vertices > CField::kMaxVertices || links > CField::kMaxLinks) {
-        platform::CurrentPrompt().Message(baystext::kTooMany);
+        platform::CurrentPrompt().Message(gridlpui::kTooMany);
         return;
     }
     if (clearing) fieldsui::RemoveAllSectionsOfJob(job, *field);

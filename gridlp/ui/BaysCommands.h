@@ -7,13 +7,11 @@ namespace gridlpui {
 
 inline constexpr int kCmdInsertParallelSections = 32868;
 
-namespace baystext {
 inline constexpr const char* kNoGrid =
     "Sections / Bays are layed out along the grading grid, and there is none.\nSet up the grid "
     "first, then insert the sections.";
 inline constexpr const char* kTooMany =
     "That many sections do not fit the grading field (at most 65535 vertices and links).";
-}  // namespace baystext
 
 void RegisterBaysCommand();
 

@@ -7,31 +7,31 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/BestFitGrading.h"
 #include "gridlp/ui/GridCommands.h"
-#include "planview/ui/BrantlowView.h"
-#include "planview/ui/GridToolAdapter.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "gridlp/GridToolAdapter.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/Contours.h"
 #include "surface/SurfaceJobParts.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
 namespace {
 
-gridlp::CGrid* FirstGrid(CBrantlowView& view)
+gridlp::CGrid* FirstGrid(kit::IPlanView& view)
 {
     CPlanGridList& grids = view.GetGridList();
     if (grids.GetCount() == 0) return nullptr;
-    return &planviewui::CGridToolAdapter::GridOf(grids.GetAt(0));
+    return &gridlp::CGridToolAdapter::GridOf(grids.GetAt(0));
 }
 
 }  // namespace
 
-void OnGradeCurrentSectionBestFit(CBrantlowView& view)
+void OnGradeCurrentSectionBestFit(kit::IPlanView& view)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return;
@@ -43,7 +43,7 @@ void OnGradeCurrentSectionBestFit(CBrantlowView& view)
     ShowGradedJob(view);
 }
 
-bool OnGradeAllFieldsBestFit(CBrantlowView& view)
+bool OnGradeAllFieldsBestFit(kit::IPlanView& view)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return false;
@@ -58,7 +58,7 @@ bool OnGradeAllFieldsBestFit(CBrantlowView& view)
     return graded;
 }
 
-bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t>& sections)
+bool RegradeSectionsBestFit(kit::IPlanView& view, const std::vector<std::uint16_t>& sections)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return false;
@@ -79,17 +79,17 @@ bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t
     return graded;
 }
 
-const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view)
+const gridlp::DesignContours& ViewDesignContours(const kit::IPlanView& view)
 {
-    return view.m_designContours;
+    return view.GetDesignContours();
 }
 
-void ComputeViewDesignContours(CBrantlowView& view)
+void ComputeViewDesignContours(kit::IPlanView& view)
 {
     CBrantlowDoc* job = view.GetJob();
     const CField* field = job ? fields::GetField(*job) : nullptr;
     if (!field) {
-        view.m_designContours = {};
+        view.GetDesignContours() = {};
         return;
     }
     double dz = 0.1, dzi = 1.0;
@@ -99,7 +99,7 @@ void ComputeViewDesignContours(CBrantlowView& view)
         if (contours->GetMajorInterval() > 0) dzi = contours->GetMajorInterval();
     }
     // The planes are kept in world coordinates: no change of axes.
-    view.m_designContours = gridlp::ComputeDesignContours(*field, dz, dzi);
+    view.GetDesignContours() = gridlp::ComputeDesignContours(*field, dz, dzi);
 }
 
 void RegisterBestFitCommands()
@@ -108,28 +108,27 @@ void RegisterBestFitCommands()
     kit::Register(
         kCmdGradeCurrentSectionBestFit,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradeCurrentSectionBestFit(*view);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradeCurrentSectionBestFit(*view);
         },
         hasView);
     kit::Register(
         kCmdGradeAllFieldsBestFit,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradeAllFieldsBestFit(*view);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradeAllFieldsBestFit(*view);
         },
         hasView);
     kit::Register(
         kCmdComputeDesignContours,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) {
+            if (kit::IPlanView* view = PlanViewOf(c)) {
                 ComputeViewDesignContours(*view);
                 view->InvalidateScene();
             }
         },
         hasView);
-    CBrantlowView::SetSectionRegrader(
-        [](CBrantlowView& view, const std::vector<std::uint16_t>& sections) {
-            RegradeSectionsBestFit(view, sections);
-        });
+    kit::SetSectionRegrader([](kit::IPlanView& view, const std::vector<std::uint16_t>& sections) {
+        RegradeSectionsBestFit(view, sections);
+    });
 }
 
 }  // namespace gridlpui

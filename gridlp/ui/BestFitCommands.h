@@ -9,7 +9,9 @@
 
 #include "gridlp/GridDesignContours.h"
 
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 
 namespace gridlpui {
 
@@ -18,17 +20,17 @@ inline constexpr int kCmdGradeAllFieldsBestFit = 33239;
 // The design contours built again from the sections' planes.
 inline constexpr int kCmdComputeDesignContours = 33253;
 
-void OnGradeCurrentSectionBestFit(CBrantlowView& view);
+void OnGradeCurrentSectionBestFit(kit::IPlanView& view);
 // False when the view has no grading grid (nothing was changed).
-bool OnGradeAllFieldsBestFit(CBrantlowView& view);
+bool OnGradeAllFieldsBestFit(kit::IPlanView& view);
 // The listed sections graded again without a report file, then the view's
 // design contours rebuilt; the view's window does not draw meanwhile.
-bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t>& sections);
+bool RegradeSectionsBestFit(kit::IPlanView& view, const std::vector<std::uint16_t>& sections);
 
 // The design contour segments last built for the view (empty before).
-const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view);
+const gridlp::DesignContours& ViewDesignContours(const kit::IPlanView& view);
 // Builds them again from the field's planes at the job's contour intervals.
-void ComputeViewDesignContours(CBrantlowView& view);
+void ComputeViewDesignContours(kit::IPlanView& view);
 
 // The commands and the view's regrade hook.
 void RegisterBestFitCommands();

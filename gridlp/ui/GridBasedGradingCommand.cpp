@@ -10,15 +10,15 @@
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/GradingModel.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceChooser.h"
 #include "surface/Tria.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
@@ -54,7 +54,7 @@ bool AskRasterGridSize(wxWindow* parent, double& size)
     return true;
 }
 
-gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
+gridlp::GridGradingHooks DialogHooks(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();
     gridlp::GridGradingHooks h;
@@ -105,7 +105,7 @@ gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
     return h;
 }
 
-gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent)
+gridlp::GridGradingEnd OnGradingGridBased(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return gridlp::GridGradingEnd::Refused;
@@ -128,7 +128,7 @@ void RegisterGridBasedGradingCommand()
     kit::Register(
         kCmdGridBasedGrading,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradingGridBased(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradingGridBased(*view, c.frame);
         },
         [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; });
 }

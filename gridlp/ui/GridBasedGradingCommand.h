@@ -9,7 +9,9 @@
 #include "gridlp/GridBasedGrading.h"
 
 class CBrantlowDoc;
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 class wxWindow;
 
 namespace gridlpui {
@@ -30,9 +32,9 @@ void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, boo
 bool AskRasterGridSize(wxWindow* parent, double& size);
 
 // The dialogs' side of a run on the view's job, for the command and tests.
-gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent);
+gridlp::GridGradingHooks DialogHooks(kit::IPlanView& view, wxWindow* parent);
 // Runs the command on the plan view and brings the view and panes up to date.
-gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent);
+gridlp::GridGradingEnd OnGradingGridBased(kit::IPlanView& view, wxWindow* parent);
 
 void RegisterGridBasedGradingCommand();
 

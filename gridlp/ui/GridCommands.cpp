@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridDrawing.h"
@@ -16,17 +17,17 @@
 #include "gridlp/ui/ResultsParamsView.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/SharedDialogs.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceServices.h"
 #include "surface/ui/ModePropertySheet.h"
 
 using kit::IDOK_RESULT;
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 using surface::GetDocumentPlanViews;
 
 namespace gridlpui {
@@ -62,12 +63,12 @@ void CopySettings(gridlp::CGrid& g, const GridViewSettings& s)
 
 void PaintGrids(planview::PlanLayerContext& c)
 {
-    auto* view = static_cast<CBrantlowView*>(c.view);
+    auto* view = static_cast<kit::IPlanView*>(c.view);
     if (!view) return;
     CPlanGridList& list = view->GetGridList();
     gridlp::GridDrawOptions options;
-    options.showCellVolumes = view->m_gridShowCutFill;
-    options.showNodeHeights = !options.showCellVolumes && view->m_gridShowHeights;
+    options.showCellVolumes = view->ShowsGridCutFill();
+    options.showNodeHeights = !options.showCellVolumes && view->ShowsGridHeights();
     options.printing = c.printing;
     const Matrix3x2D transform = c.conversion.transform;
     for (int i = 0; i < list.GetCount(); ++i) {
@@ -106,7 +107,7 @@ void OnGridCurrentField(const kit::Context& context)
 
 }  // namespace
 
-void UpdateGridPane(CBrantlowView& view)
+void UpdateGridPane(kit::IPlanView& view)
 {
     kit::IFrameServices* frame = kit::GetFrameServices();
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
@@ -115,7 +116,7 @@ void UpdateGridPane(CBrantlowView& view)
         pane->SetGrid(&gridlp::GridOf(view.GetGridList().GetAt(0)));
 }
 
-void ShowGradedJob(CBrantlowView& view, bool fieldPane)
+void ShowGradedJob(kit::IPlanView& view, bool fieldPane)
 {
     if (CBrantlowDocument* doc = view.GetDocument()) {
         doc->Modify(true);
@@ -129,7 +130,7 @@ void ShowGradedJob(CBrantlowView& view, bool fieldPane)
     UpdateGridPane(view);
 }
 
-void AddGrid(CBrantlowView& view)
+void AddGrid(kit::IPlanView& view)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return;
@@ -147,7 +148,7 @@ void AddGrid(CBrantlowView& view)
     UpdateGridPane(view);
 }
 
-void ReloadGrids(CBrantlowView& view)
+void ReloadGrids(kit::IPlanView& view)
 {
     view.GetGridList().Clear();
     view.LoadGridList();
@@ -204,13 +205,13 @@ void RegisterGridCommands()
     kit::Register(
         kCmdAddGrid,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) AddGrid(*view);
+            if (kit::IPlanView* view = PlanViewOf(c)) AddGrid(*view);
         },
         HasPlanView);
     kit::Register(
         kCmdReloadGrids,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) ReloadGrids(*view);
+            if (kit::IPlanView* view = PlanViewOf(c)) ReloadGrids(*view);
         },
         HasPlanView);
     kit::Register(
@@ -225,7 +226,7 @@ void RegisterGridCommands()
         });
 }
 
-bool NodesOnGridLines(CBrantlowView& view)
+bool NodesOnGridLines(kit::IPlanView& view)
 {
     CPlanGridList& grids = view.GetGridList();
     return grids.GetCount() > 0 &&

@@ -9,7 +9,9 @@
 #include <wx/gdicmn.h>
 #include <wx/window.h>
 
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 
 namespace gridlpui {
 
@@ -26,17 +28,17 @@ wxWindow* MakeResultsPane(wxWindow* parent, wxWindowID id, const wxSize& size);
 
 // Command 33241 on a plan view: grid 0 of the job when the list is empty and
 // the job stores it, else the default grid over the points, appended.
-void AddGrid(CBrantlowView& view);
+void AddGrid(kit::IPlanView& view);
 // Command 33238: the view's grids again from the job.
-void ReloadGrids(CBrantlowView& view);
+void ReloadGrids(kit::IPlanView& view);
 // Hands the view's first grid to the Grid pane (when there is both).
-void UpdateGridPane(CBrantlowView& view);
+void UpdateGridPane(kit::IPlanView& view);
 // After a grading command changed the view's job: the job marked modified,
 // its views updated, the scene drawn again and the Grid pane (first the
 // Field pane at the current section, when asked) told.
-void ShowGradedJob(CBrantlowView& view, bool fieldPane = false);
+void ShowGradedJob(kit::IPlanView& view, bool fieldPane = false);
 // Whether the view's first grid holds its node heights on the grid lines
 // ("Grid Edges") rather than at the cell centres; false without a grid.
-bool NodesOnGridLines(CBrantlowView& view);
+bool NodesOnGridLines(kit::IPlanView& view);
 
 }  // namespace gridlpui

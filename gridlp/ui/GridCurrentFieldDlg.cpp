@@ -14,7 +14,7 @@
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace gridlpui {
 

@@ -19,16 +19,17 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "kit/DisplayModes.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/NumberBoxes.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/PropertyCells.h"
+#include "kit/ui/PropertyCells.h"
 
-using shell::kDisplayDesktop;
-using shell::StatusBarFontHeight;
+using kit::kDesktopMode;
+using kit::StatusBarFontHeight;
 
 namespace gridlpui {
 
@@ -185,7 +186,7 @@ void CGridParamsView::CreatePropertyGrid()
 void CGridParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDesktopMode);
     const int height = font.GetPixelSize().GetHeight();
     if (height > 0) font.SetPixelSize(wxSize(0, ScaledFontHeight(height, mode)));
     m_grid->SetFont(font);
@@ -207,19 +208,19 @@ void CGridParamsView::AdjustLayout()
     m_grid->SetSize(0, h1 + h2 + t, client.x, std::max(0, client.y - h1 - h2 - t));
 }
 
-CBrantlowView* CGridParamsView::ActivePlanView() const
+kit::IPlanView* CGridParamsView::ActivePlanView() const
 {
     kit::IFrameServices* frame = kit::GetFrameServices();
     CBrantlowDocument* doc = frame ? frame->GetActiveJob() : nullptr;
     if (!doc) return nullptr;
     for (wxView* view : doc->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(view)) return plan;
+        if (auto* plan = dynamic_cast<kit::IPlanView*>(view)) return plan;
     return nullptr;
 }
 
 CPlanGrid* CGridParamsView::FirstEntry() const
 {
-    CBrantlowView* view = ActivePlanView();
+    kit::IPlanView* view = ActivePlanView();
     if (!view || view->GetGridList().GetCount() == 0) return nullptr;
     return &view->GetGridList().GetAt(0);
 }
@@ -323,7 +324,7 @@ void CGridParamsView::OnPropertyChanged(wxPropertyGridEvent&)
 bool CGridParamsView::OnReset()
 {
     CPlanGrid* entry = FirstEntry();
-    CBrantlowView* view = ActivePlanView();
+    kit::IPlanView* view = ActivePlanView();
     if (!entry || !view || !view->GetJob()) return false;
     const CPointDatabase& points = view->GetJob()->m_points;
     gridlp::CGrid& grid = gridlp::GridOf(*entry);

@@ -13,9 +13,11 @@
 
 #include <string>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 struct CPlanGrid;
 class wxAuiToolBar;
 class wxButton;
@@ -88,7 +90,7 @@ private:
     void SetPropListFont();
     void ShowValues(const gridlp::CGrid& grid);
     void RepaintActiveJob();
-    CBrantlowView* ActivePlanView() const;
+    kit::IPlanView* ActivePlanView() const;
     CPlanGrid* FirstEntry() const;
 
     wxButton* m_reset = nullptr;

@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "document/BrantlowDoc.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRunFile.h"
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
 
 namespace gridlpui {
 
-using gridlp::LpRunEnd;
+using core::LpRunEnd;
 
 // Wakes the dialog on the UI thread when the worker has queued messages; at
 // most one wake-up is on its way at a time. The dialog clears `dialog` when
@@ -33,7 +33,7 @@ struct CLpDesignDialog::Token {
 CLpDesignDialog::CLpDesignDialog(wxWindow* parent, const char* runClass, const wxString& caption)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_run(gridlp::CLpRun::ForClass(runClass)),
+      m_run(core::CLpRun::ForClass(runClass)),
       m_timer(this, kTimerId),
       m_token(std::make_shared<Token>())
 {
@@ -118,9 +118,9 @@ std::vector<std::string> CLpDesignDialog::LogLines() const
     return lines;
 }
 
-void CLpDesignDialog::OnSolverMessage(const gridlp::SolverMessage& message)
+void CLpDesignDialog::OnSolverMessage(const core::SolverMessage& message)
 {
-    if (message.code == gridlp::kSolverProgress) {
+    if (message.code == core::kSolverProgress) {
         char text[64];
         std::snprintf(text, sizeof text, "%8.3f", message.objective);
         m_objective->ChangeValue(text);
@@ -164,13 +164,13 @@ bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& te
                                const std::string& suffix)
 {
     std::string error;
-    std::string path = gridlp::WriteModelFile(jobName, suffix, text, &error);
+    std::string path = core::WriteModelFile(jobName, suffix, text, &error);
     if (path.empty()) {
         platform::CurrentPrompt().Message(error);
         return false;
     }
     if (!m_run.Start(path, this)) {
-        gridlp::RemoveModelFile(path);
+        core::RemoveModelFile(path);
         return false;
     }
     m_runStarted = std::chrono::steady_clock::now();
@@ -245,7 +245,7 @@ void CLpDesignDialog::OnTimer()
         return;
     }
     if (end == LpRunEnd::NoModel) {
-        prompt.Message(gridlp::kMsgNotStarted);
+        prompt.Message(core::kMsgNotStarted);
         return;
     }
     Ended(end);
@@ -308,15 +308,15 @@ void CGradeAPlane::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::Stopped) {
-        prompt.Message(gridlp::kMsgStopped);
+        prompt.Message(core::kMsgStopped);
         return;
     }
     if (end == LpRunEnd::LowAccuracy) {
-        prompt.Message(gridlp::kMsgLowAccuracy);
+        prompt.Message(core::kMsgLowAccuracy);
         return;
     }
     if (end != LpRunEnd::Solved) {
-        prompt.Message(gridlp::kMsgNoFeasible);
+        prompt.Message(core::kMsgNoFeasible);
         return;
     }
     m_grading->ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
@@ -394,13 +394,13 @@ void CGradeConstrainedSection::Ended(LpRunEnd end)
         return;
     }
     m_run.ClearColumns();
-    platform::CurrentPrompt().Message(end == LpRunEnd::Stopped ? gridlp::kMsgStopped
+    platform::CurrentPrompt().Message(end == LpRunEnd::Stopped ? core::kMsgStopped
                                                                : gridlp::kNoSolution);
 }
 
-void CGradeConstrainedSection::OnSolverMessage(const gridlp::SolverMessage& message)
+void CGradeConstrainedSection::OnSolverMessage(const core::SolverMessage& message)
 {
-    if (message.code == gridlp::kSolverProgress) {
+    if (message.code == core::kSolverProgress) {
         if (message.iterations % 100 != 0) return;
         char text[96];
         std::snprintf(text, sizeof text, "iter:%d obj:%8.3f", static_cast<int>(message.iterations),

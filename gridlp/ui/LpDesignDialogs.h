@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "gridlp/PlaneGrading.h"
 
 class Basetri;
@@ -33,7 +33,7 @@ class wxTextCtrl;
 
 namespace gridlpui {
 
-class CLpDesignDialog : public wxDialog, public gridlp::ISolverMessageSink {
+class CLpDesignDialog : public wxDialog, public core::ISolverMessageSink {
 public:
     enum {
         IDC_OBJECTIVE = 1105,
@@ -52,7 +52,7 @@ public:
     void OnFinish();
     void OnTimer();
 
-    gridlp::CLpRun& Run() { return m_run; }
+    core::CLpRun& Run() { return m_run; }
     bool IsRunning() const { return m_run.IsGoing(); }
     wxTextCtrl* ObjectiveCtrl() const { return m_objective; }
     // How far the solve has come: its iterations and the time it has taken
@@ -76,16 +76,16 @@ protected:
                   const std::string& suffix = ".lpx");
     void AddLogLine(const std::string& line);
     // The objective so far into its box, other lines into the log.
-    void OnSolverMessage(const gridlp::SolverMessage& message) override;
+    void OnSolverMessage(const core::SolverMessage& message) override;
     // Closes with the code, modal or not.
     void CloseWith(int code);
 
-    virtual void Begin() = 0;                      // Start pressed
-    virtual void Ended(gridlp::LpRunEnd end) = 0;  // the timer saw the run end
-    virtual int CancelCode() const = 0;            // Cancel from Idle
-    virtual int FinishCode() const = 0;            // Finish
+    virtual void Begin() = 0;                    // Start pressed
+    virtual void Ended(core::LpRunEnd end) = 0;  // the timer saw the run end
+    virtual int CancelCode() const = 0;          // Cancel from Idle
+    virtual int FinishCode() const = 0;          // Finish
 
-    gridlp::CLpRun& m_run;
+    core::CLpRun& m_run;
     wxTextCtrl* m_objective = nullptr;
     wxListBox* m_log = nullptr;
     wxButton* m_start = nullptr;
@@ -131,7 +131,7 @@ public:
 
 protected:
     void Begin() override;
-    void Ended(gridlp::LpRunEnd end) override;
+    void Ended(core::LpRunEnd end) override;
     int CancelCode() const override;
     int FinishCode() const override;
 
@@ -170,12 +170,12 @@ public:
     bool m_fineTune = true;
     std::string m_warnings;
 
-    void OnSolverMessage(const gridlp::SolverMessage& message) override;
+    void OnSolverMessage(const core::SolverMessage& message) override;
     gridlp::CConstrainedSectionGrading* Grading() { return m_grading.get(); }
 
 protected:
     void Begin() override;
-    void Ended(gridlp::LpRunEnd end) override;
+    void Ended(core::LpRunEnd end) override;
     int CancelCode() const override { return wxID_CANCEL; }
     int FinishCode() const override { return wxID_OK; }
 

@@ -17,16 +17,16 @@
 #include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "planview/GridMarkPoints.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
@@ -48,7 +48,7 @@ void Changed(const kit::Context& context)
     context.document->Modify(true);
     context.document->UpdateAllViews();
     if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->RefreshPointsPane();
-    if (CBrantlowView* view = PlanViewOf(context)) view->InvalidateScene();
+    if (kit::IPlanView* view = PlanViewOf(context)) view->InvalidateScene();
 }
 
 void OnGridAlongPivot(const kit::Context& context, int)
@@ -86,7 +86,7 @@ void OnRemoveAlignmentCoordinates(const kit::Context& context, int)
 
 void OnStoreGridPoints(const kit::Context& context, int)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& job = *view->GetJob();
     FormTri* model = surface::GetWorkingModel(job);
@@ -110,7 +110,7 @@ void OnStoreGridPoints(const kit::Context& context, int)
 
 void OnAddPointsOnGrid(const kit::Context& context, int)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !view->GetJob()) return;
     const planview::GridPointsOutcome out =
         planview::AddPointsOnGrid(*view->GetJob(), view->GetGridList());
@@ -124,7 +124,7 @@ void OnAddPointsOnGrid(const kit::Context& context, int)
 
 void OnGradePivot(const kit::Context& context, int)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& job = *view->GetJob();
     wxWindow* parent = context.frame ? context.frame : view->GetWindow();

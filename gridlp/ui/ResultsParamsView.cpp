@@ -9,10 +9,10 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/ui/GridParamsView.h"
 #include "platform/Settings.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/DisplayModes.h"
+#include "kit/ui/FrameServices.h"
 
-using shell::kDisplayDesktop;
+using kit::kDesktopMode;
 
 namespace gridlpui {
 
@@ -92,7 +92,7 @@ CResultsParamsView::CResultsParamsView(wxWindow* parent, wxWindowID id, const wx
 void CResultsParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDesktopMode);
     const int height = font.GetPixelSize().GetHeight();
     if (height > 0) font.SetPixelSize(wxSize(0, CGridParamsView::ScaledFontHeight(height, mode)));
     m_grid->SetFont(font);

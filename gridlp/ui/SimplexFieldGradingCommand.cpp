@@ -4,17 +4,17 @@
 
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
-gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent)
+gridlp::SimplexFieldEnd OnSimplexGradeField(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return gridlp::SimplexFieldEnd::Refused;
@@ -37,7 +37,7 @@ void RegisterSimplexFieldGradingCommand()
     kit::Register(
         kCmdSimplexGradeField,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnSimplexGradeField(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnSimplexGradeField(*view, c.frame);
         },
         [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; });
 }

@@ -5,14 +5,16 @@
 
 #include "gridlp/SimplexFieldGrading.h"
 
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 class wxWindow;
 
 namespace gridlpui {
 
 inline constexpr int kCmdSimplexGradeField = 33256;
 
-gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent);
+gridlp::SimplexFieldEnd OnSimplexGradeField(kit::IPlanView& view, wxWindow* parent);
 void RegisterSimplexFieldGradingCommand();
 
 }  // namespace gridlpui

@@ -10,10 +10,10 @@
 #include "hydrology/ui/BankDialogs.h"
 #include "hydrology/ui/OutletParameters.h"
 #include "planview/PlanTools.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace {
 
@@ -37,7 +37,7 @@ ContourBankSettings& Settings()
 
 planview::CPlanToolController* ToolsOf(const kit::Context& context)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view) return nullptr;
     view->PrepareTools();
     return view->GetTools();

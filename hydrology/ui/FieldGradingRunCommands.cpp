@@ -12,14 +12,14 @@
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/ui/OutletGradingDialog.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceForming.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace hydrologyui {
 
@@ -134,7 +134,7 @@ void UpdateFieldPane(CBrantlowDoc& job, int section)
 }
 
 // After a run, graded or put back: the view, its panes and the surface box.
-void Refresh(CBrantlowView& view, hydrology::FieldGradingEnd end)
+void Refresh(kit::IPlanView& view, hydrology::FieldGradingEnd end)
 {
     CBrantlowDoc* job = view.GetJob();
     if (end != hydrology::FieldGradingEnd::Graded) {
@@ -166,7 +166,7 @@ std::unique_ptr<hydrology::IFieldDesignSolver> SolverFor(CBrantlowDoc& job, wxWi
 // One run of the view's job with the dialogs (or the solver installed for
 // tests), the view brought up to date after it whatever its end.
 hydrology::FieldGradingEnd RunOnView(
-    CBrantlowView& view, wxWindow* parent,
+    kit::IPlanView& view, wxWindow* parent,
     hydrology::FieldGradingEnd (hydrology::CFieldGradingRun::*grade)())
 {
     CBrantlowDoc* job = view.GetJob();
@@ -199,7 +199,7 @@ void SetFieldGradingReport(FieldGradingReport report)
     Report() = std::move(report);
 }
 
-hydrology::FieldGradingHooks ViewHooks(CBrantlowView& view, wxWindow* parent)
+hydrology::FieldGradingHooks ViewHooks(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();
     hydrology::FieldGradingHooks h;
@@ -236,12 +236,12 @@ hydrology::FieldGradingHooks ViewHooks(CBrantlowView& view, wxWindow* parent)
     return h;
 }
 
-hydrology::FieldGradingEnd OnGradeCurrentField(CBrantlowView& view, wxWindow* parent)
+hydrology::FieldGradingEnd OnGradeCurrentField(kit::IPlanView& view, wxWindow* parent)
 {
     return RunOnView(view, parent, &hydrology::CFieldGradingRun::GradeCurrentField);
 }
 
-hydrology::FieldGradingEnd OnGradingTriangleBased(CBrantlowView& view, wxWindow* parent)
+hydrology::FieldGradingEnd OnGradingTriangleBased(kit::IPlanView& view, wxWindow* parent)
 {
     return RunOnView(view, parent, &hydrology::CFieldGradingRun::GradeByTriangles);
 }
@@ -252,13 +252,13 @@ void RegisterFieldGradingRunCommands()
     kit::Register(
         kCmdGradeCurrentField,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradeCurrentField(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradeCurrentField(*view, c.frame);
         },
         enabled);
     kit::Register(
         kCmdGradeByTriangles,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradingTriangleBased(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradingTriangleBased(*view, c.frame);
         },
         enabled);
 }

@@ -11,7 +11,9 @@
 #include "hydrology/FieldGradingRun.h"
 
 class CBrantlowDoc;
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 class wxWindow;
 
 namespace hydrologyui {
@@ -36,10 +38,10 @@ using FieldGradingReport = std::function<void(CBrantlowDoc& doc, wxWindow* paren
 void SetFieldGradingReport(FieldGradingReport report);
 
 // The run's hooks on the view: the options dialog, report, surfaces, pane.
-hydrology::FieldGradingHooks ViewHooks(CBrantlowView& view, wxWindow* parent);
+hydrology::FieldGradingHooks ViewHooks(kit::IPlanView& view, wxWindow* parent);
 
-hydrology::FieldGradingEnd OnGradeCurrentField(CBrantlowView& view, wxWindow* parent);
-hydrology::FieldGradingEnd OnGradingTriangleBased(CBrantlowView& view, wxWindow* parent);
+hydrology::FieldGradingEnd OnGradeCurrentField(kit::IPlanView& view, wxWindow* parent);
+hydrology::FieldGradingEnd OnGradingTriangleBased(kit::IPlanView& view, wxWindow* parent);
 
 void RegisterFieldGradingRunCommands();
 

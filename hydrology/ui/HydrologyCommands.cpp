@@ -16,13 +16,13 @@
 #include "hydrology/ui/BankCommands.h"
 #include "hydrology/ui/OutletParameters.h"
 #include "hydrology/ui/WholeJobGradingCommands.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace {
 
@@ -88,7 +88,7 @@ void OnSelectDrainTriangles(const kit::Context& context)
 // empty picks; the presses and Enter lay the stop or outlet out.
 void ArmInsertTool(const kit::Context& context, bool outlet)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view) return;
     view->PrepareTools();
     planview::CPlanToolController* tools = view->GetTools();
@@ -108,7 +108,7 @@ bool CanInsert(const kit::Context& context, bool outlet)
 // view's drainage lines; nothing without a plan view or a selection.
 void OnSelectedTributaryOutlets(const kit::Context& context)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !context.document) return;
     hydrology::CDrainageLines& lines = view->GetDrainageLines();
     if (lines.tributaries.CreateAllwayOutlets(context.document->GetJob()) == 0) return;
@@ -120,7 +120,7 @@ void OnSelectedTributaryOutlets(const kit::Context& context)
 // picked on the plan view's drainage lines.
 void OnTributaryDrains(const kit::Context& context)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !context.document) return;
     hydrology::CDrainageLines& lines = view->GetDrainageLines();
     if (lines.tributaries.CreateDrains(context.document->GetJob()) == 0) return;

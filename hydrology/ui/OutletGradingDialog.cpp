@@ -10,11 +10,10 @@
 
 namespace hydrologyui {
 
-using gridlp::LpRunEnd;
+using core::LpRunEnd;
 
 CGradeOutlet::CGradeOutlet(CBrantlowDoc& doc, int outlet, wxWindow* parent)
-    : CLpDesignDialog(parent, hydrology::COutletGrading::kRunClass,
-                      hydrology::outletgradingtext::kCaption),
+    : CLpDesignDialog(parent, hydrology::COutletGrading::kRunClass, hydrology::kCaption),
       m_doc(doc),
       m_outlet(outlet),
       m_grading(doc, outlet)
@@ -39,15 +38,15 @@ void CGradeOutlet::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::Stopped) {
-        prompt.Message(gridlp::kMsgStopped);
+        prompt.Message(core::kMsgStopped);
         return;
     }
     if (end == LpRunEnd::LowAccuracy) {
-        prompt.Message(gridlp::kMsgLowAccuracy);
+        prompt.Message(core::kMsgLowAccuracy);
         return;
     }
     if (end != LpRunEnd::Solved) {
-        prompt.Message(gridlp::kMsgNoFeasible);
+        prompt.Message(core::kMsgNoFeasible);
         return;
     }
     m_grading.ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());

@@ -29,7 +29,7 @@ public:
 
 protected:
     void Begin() override;
-    void Ended(gridlp::LpRunEnd end) override;
+    void Ended(core::LpRunEnd end) override;
     int CancelCode() const override;
     int FinishCode() const override;
 

@@ -12,8 +12,8 @@
 
 #include "hydrology/AllwayOutlet.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace hydrologyui {
 

@@ -7,9 +7,9 @@
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/OutletSection.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SectionLine.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SectionLine.h"
+#include "kit/ui/ShellIds.h"
 
 namespace hydrologyui {
 

@@ -5,18 +5,18 @@
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/PlanView.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/Basetri.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace hydrologyui {
 
-hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* parent)
+hydrology::WholeJobHooks WholeJobDialogHooks(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();
     hydrology::WholeJobHooks h;
@@ -36,7 +36,7 @@ hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* pare
     return h;
 }
 
-hydrology::WholeJobEnd OnGradeEntireJobLP(CBrantlowView& view, wxWindow* parent)
+hydrology::WholeJobEnd OnGradeEntireJobLP(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return hydrology::WholeJobEnd::Refused;
@@ -46,7 +46,7 @@ hydrology::WholeJobEnd OnGradeEntireJobLP(CBrantlowView& view, wxWindow* parent)
     return end;
 }
 
-hydrology::WholeJobEnd OnGradeAllSections(CBrantlowView& view, wxWindow* parent)
+hydrology::WholeJobEnd OnGradeAllSections(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return hydrology::WholeJobEnd::Refused;
@@ -62,13 +62,13 @@ void RegisterWholeJobGradingCommands()
     kit::Register(
         kCmdGradeEntireJobLP,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradeEntireJobLP(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradeEntireJobLP(*view, c.frame);
         },
         hasView);
     kit::Register(
         kCmdGradeAllSections,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnGradeAllSections(*view, c.frame);
+            if (kit::IPlanView* view = PlanViewOf(c)) OnGradeAllSections(*view, c.frame);
         },
         hasView);
 }

@@ -7,7 +7,9 @@
 
 #include "hydrology/WholeJobGrading.h"
 
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 class wxWindow;
 
 namespace hydrologyui {
@@ -16,9 +18,9 @@ inline constexpr int kCmdGradeEntireJobLP = 32873;
 inline constexpr int kCmdGradeAllSections = 33261;
 
 // The dialogs' side of a run on the view's job.
-hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* parent);
-hydrology::WholeJobEnd OnGradeEntireJobLP(CBrantlowView& view, wxWindow* parent);
-hydrology::WholeJobEnd OnGradeAllSections(CBrantlowView& view, wxWindow* parent);
+hydrology::WholeJobHooks WholeJobDialogHooks(kit::IPlanView& view, wxWindow* parent);
+hydrology::WholeJobEnd OnGradeEntireJobLP(kit::IPlanView& view, wxWindow* parent);
+hydrology::WholeJobEnd OnGradeAllSections(kit::IPlanView& view, wxWindow* parent);
 
 void RegisterWholeJobGradingCommands();
 

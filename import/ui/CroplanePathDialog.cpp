@@ -9,6 +9,7 @@
 
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -120,3 +121,10 @@ void InstallCroplaneChooser()
 }  // namespace importui
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the guidance reader chooses its files with this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallCroplaneChooser);
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "import/ui/ImportAMWNEZ.h"
 
+#include "kit/ui/FormatWindows.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -118,3 +120,10 @@ void InstallAmwNezDialog()
 }  // namespace importui
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the NEZ dialog asks the reader its questions.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallAmwNezDialog);
+
+}  // namespace

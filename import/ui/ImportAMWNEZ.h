@@ -1,12 +1,12 @@
 // Dialog 162 "Import AMW NEZ File": the file's path (Browse NEZ File), the
 // data's unit and whether the heights are natural or design heights. OK runs
-// the import (import/AmwNez.h); a file that cannot be read keeps the dialog
+// the import (import/AmwImport.h); a file that cannot be read keeps the dialog
 // open for another path or Cancel.
 #pragma once
 
 #include <wx/dialog.h>
 
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 
 class CBrantlowDoc;
 class wxGauge;

@@ -11,16 +11,12 @@
 #include "document/ui/DocumentHooks.h"
 #include "import/ImportReader.h"
 #include "import/ui/ImportDialog.h"
-#include "import/ui/CroplanePathDialog.h"
-#include "import/ui/KmlDialog.h"
-#include "import/ui/LasDialog.h"
-#include "import/ui/LandXmlDialog.h"
-#include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/JobOpening.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
+#include "import/PendingImport.h"
+#include "kit/ui/FrameServices.h"
 
 namespace importui {
 
@@ -173,10 +169,10 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
         }
         return true;
     };
-    services.runLandXml = [frame, &doc] {
-        if (!kit::IsRegistered(import::kCommandLandXml)) return false;
+    services.runCommand = [frame, &doc](int command) {
+        if (!kit::IsRegistered(command)) return false;
         kit::Context context{frame, &doc, doc.GetFirstView()};
-        return kit::Run(import::kCommandLandXml, context);
+        return kit::Run(command, context);
     };
     return import::ImportPendingFile(*pending, kit::StartedWithImports(), platform::CurrentPrompt(),
                                      services);
@@ -187,6 +183,9 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
 void importui::RegisterImportCommands()
 {
     import::RegisterStandardReaders();
+    // The formats' own windows first: a window that reads its format is its
+    // reader, and the commands below are made for the formats with a reader.
+    kit::InstallFormatWindows(kit::FormatKind::Import);
     for (const auto& info : import::ImportCommandTable()) {
         if (info.readerFlag < 0) continue;  // readers with dialogs of their own register themselves
         if (!import::HasReader(static_cast<import::ReaderFlag>(info.readerFlag))) continue;
@@ -198,11 +197,6 @@ void importui::RegisterImportCommands()
             },
             {}, kit::Needs::Job);
     }
-    importui::RegisterLandXmlCommand();
-    importui::RegisterKmlCommand();
-    importui::RegisterLasCommand();
-    importui::InstallCroplaneChooser();
-    importui::RegisterShapeFileDialogs();
     kit::Register(
         import::kCommandImport,
         [](const kit::Context& context, int) {

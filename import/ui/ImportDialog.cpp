@@ -7,16 +7,18 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "document/BrantlowDoc.h"
 #include "import/ImportCommands.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDOK_RESULT;
 
@@ -74,14 +76,15 @@ CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
       m_Codes(m_work.m_Codes)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    // The buttons top to bottom as the dialog has always shown them.
-    const import::ReaderFlag order[] = {
-        import::ReaderFlag::CroplanePath, import::ReaderFlag::NEZ,          import::ReaderFlag::SBG,
-        import::ReaderFlag::Shape,        import::ReaderFlag::MultiPlane,   import::ReaderFlag::AGD,
-        import::ReaderFlag::TrimbleGPS,   import::ReaderFlag::VariableAscii};
-    for (import::ReaderFlag flag : order) {
-        const auto& info = import::InfoOf(flag);
-        auto* button = new wxButton(this, info.button, info.buttonText);
+    // The flagged formats' buttons top to bottom in their places.
+    std::vector<const import::ImportFormat*> buttons;
+    for (const import::ImportFormat& format : import::ImportFormats())
+        if (format.flag != import::kNoFlag && format.buttonPlace >= 0) buttons.push_back(&format);
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const auto* a, const auto* b) { return a->buttonPlace < b->buttonPlace; });
+    for (const import::ImportFormat* format : buttons) {
+        const auto flag = static_cast<import::ReaderFlag>(format->flag);
+        auto* button = new wxButton(this, format->button, format->buttonText);
         // A format whose reader is not built yet cannot be chosen.
         button->Enable(import::HasReader(flag));
         button->Bind(wxEVT_BUTTON, [this, flag](wxCommandEvent&) { RunButton(flag); });
@@ -133,10 +136,9 @@ void CImportDialog::RunButton(import::ReaderFlag flag)
         progress,       this,          {}};
     m_summary = import::RunReader(flag, context);
     m_bRan = true;
-    // These leave the dialog open for another choice.
-    if (flag == import::ReaderFlag::TrimbleGPS || flag == import::ReaderFlag::NEZ ||
-        flag == import::ReaderFlag::SBG)
-        return;
+    // Some leave the dialog open for another choice.
+    const import::ImportFormat* format = import::FindFormatOfFlag(flag);
+    if (format && format->keepsDialogOpen) return;
     if (m_summary.status == import::ReadStatus::Imported ||
         m_summary.status == import::ReadStatus::NothingImported)
         EndModal(wxID_OK);

@@ -16,14 +16,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "kit/ui/FormatWindows.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "import/BinaryReader.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 
@@ -304,3 +305,10 @@ void InstallImportGpsDialog()
 }  // namespace importui
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the machine-file dialog reads the format's files.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallImportGpsDialog);
+
+}  // namespace

@@ -15,9 +15,9 @@
 #include "import/ui/ImportCommands.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/JobOpening.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -115,3 +115,10 @@ void RegisterKmlCommand()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the KML command runs this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterKmlCommand);
+
+}  // namespace

@@ -16,9 +16,9 @@
 #include "import/ui/ImportCommands.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/JobOpening.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -194,3 +194,10 @@ void RegisterLandXmlCommand()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the LandXML command runs this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterLandXmlCommand);
+
+}  // namespace

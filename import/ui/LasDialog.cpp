@@ -18,8 +18,9 @@
 #include "import/PointBatch.h"
 #include "import/ui/ImportCommands.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -381,3 +382,10 @@ void RegisterLasCommand()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the LAS command runs this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterLasCommand);
+
+}  // namespace

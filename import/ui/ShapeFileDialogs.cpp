@@ -7,8 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "import/ShapeFile.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "import/ShapefileImport.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -157,3 +158,10 @@ void RegisterShapeFileDialogs()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the shapefile reader asks its questions with these dialogs.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterShapeFileDialogs);
+
+}  // namespace

@@ -2,7 +2,7 @@
 // CDBFHeader ("Select DBF header for height.", two single-selection lists
 // for the height and the design-height column) and the question of the
 // file's length unit. RegisterShapeFileDialogs installs them for the
-// import (import/ShapeFile.h's ShapeUi).
+// import (import/ShapefileImport.h's ShapeUi).
 #pragma once
 
 #include <wx/dialog.h>

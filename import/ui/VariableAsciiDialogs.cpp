@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "import/VariableAsciiFormatFile.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace importui {
 

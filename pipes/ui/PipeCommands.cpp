@@ -17,16 +17,16 @@
 #include "pipes/ui/PipeJobDialogs.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "planview/ui/TrimExtend.h"
+#include "kit/ui/CommandRegistry.h"
 #include "platform/Prompt.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportShell.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 #include "surface/SurfaceServices.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 using Groups = pipes::CPipes::DefaultGroups;
 
 namespace pipesui {
@@ -46,7 +46,7 @@ pipes::CPipes* NetworkWithView(const kit::Context& context)
 {
     pipes::CPipes* network = NetworkOf(context);
     if (!network) return nullptr;
-    if (CBrantlowView* view = PlanViewOf(context)) {
+    if (kit::IPlanView* view = PlanViewOf(context)) {
         view->PrepareTools();
         if (planview::CPlanToolController* tools = view->GetTools())
             if (auto* pipes = dynamic_cast<pipes::IPipePlanView*>(tools->GetObjects(Kind::Pipes)))
@@ -63,7 +63,7 @@ bool HasPlanPipes(const kit::Context& context, int)
 // Arms one of the plan view's pipe tools with empty picks.
 void ArmTool(const kit::Context& context, int command)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || !NetworkOf(context)) return;
     view->PrepareTools();
     planview::CPlanToolController* tools = view->GetTools();
@@ -143,7 +143,7 @@ Groups Only(bool Groups::*member)
 }
 
 // The plan view of a job (the first of its document's views).
-CBrantlowView* PlanViewOfJob(CBrantlowDoc& doc)
+kit::IPlanView* PlanViewOfJob(CBrantlowDoc& doc)
 {
     wxDocManager* manager = wxDocManager::GetDocumentManager();
     if (!manager) return nullptr;
@@ -305,11 +305,11 @@ void RegisterPipeCommands()
     pipes::SetPipeViewHooks({
         {},
         [](CBrantlowDoc& doc) {
-            CBrantlowView* view = PlanViewOfJob(doc);
+            kit::IPlanView* view = PlanViewOfJob(doc);
             return view ? view->GetCurrentSurfaceNumber() : 1;
         },
         [](CBrantlowDoc& doc, int number) {
-            if (CBrantlowView* view = PlanViewOfJob(doc)) view->SetCurrentSurfaceNumber(number);
+            if (kit::IPlanView* view = PlanViewOfJob(doc)) view->SetCurrentSurfaceNumber(number);
         },
     });
 
@@ -324,7 +324,7 @@ void RegisterPipeCommands()
     kit::Register(
         planview::cmd::kCopyLateral,
         [](const kit::Context& c, int) {
-            CBrantlowView* view = PlanViewOf(c);
+            kit::IPlanView* view = PlanViewOf(c);
             if (!view || !NetworkOf(c)) return;
             view->PrepareTools();
             planview::CPlanToolController* tools = view->GetTools();

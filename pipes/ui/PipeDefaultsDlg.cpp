@@ -10,9 +10,9 @@
 
 #include "core/Text.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
 using pipes::PipeFlag;
 using pipes::PipeValue;

@@ -12,8 +12,8 @@
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace pipesui {
 

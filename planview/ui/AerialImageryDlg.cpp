@@ -22,11 +22,11 @@
 #include "platform/PictureDecode.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/CoordinateStart.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

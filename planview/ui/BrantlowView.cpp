@@ -29,15 +29,15 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/CommandRegistry.h"
 #include "planview/ui/PlanSmallDialogs.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "planview/ui/StringDisplayDialog.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
-#include "shell/ui/kit/SectionLine.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
+#include "kit/ui/SectionLine.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
 using planview::BuildViewTransform;
@@ -52,6 +52,13 @@ using planview::WorldWindow;
 using planviewui::InstallPlanViewBinding;
 
 namespace {
+
+// The key of the view's paint state and the view the painters get: the plan
+// view as the kit's interface, which the subsystems' painters cast it back to.
+void* PaintKey(CBrantlowView* view)
+{
+    return static_cast<kit::IPlanView*>(view);
+}
 
 constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kSurfaceFailedText = 64101;
@@ -228,7 +235,7 @@ CBrantlowView::CBrantlowView()
     GetGpsFix();  // the recording rules are read as the view is made
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
-    planview::GetViewPaintState(this).tempLines = &m_tempLines;
+    planview::GetViewPaintState(PaintKey(this)).tempLines = &m_tempLines;
     BindCommands();
     m_writeObserver = CBrantlowDocument::AddWriteObserver([this](CBrantlowDocument& doc) {
         if (&doc == GetDocument()) SaveGridList();
@@ -242,7 +249,7 @@ CBrantlowView::~CBrantlowView()
     SaveGridList();
     m_profile.WriteBands(platform::CurrentSettings());
     if (m_window) m_window->DetachView();
-    planview::ReleaseViewPaintState(this);
+    planview::ReleaseViewPaintState(PaintKey(this));
     planviewui::ReleasePlanPrintState(this);
     // The job's drawing caches go with its last window.
     if (CBrantlowDocument* doc = GetDocument()) {
@@ -375,15 +382,9 @@ void CBrantlowView::SaveGridList()
 
 namespace {
 
-CBrantlowView::SectionRegrader& Regrader()
-{
-    static CBrantlowView::SectionRegrader regrader;
-    return regrader;
-}
-
 const core::ListedHook kRegraderListing(
     "plan view: the best-fit regrading and design contours of its sections (grids)",
-    [] { return static_cast<bool>(Regrader()); });
+    [] { return static_cast<bool>(kit::GetSectionRegrader()); });
 
 // A pane of the frame by its id, as the interface it offers.
 template <class Pane>
@@ -394,11 +395,6 @@ Pane* FramePane(kit::IFrameServices* frame, int id)
 }
 
 }  // namespace
-
-void CBrantlowView::SetSectionRegrader(SectionRegrader regrader)
-{
-    Regrader() = std::move(regrader);
-}
 
 void CBrantlowView::OnViewDesignContours()
 {
@@ -412,7 +408,8 @@ void CBrantlowView::OnViewDesignContours()
         if (field)
             for (int s = 0; s < field->GetSectionCount(); ++s)
                 sections.push_back(static_cast<std::uint16_t>(s));
-        if (Regrader()) Regrader()(*this, sections);
+        if (const kit::SectionRegrader& regrade = kit::GetSectionRegrader())
+            regrade(*this, sections);
     }
     m_skipErase = true;
     InvalidateScene();
@@ -520,7 +517,7 @@ public:
     {
         if (m_view.m_grids.GetCount() == 0) return;
         if (auto* pane = FramePane<kit::IGridPane>(m_view.GetMainFrame(), kit::kGridPane))
-            pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
+            pane->SetGrid(&gridlp::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
     }
     void UpdateFieldPane() override
     {
@@ -542,7 +539,8 @@ public:
     bool IsDesignContoursShown() const override { return m_view.m_showDesignContours; }
     void RegradeSections(const std::vector<std::uint16_t>& sections) override
     {
-        if (Regrader()) Regrader()(m_view, sections);
+        if (const kit::SectionRegrader& regrade = kit::GetSectionRegrader())
+            regrade(m_view, sections);
     }
 
 private:
@@ -575,9 +573,8 @@ void CBrantlowView::PrepareTools()
     if (!m_tools) {
         m_toolHost = std::make_unique<ToolHost>(*this);
         m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
-        planview::GetViewPaintState(this).tools = m_tools.get();
-        m_gridTools =
-            std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
+        planview::GetViewPaintState(PaintKey(this)).tools = m_tools.get();
+        m_gridTools = std::make_unique<gridlp::CGridToolAdapter>(m_grids, m_tools->GetConversion());
         m_tools->SetGrids(m_gridTools.get());
         m_drainageLineTools = std::make_unique<DrainageLineTools>(*this, m_tools->GetConversion());
         m_tools->SetDrainageLines(m_drainageLineTools.get());
@@ -909,7 +906,7 @@ void CBrantlowView::FirstGridFollowsPoints()
     if (!moved) return;
     InvalidateScene();
     if (auto* pane = FramePane<kit::IGridPane>(GetMainFrame(), kit::kGridPane))
-        pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_grids.GetAt(0)));
+        pane->SetGrid(&gridlp::CGridToolAdapter::GridOf(m_grids.GetAt(0)));
 }
 
 void CBrantlowView::ZoomExtents()
@@ -1291,7 +1288,7 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
     t.height = height;
     t.flags = GetDisplayFlags();
     t.textHeight = planview::ReadTextHeight();
-    t.view = this;
+    t.view = PaintKey(this);
     return t;
 }
 
@@ -1601,11 +1598,7 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
     }
 }
 
-CBrantlowView* planviewui::PlanViewOf(const kit::Context& context)
+CBrantlowView* planviewui::BrantlowViewOf(const kit::Context& context)
 {
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
+    return dynamic_cast<CBrantlowView*>(kit::PlanViewOf(context));
 }

@@ -29,13 +29,14 @@
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
-#include "planview/ui/FieldToolAdapter.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "fields/FieldToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "planview/ScreenConversions.h"
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
 #include "planview/PlanViewProfile.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/PlanView.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 
@@ -70,13 +71,14 @@ private:
 class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
-                      public kit::IPlanSurfaceView,
+                      public kit::IPlanView,
                       public kit::IGpsInputView {
 public:
     // A receiver's fix: marked, fed to the guidance windows, shown and
     // recorded under the view's rules (gps/FixHandler.h); 0 while busy.
     int OnGpsInput(const std::string& fix) override;
-    gps::CGpsFixHandler& GetGpsFix();
+    gps::CGpsFixHandler& GetGpsFix() override;
+    wxView* GetView() override { return this; }
     // A point the receiver recorded, drawn at once over the plan.
     void DrawRecordedPoint(std::int32_t number);
     // Command numbers the view answers itself.
@@ -115,14 +117,17 @@ public:
     // Once, after the view is attached and its window exists (OnCreate runs it).
     void OnInitialUpdate();
 
-    CBrantlowDocument* GetDocument() const;
+    CBrantlowDocument* GetDocument() const override;
     // The engine job of the document; null before the view is attached.
-    CBrantlowDoc* GetJob() const;
-    CPlanViewWindow* GetWindow() const { return m_window; }
+    CBrantlowDoc* GetJob() const override;
+    CPlanViewWindow* GetWindow() const override { return m_window; }
 
     // ---- surfaces ---------------------------------------------------------------------
-    int GetCurrentSurface() const { return m_currentSurface; }
-    void SetCurrentSurface(int number) { m_currentSurface = static_cast<std::int16_t>(number); }
+    int GetCurrentSurface() const override { return m_currentSurface; }
+    void SetCurrentSurface(int number) override
+    {
+        m_currentSurface = static_cast<std::int16_t>(number);
+    }
     // The surface chooser's access: another surface drops the caches of the old one.
     int GetCurrentSurfaceNumber() const override { return m_currentSurface; }
     void SetCurrentSurfaceNumber(int number) override;
@@ -148,16 +153,16 @@ public:
 
     // ---- conversions ----------------------------------------------------------------------
     // The world-to-DIP transform for the window's present size.
-    void UpdateViewTransform();
-    planview::ViewConversion GetViewConversion() const;
+    void UpdateViewTransform() override;
+    planview::ViewConversion GetViewConversion() const override;
     planview::ScreenPoint WorldToScreen(double x, double y) const;
     planview::WorldPoint ScreenToWorld(int x, int y) const;
     // The window's pixels per DIP (its content scale).
-    double GetDpiScale() const;
+    double GetDpiScale() const override;
 
     // ---- drawing ----------------------------------------------------------------------------
     // A full redraw of the scene (redraw mode 0) without erase.
-    void InvalidateScene();
+    void InvalidateScene() override;
     // A redraw in the given mode (an overlay over the cached scene).
     void InvalidateOverlay(int dragMode);
     // Draws a world line at once onto the cached scene and the window (the
@@ -169,7 +174,7 @@ public:
     void AddMessage(const std::string& text) override;
     void ShowMessagePane() override;
     // The display switches as the layers see them.
-    planview::PlanDisplayFlags GetDisplayFlags() const;
+    planview::PlanDisplayFlags GetDisplayFlags() const override;
     // The scene cache (null before the first paint or when it could not be made).
     const platform::ImageSurface* GetSceneCache() const { return m_sceneCache.get(); }
     // How many full scenes and overlays were drawn (tests follow the passes).
@@ -185,33 +190,31 @@ public:
     bool OnCalcMsg(const document::Message& message);
 
     // ---- grids ---------------------------------------------------------------------------------
-    void LoadGridList();
+    void LoadGridList() override;
     void SaveGridList();
-    CPlanGridList& GetGridList() { return m_grids; }
+    CPlanGridList& GetGridList() override { return m_grids; }
+    bool ShowsGridCutFill() const override { return m_gridShowCutFill; }
+    bool ShowsGridHeights() const override { return m_gridShowHeights; }
+    gridlp::DesignContours& GetDesignContours() override { return m_designContours; }
+    const gridlp::DesignContours& GetDesignContours() const override { return m_designContours; }
 
     // ---- drainage lines ----------------------------------------------------------------------
     // The view's drainage-line model (its traces, flow links and ponds).
-    hydrology::CDrainageLines& GetDrainageLines() { return m_drainageLines; }
+    hydrology::CDrainageLines& GetDrainageLines() override { return m_drainageLines; }
 
     // ---- tools
     // ----------------------------------------------------------------------------------- The mouse
     // tools (null before the view has its job).
-    planview::CPlanToolController* GetTools() const { return m_tools.get(); }
-    // Grades the sections again by best fit and rebuilds the design contours
-    // (the field subsystem installs it); a dropped field vertex runs it for
-    // the sections at the vertex while the Design Contours display is on.
-    using SectionRegrader =
-        std::function<void(CBrantlowView& view, const std::vector<std::uint16_t>& sections)>;
-    static void SetSectionRegrader(SectionRegrader regrader);
+    planview::CPlanToolController* GetTools() const override { return m_tools.get(); }
     // Command 32787: the Design Contours switch (on: every section regraded).
     void OnViewDesignContours();
     // Makes the tools' conversion, field and window state current.
-    void PrepareTools();
+    void PrepareTools() override;
     // Command 32771: arms the field edge tool with empty vertex lists.
     void OnInsertFieldEdge();
     void ResetToolPoints();
     // The dialog waiting for picked points (null: none).
-    void SetPointReceiver(planview::IPointReceiver* receiver);
+    void SetPointReceiver(planview::IPointReceiver* receiver) override;
     // Whether the view answers the command itself (its handler is bound).
     bool HandlesCommand(int id) const;
     // Runs one of the view's commands as the ribbon sends it.
@@ -250,7 +253,7 @@ public:
     void HandleRightUp(int x, int y);
     void HandleKeyDown(int keyCode);
     void HandleKeyUp(int keyCode);
-    void HandleEscape();
+    void HandleEscape() override;
     void HandleZoomGesture(wxZoomGestureEvent& event);
     void HandlePanGesture(wxPanGestureEvent& event);
     void PanByDrag(int x, int y);
@@ -354,8 +357,8 @@ private:
     std::unique_ptr<gps::IFixHandlerHost> m_gpsHost;
     std::unique_ptr<gps::CGpsFixHandler> m_gpsFix;
     std::unique_ptr<planview::CPlanToolController> m_tools;
-    planviewui::CFieldToolAdapter m_fieldAdapter;
-    std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;
+    fields::CFieldToolAdapter m_fieldAdapter;
+    std::unique_ptr<gridlp::CGridToolAdapter> m_gridTools;
     class DrainageLineTools;
     std::unique_ptr<DrainageLineTools> m_drainageLineTools;
     std::vector<int> m_boundCommands;
@@ -395,6 +398,6 @@ namespace planviewui {
 
 // The plan view a command runs on: the context's own view when it is one, else
 // the first plan view of the context's document; null when there is none.
-CBrantlowView* PlanViewOf(const kit::Context& context);
+CBrantlowView* BrantlowViewOf(const kit::Context& context);
 
 }  // namespace planviewui

@@ -4,13 +4,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
 
 CExtraSectionPoints::CExtraSectionPoints(wxWindow* parent)
-    : wxDialog(parent, 154, "Extra Section Points", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, 154, "Extra Section Points", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE)
 {
     auto box = [this](int id) {
         return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(120, -1));

@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 namespace planviewui {
 

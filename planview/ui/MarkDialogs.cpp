@@ -13,8 +13,8 @@
 
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
 

@@ -10,8 +10,8 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Canvas.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
 
 namespace {
 

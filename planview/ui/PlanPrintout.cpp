@@ -17,9 +17,9 @@
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/PlotViewDialog.h"
 #include "platform/Prompt.h"
-#include "reports/grading/ElevationPlots.h"
-#include "reports/grading/GradingReports.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "gradingreports/ElevationPlots.h"
+#include "gradingreports/GradingReports.h"
+#include "kit/ui/CommandRegistry.h"
 
 using planview::WorldPoint;
 using planview::WorldWindow;
@@ -158,9 +158,9 @@ double PlotBearingOf(const CBrantlowView& view)
     return view.m_plotParams ? view.m_plotParams->GetPlotBearing() : 90.0;
 }
 
-reports::ColourLegend ColourLegendOf(const CBrantlowView& view)
+gradingreports::ColourLegend ColourLegendOf(const CBrantlowView& view)
 {
-    reports::ColourLegend legend;
+    gradingreports::ColourLegend legend;
     legend.thresholds = view.m_profile.m_elevationHeights;
     legend.colours = view.m_profile.m_elevationColours;
     return legend;
@@ -213,24 +213,25 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
         gridlp::CGrid* grid = FirstGrid(view);
         const bool gridHeights = state.reportGridHeights;
         const bool section = state.reportSection;
-        const reports::ColourLegend legend = ColourLegendOf(view);
+        const gradingreports::ColourLegend legend = ColourLegendOf(view);
         page.draw = [job, grid, gridHeights, section, legend, paperWidthMm, paperHeightMm](
                         platform::Canvas& canvas, std::string& error) {
             if (!job) {
                 error = "There is no job to report.";
                 return false;
             }
-            const reports::GradingReportJob report = reports::ForJob(*job, grid);
+            const gradingreports::GradingReportJob report = gradingreports::ForJob(*job, grid);
             const double w = paperWidthMm * platform::kPointsPerMillimetre;
             const double h = paperHeightMm * platform::kPointsPerMillimetre;
-            if (gridHeights) return reports::DrawGridHeightReport(canvas, w, h, report, error);
+            if (gridHeights)
+                return gradingreports::DrawGridHeightReport(canvas, w, h, report, error);
             if (!report.field) {
                 error = "No field found!";
                 return false;
             }
             const int current = std::max(0, report.field->GetCurrentSection());
-            return reports::DrawSectionReport(canvas, w, h, report, current, section, legend,
-                                              error);
+            return gradingreports::DrawSectionReport(canvas, w, h, report, current, section, legend,
+                                                     error);
         };
         return page;
     }
@@ -240,7 +241,7 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
     content.flags = view.GetDisplayFlags();
     content.currentSurface = view.GetCurrentSurface();
     content.textHeight = planview::ReadTextHeight();
-    content.view = &view;
+    content.view = static_cast<kit::IPlanView*>(&view);
     content.abortDraw = &view.m_abortDraw;
     if (view.m_showDesignContours) {
         const gridlp::DesignContours& d = view.m_designContours;
@@ -488,23 +489,23 @@ bool PreviewView(CBrantlowView& view, wxWindow* parent)
 void RegisterPlanPrintCommands()
 {
     auto hasView = [](const kit::Context& c, int) {
-        CBrantlowView* view = PlanViewOf(c);
+        CBrantlowView* view = BrantlowViewOf(c);
         return view && view->GetJob();
     };
     kit::Register(
         kCmdPlotViewParameters,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnPlotViewParameters(*view, c.frame);
+            if (CBrantlowView* view = BrantlowViewOf(c)) OnPlotViewParameters(*view, c.frame);
         },
         hasView);
     kit::Register(
         kCmdPlotWindow,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) StartPlotWindow(*view);
+            if (CBrantlowView* view = BrantlowViewOf(c)) StartPlotWindow(*view);
         },
         hasView);
     auto print = [](const kit::Context& c, int id) {
-        CBrantlowView* view = PlanViewOf(c);
+        CBrantlowView* view = BrantlowViewOf(c);
         if (!view) return;
         PlanPrintState& s = GetPlanPrintState(view);
         switch (id) {
@@ -547,12 +548,12 @@ void RegisterPlanPrintCommands()
         }
     };
     kit::Register(kCmdPrint, print, [hasView](const kit::Context& c, int id) {
-        return hasView(c, id) && !GetPlanPrintState(PlanViewOf(c)).previewBusy;
+        return hasView(c, id) && !GetPlanPrintState(BrantlowViewOf(c)).previewBusy;
     });
     for (int id : {kCmdQuickPrint, kCmdPrintPreview}) kit::Register(id, print, hasView);
     auto hasField = [hasView](const kit::Context& c, int id) {
-        return hasView(c, id) && fields::GetField(*PlanViewOf(c)->GetJob()) &&
-               PlanViewOf(c)->GetGridList().GetCount() > 0;
+        return hasView(c, id) && fields::GetField(*BrantlowViewOf(c)->GetJob()) &&
+               BrantlowViewOf(c)->GetGridList().GetCount() > 0;
     };
     for (int id :
          {kCmdElevationPlot, kCmdElevationPlotPreview, kCmdSectionElevationPlot,

@@ -18,7 +18,7 @@
 
 #include "planview/PlanPrinting.h"
 #include "planview/PlotWindow.h"
-#include "reports/grading/ElevationPlots.h"
+#include "gradingreports/ElevationPlots.h"
 
 class CBrantlowView;
 
@@ -68,7 +68,7 @@ planview::PlotPageSettings PlotSettingsOf(const CBrantlowView& view);
 double PlotBearingOf(const CBrantlowView& view);
 // The colour bands of the view's elevation plots, which colour the section
 // report's cells and its legend.
-reports::ColourLegend ColourLegendOf(const CBrantlowView& view);
+gradingreports::ColourLegend ColourLegendOf(const CBrantlowView& view);
 // The window a page of the view prints: the placed plot window, or the page
 // at the print scale centred on the view.
 planview::PlotWindowRect PrintWindowOf(const CBrantlowView& view, double paperWidthMm,

@@ -17,8 +17,8 @@
 #include "core/PointDatabase.h"
 #include "planview/PlanTools.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
 
@@ -68,7 +68,8 @@ bool CCoordinates::TransferDataFromWindow()
 // ---- Delete or remove a constraint ----------------------------------------------------------
 
 CDeleteConstraint::CDeleteConstraint(wxWindow* parent)
-    : wxDialog(parent, 183, "Delete Point Constraint", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, 183, "Delete Point Constraint", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* del = new wxButton(this, IDC_DELETE_POINT, "Delete Constraint");

@@ -19,11 +19,11 @@
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "planview/ui/GpsCodeDialog.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceElevationDlg.h"
@@ -34,8 +34,7 @@ bool CBrantlowView::SetGridHeightsAndVolumes()
     if (!job || m_grids.GetCount() == 0) return false;
     FormTri* model = surface::GetWorkingModel(*job);
     if (!model) return false;
-    gridlp::SetGridHeightsAndVolumes(planviewui::CGridToolAdapter::GridOf(m_grids.GetAt(0)),
-                                     *model);
+    gridlp::SetGridHeightsAndVolumes(gridlp::CGridToolAdapter::GridOf(m_grids.GetAt(0)), *model);
     return true;
 }
 

@@ -19,7 +19,7 @@
 #include "core/Ddx.h"
 #include "planview/ui/PlanPrintout.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 using core::DdxDirection;
 

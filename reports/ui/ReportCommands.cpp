@@ -10,21 +10,21 @@
 #include "gridlp/GridHeightsAndVolumes.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "reports/grading/GradingReports.h"
-#include "reports/grading/PlanarReport.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "gradingreports/GradingReports.h"
+#include "gradingreports/PlanarReport.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace reportsui {
 
 namespace {
 
-gridlp::CGrid* FirstGrid(CBrantlowView& view)
+gridlp::CGrid* FirstGrid(kit::IPlanView& view)
 {
     CPlanGridList& list = view.GetGridList();
     return list.GetCount() > 0 ? &gridlp::GridOf(list.GetAt(0)) : nullptr;
@@ -32,32 +32,33 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
 
 bool HasField(const kit::Context& c, int)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return view && view->GetJob() && fields::GetField(*view->GetJob());
 }
 
 bool HasFieldAndGrid(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return HasField(c, id) && view->GetGridList().GetCount() > 0;
 }
 
 void RunGradingReport(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     wxBusyCursor wait;
-    const reports::GradingReportJob job = reports::ForJob(*view->GetJob(), FirstGrid(*view));
+    const gradingreports::GradingReportJob job =
+        gradingreports::ForJob(*view->GetJob(), FirstGrid(*view));
     if (!job.field) return;
     platform::Prompt& prompt = platform::CurrentPrompt();
     switch (id) {
     case kCmdPointReport:
     case kCmdPointReportCsv:
-        reports::RunPointReport(job, id == kCmdPointReportCsv);
+        gradingreports::RunPointReport(job, id == kCmdPointReportCsv);
         break;
     case kCmdElevationReport:
     case kCmdElevationReportCsv:
-        reports::RunElevationReport(job, prompt, id == kCmdElevationReportCsv);
+        gradingreports::RunElevationReport(job, prompt, id == kCmdElevationReportCsv);
         break;
     case kCmdCutFillReport:
     case kCmdCutFillReportCsv:
@@ -66,10 +67,10 @@ void RunGradingReport(const kit::Context& c, int id)
         // earlier design.
         if (FormTri* model = surface::GetWorkingModel(*view->GetJob()))
             if (gridlp::CGrid* grid = FirstGrid(*view)) gridlp::SetGridCellVolumes(*grid, *model);
-        reports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
+        gradingreports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
         break;
     case kCmdFieldEdgeList:
-        reports::RunFieldEdgeList(*job.field, job.folder);
+        gradingreports::RunFieldEdgeList(*job.field, job.folder);
         break;
     default:
         break;
@@ -78,10 +79,10 @@ void RunGradingReport(const kit::Context& c, int id)
 
 void RunPlanarReport(const kit::Context& c)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& doc = *view->GetJob();
-    reports::PlanarReportJob job;
+    gradingreports::PlanarReportJob job;
     job.field = fields::GetField(doc);
     job.points = &doc.m_points;
     job.grid = FirstGrid(*view);
@@ -89,18 +90,19 @@ void RunPlanarReport(const kit::Context& c)
     job.drive = doc.GetDrive();
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
-    if (FormTri* model = reports::CurrentSurfaceModel(doc)) {
+    if (FormTri* model = gradingreports::CurrentSurfaceModel(doc)) {
         job.existingAt = [model](double x, double y) { return model->NaturalHeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
-    if (!reports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
+    if (!gradingreports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
     // A save dialog, so that a new name can be typed; an older report of the
     // name is replaced, as every report is.
     wxFileDialog chooser(c.frame, "Planar Report", wxString::FromUTF8(job.directory), "*.pdf",
                          "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
     if (chooser.ShowModal() != wxID_OK) return;
     wxBusyCursor wait;
-    reports::WritePlanarReport(job, reports::PlanarReportPath(chooser.GetPath().utf8_string()));
+    gradingreports::WritePlanarReport(
+        job, gradingreports::PlanarReportPath(chooser.GetPath().utf8_string()));
     view->InvalidateScene();
 }
 

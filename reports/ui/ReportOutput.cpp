@@ -7,7 +7,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "fields/FieldJobPart.h"
-#include "reports/grading/DesignReport.h"
+#include "gradingreports/DesignReport.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr const char* kPerformed =
     "To "
     "graphically view results create a design surface, triangulate and contour.";
 
-reports::DesignReportRun RunOf(const CReportOutput& d)
+gradingreports::DesignReportRun RunOf(const CReportOutput& d)
 {
     return {d.m_gridSize, d.m_smoothing, d.m_smoothing1, d.m_smoothing2};
 }
@@ -62,7 +62,7 @@ bool CReportOutput::TransferDataToWindow()
 void CReportOutput::BuildDesignReport(std::vector<std::string>& lines) const
 {
     if (const CField* field = fields::GetField(m_doc))
-        reports::BuildDesignReport(*field, m_doc.m_nLengthUnit2, RunOf(*this), lines);
+        gradingreports::BuildDesignReport(*field, m_doc.m_nLengthUnit2, RunOf(*this), lines);
 }
 
 void CReportOutput::FillReportList()
@@ -77,18 +77,18 @@ void CReportOutput::OnPrintReport()
 {
     const CField* field = fields::GetField(m_doc);
     if (!field) return;
-    reports::WriteDesignReport(*field, m_doc.m_nLengthUnit2, RunOf(*this),
-                               std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
-                               m_doc.GetJobName());
+    gradingreports::WriteDesignReport(*field, m_doc.m_nLengthUnit2, RunOf(*this),
+                                      std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
+                                      m_doc.GetJobName());
 }
 
 void CReportOutput::OnVolsCsv()
 {
     const CField* field = fields::GetField(m_doc);
     if (!field) return;
-    reports::WriteVolumesCsv(*field, m_doc.m_nLengthUnit2,
-                             std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
-                             m_doc.GetJobName());
+    gradingreports::WriteVolumesCsv(*field, m_doc.m_nLengthUnit2,
+                                    std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
+                                    m_doc.GetJobName());
 }
 
 namespace reportsui {

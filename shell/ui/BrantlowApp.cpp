@@ -28,12 +28,12 @@
 #include "planview/BackgroundImage.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
 using documentui::ArchiveContentsCommand;

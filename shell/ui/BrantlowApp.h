@@ -112,7 +112,7 @@ public:
     int m_nKeyboard = 0;     // 1 on ("Options"/"Keyboard")
     CPendingImport m_pendingImport;
     // The pending-import flags and the foreign file's path.
-    std::array<std::uint8_t, shell::kPendingImportKinds>& m_bPendingImport = m_pendingImport.flags;
+    std::array<std::uint8_t, import::kPendingImportKinds>& m_bPendingImport = m_pendingImport.flags;
     std::string& m_strPendingImportPath = m_pendingImport.path;
     std::uint8_t m_bStartedWithImports = 0;
     wxDocTemplate* m_pProfileTemplate = nullptr;

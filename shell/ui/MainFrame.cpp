@@ -30,33 +30,35 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
+#include "kit/DisplayModes.h"
+#include "shell/FrameRules.h"
 #include "shell/JobOpening.h"
 #include "surface/SurfaceChooser.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/FrameInterfaces.h"
 #include "shell/ui/MessageView.h"
 #include "shell/ui/PointsView.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
-using shell::DockingPaneWidth;
+using gps::ReadGpsOptions;
+using gps::ReadSerialSettings;
+using gps::SerialSettings;
+using gps::WriteSerialSettings;
+using kit::DockingPaneWidth;
 using shell::kTextHeightLarge;
 using shell::kTextHeightMedium;
 using shell::kTextHeightSmall;
-using shell::ReadGpsOptions;
-using shell::ReadSerialSettings;
-using shell::SerialSettings;
 using shell::TilePlanAndProfile;
 using shell::TileRect;
 using shell::TileVerticalColumns;
-using shell::WriteSerialSettings;
 
 namespace {
 

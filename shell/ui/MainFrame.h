@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "gps/GpsSettings.h"
+#include "kit/ui/FrameServices.h"
 
 class CProgressStatusBar1;
 class CMessageView;
@@ -45,7 +45,7 @@ class CQrvReceiver;
 namespace gps {
 class CReceiverLink;
 class ILinkDisplay;
-}
+}  // namespace gps
 namespace kit {
 struct Context;
 }
@@ -95,7 +95,7 @@ public:
     // The serial-port settings dialog; true on OK. `output` selects the
     // output port's form.
     using SerialDialogRunner =
-        std::function<bool(wxWindow* parent, shell::SerialSettings& settings, bool output)>;
+        std::function<bool(wxWindow* parent, gps::SerialSettings& settings, bool output)>;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -220,9 +220,9 @@ public:
     bool IsTillvanePickup() const override { return m_bTillvanePickup != 0; }
 
     // ---- state the commands change ---------------------------------------------------------
-    const shell::SerialSettings& GetSerial1() const { return m_serial1; }
-    const shell::SerialSettings& GetSerial2() const { return m_serial2; }
-    const shell::GpsOptions& GetGpsOptions() const { return m_gps; }
+    const gps::SerialSettings& GetSerial1() const { return m_serial1; }
+    const gps::SerialSettings& GetSerial2() const { return m_serial2; }
+    const gps::GpsOptions& GetGpsOptions() const { return m_gps; }
     void SetSerialDialogRunner(SerialDialogRunner runner) { m_serialDialog = std::move(runner); }
     unsigned GetAppLook() const;
     bool IsResetLayoutOnClose() const { return m_bResetLayoutOnClose != 0; }
@@ -303,17 +303,17 @@ private:
     template <class Pane>
     Pane* PaneAs(int paneId) const;
 
-    bool RunSerialDialog(shell::SerialSettings& settings, bool output);
+    bool RunSerialDialog(gps::SerialSettings& settings, bool output);
     // The views of the active job, in the document's order, with their pages.
     std::vector<CChildFrame*> ActiveJobWindows() const;
     wxSize JobAreaSize() const;
 
     // Receiver settings and state.
     std::array<double, 11> m_gpsLinkValues{};
-    shell::GpsOptions m_gps;
+    gps::GpsOptions m_gps;
     unsigned char m_bGpsRunning = 0;
-    shell::SerialSettings m_serial1;
-    shell::SerialSettings m_serial2;
+    gps::SerialSettings m_serial1;
+    gps::SerialSettings m_serial2;
     unsigned char m_bTillvanePickup = 0;
     int m_nActivePane = -1;
     unsigned char m_bResetLayoutOnClose = 0;

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 using shell::SplitMessageLines;
 

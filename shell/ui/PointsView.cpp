@@ -5,7 +5,7 @@
 #include "core/PointDatabase.h"
 #include "document/CalcMsg.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 #include <wx/sizer.h>
 

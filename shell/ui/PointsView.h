@@ -8,7 +8,7 @@
 // so a job of a million points opens without filling a million rows.
 #pragma once
 
-#include "shell/ui/kit/MyCug.h"
+#include "kit/ui/MyCug.h"
 
 #include <wx/panel.h>
 

@@ -1,7 +1,7 @@
 // The one place that lists every subsystem's command registration, called
 // once when the program starts (a registration hidden in a static object
 // would be dropped by the linker from the static UI library).
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 #include <memory>
 
@@ -9,7 +9,6 @@
 #include "coords/ui/SwissCommand.h"
 #include "drains/ui/DrainCommands.h"
 #include "export/ui/ExportCommands.h"
-#include "export/ui/GeoreferencedImageDialog.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
@@ -75,8 +74,6 @@ void RegisterAll()
     if (done) return;
     done = true;
     coordsui::RegisterCoordCommands();
-    // Before the import commands, which are made for the formats that have a reader.
-    importui::InstallImportGpsDialog();
     importui::RegisterImportCommands();
     exportui::RegisterExportCommands();
     surfaceui::RegisterSurfaceCommands();
@@ -91,7 +88,6 @@ void RegisterAll()
     gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     coordsui::RegisterSwissCommand();
-    importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
     gridlpui::RegisterBaysCommand();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
@@ -104,7 +100,6 @@ void RegisterAll()
     reportsui::RegisterReportCommands();
     planviewui::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();
-    exportui::RegisterGeoreferencedImageCommand();
     gpsui::RegisterGpsCommands();
 }
 

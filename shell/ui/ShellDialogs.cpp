@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 
 #include "platform/Shell.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 using shell::NameClashChoice;
 

@@ -15,9 +15,9 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/UPDialog.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/UPDialog.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 

@@ -8,7 +8,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceTools.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 CDataThinning::CDataThinning(CBrantlowDoc* document, wxWindow* parent)
     : wxDialog(parent, kDialogId, "Data Thinning"), m_pDocument(document)

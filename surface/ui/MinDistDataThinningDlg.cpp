@@ -18,7 +18,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 // Shows the run's texts and steps in the dialog and lets the dialog's own
 // events (Cancel, Esc, the timer) through at every step.

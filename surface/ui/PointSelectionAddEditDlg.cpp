@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 CSurfPointSelAddEdit::CSurfPointSelAddEdit(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Add a Point Range")

@@ -4,7 +4,7 @@
 
 #include "core/HookList.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/SurfaceViewAdaptor.h"

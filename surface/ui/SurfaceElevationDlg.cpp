@@ -9,7 +9,7 @@
 
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/ui/ModePropertySheet.h"
 
 using core::DdxDirection;

@@ -18,7 +18,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"

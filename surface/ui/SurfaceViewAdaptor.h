@@ -15,9 +15,9 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "surface/SurfaceForming.h"
 
 namespace surfaceui {

@@ -1,7 +1,7 @@
 #include "surface/ui/ThinningCommands.h"
 
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/MinDistThinning.h"
 #include "surface/ui/MinDistDataThinningDlg.h"
 #include "surface/ui/ModePropertySheet.h"

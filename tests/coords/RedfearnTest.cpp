@@ -1,7 +1,7 @@
 #include "coords/GisTransform.h"
 #include "coords/Redfearn.h"
 
-#include "tests/coords/ProjRunner.h"
+#include "tests/support/ProjRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "coords/Redfearn.h"
-#include "tests/coords/ProjRunner.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/ProjRunner.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace {
 

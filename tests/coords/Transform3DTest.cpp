@@ -9,7 +9,7 @@
 
 #include "coords/Transform3D.h"
 #include "core/Geometry.h"
-#include "tests/core/PointTestJob.h"
+#include "tests/support/PointTestJob.h"
 
 using coords::Apply3DTransformation;
 using coords::Fit3DTransformation;

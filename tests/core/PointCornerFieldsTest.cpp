@@ -14,7 +14,7 @@
 
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
-#include "tests/core/PointTestJob.h"
+#include "tests/support/PointTestJob.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/SharedMem.h"
-#include "tests/core/PointTestJob.h"
+#include "tests/support/PointTestJob.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/PointDatabase.h"
 #include "platform/Progress.h"
-#include "tests/core/PointTestJob.h"
+#include "tests/support/PointTestJob.h"
 
 namespace {
 

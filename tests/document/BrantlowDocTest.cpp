@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using document::kCommandFeet;
 using document::kCommandMeters;

@@ -5,7 +5,7 @@
 
 #include "document/JobArchive.h"
 #include "platform/Prompt.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using document::ArchiveContentsList;
 using document::ArchiveCopyName;

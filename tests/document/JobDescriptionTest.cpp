@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "document/JobDescription.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using document::DecodeJobDescription;
 using document::EncodeJobDescription;

@@ -8,7 +8,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Progress.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using core::StringFolderList;
 using core::StringTextList;
@@ -143,7 +143,7 @@ TEST_F(JobFileTest, JobOpenElsewhereIsRefused)
     ASSERT_TRUE(holder);
     CBrantlowDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(m_job));
-    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kAlreadyOpen);
+    EXPECT_EQ(m_prompt->LastText(), document::kAlreadyOpen);
     holder.handle.reset();
     EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
 }
@@ -158,7 +158,7 @@ TEST_F(JobFileTest, ReadOnlyJobIsRefusedWithPrivilegeMessage)
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
         if (doc.OnOpenDocument(m_job)) return 1;
-        return prompt->LastText() == document::jobtext::kNoPrivileges ? 0 : 2;
+        return prompt->LastText() == document::kNoPrivileges ? 0 : 2;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);

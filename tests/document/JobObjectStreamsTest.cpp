@@ -27,7 +27,7 @@
 #include "platform/Archive.h"
 #include "platform/SharedMem.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using jobtest::Bytes;
 using platform::Answer;
@@ -154,11 +154,11 @@ protected:
         Plant([&](Storage& root) {
             switch (kind) {
             case Kind::Stop:
-                jobtest::PutStream(root, stoptext::kListStream, NameList({listed}));
+                jobtest::PutStream(root, hydrology::kStopListStream, NameList({listed}));
                 if (!stream.empty()) jobtest::PutStream(root, stream, StopRecord(stored));
                 break;
             case Kind::Outlet:
-                jobtest::PutStream(root, outlettext::kListStream, NameList({listed}));
+                jobtest::PutStream(root, hydrology::kOutletListStream, NameList({listed}));
                 if (!stream.empty()) jobtest::PutStream(root, stream, OutletRecord(stored));
                 break;
             case Kind::Image: {
@@ -316,7 +316,9 @@ TEST_F(JobObjectStreamsTest, DamagedListsAndRecordsAreToldAndKeptByteForByte)
     auto images = [](Storage& root) { return root.OpenStorage(planview::kImagesStorage).handle; };
     const Variant variants[] = {
         {"stop list one byte short",
-         [](Storage& r) { Replace(r, stoptext::kListStream, [](Bytes b) { return Cut(b, 1); }); }},
+         [](Storage& r) {
+             Replace(r, hydrology::kStopListStream, [](Bytes b) { return Cut(b, 1); });
+         }},
         {"stop count past the bytes",
          [&](Storage& r) {
              Replace(r, "stop2", [&](Bytes b) { return CountPastTheBytes(b, stopCount); });
@@ -324,7 +326,7 @@ TEST_F(JobObjectStreamsTest, DamagedListsAndRecordsAreToldAndKeptByteForByte)
         {"stop emptied", [](Storage& r) { jobtest::PutStream(r, "stop2", {}); }},
         {"outlet list one byte short",
          [](Storage& r) {
-             Replace(r, outlettext::kListStream, [](Bytes b) { return Cut(b, 1); });
+             Replace(r, hydrology::kOutletListStream, [](Bytes b) { return Cut(b, 1); });
          }},
         {"outlet count past the bytes",
          [&](Storage& r) {
@@ -364,10 +366,10 @@ TEST_F(JobObjectStreamsTest, DamagedListsAndRecordsAreToldAndKeptByteForByte)
         std::filesystem::remove(m_job);
         MakeJob(m_job, 40);
         Plant([&](Storage& root) {
-            jobtest::PutStream(root, stoptext::kListStream, NameList({"stop1", "stop2"}));
+            jobtest::PutStream(root, hydrology::kStopListStream, NameList({"stop1", "stop2"}));
             jobtest::PutStream(root, "stop1", StopRecord("stop1"));
             jobtest::PutStream(root, "stop2", StopRecord("stop2"));
-            jobtest::PutStream(root, outlettext::kListStream, NameList({"out1", "out2"}));
+            jobtest::PutStream(root, hydrology::kOutletListStream, NameList({"out1", "out2"}));
             jobtest::PutStream(root, "out1", OutletRecord("out1"));
             jobtest::PutStream(root, "out2", OutletRecord("out2"));
             auto im = root.OpenStorage(planview::kImagesStorage);

@@ -19,7 +19,7 @@
 #include "core/PointRecordBytes.h"
 #include "document/BrantlowDoc.h"
 #include "platform/SharedMem.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using jobtest::Bytes;
 using jobtest::DocTest;
@@ -92,7 +92,7 @@ TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
         auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->ArePointsDamaged());
-        EXPECT_TRUE(m_prompt->Saw(document::jobtext::kPointsUnreadable));
+        EXPECT_TRUE(m_prompt->Saw(document::kPointsUnreadable));
         EXPECT_EQ(doc->m_points.GetCount(), 0);
         EXPECT_FALSE(doc->OnFileSave());
         doc.reset();

@@ -8,7 +8,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "resources/StringTable.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using document::EncodeModesShared;
 using document::JobPart;
@@ -152,7 +152,7 @@ TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
     doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     m_prompt->Clear();
     EXPECT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kTempInUse);
+    EXPECT_EQ(m_prompt->LastText(), document::kTempInUse);
     EXPECT_EQ(PointsOnDisk(m_job), 2u);
     holder.handle.reset();
     EXPECT_EQ(jobtest::ReadFileBytes(m_job + "temp"), tempBefore);
@@ -175,10 +175,10 @@ TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
         if (!doc->OnOpenDocument(m_job)) return 1;
         doc->AddPoint("0", 4, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
         if (!doc->OnFileSave()) return 2;
-        if (prompt->LastText() != document::jobtext::kTempAccessDenied) return 3;
+        if (prompt->LastText() != document::kTempAccessDenied) return 3;
         prompt->Clear();
         doc.reset();  // the close meets the same temporary file
-        if (prompt->LastText() != document::jobtext::kTempAccessDenied) return 4;
+        if (prompt->LastText() != document::kTempAccessDenied) return 4;
         return 0;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
@@ -192,7 +192,7 @@ TEST_F(JobSaveTest, TemporaryThatCannotBeCreatedFailsTheSave)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(::mkdir((m_job + "temp").c_str(), 0755), 0);
     EXPECT_FALSE(doc->OnFileSave());
-    EXPECT_EQ(m_prompt->LastText(), core::Format(document::jobtext::kCannotCreateTemp, m_job));
+    EXPECT_EQ(m_prompt->LastText(), core::Format(document::kCannotCreateTemp, m_job));
     EXPECT_EQ(PointsOnDisk(m_job), 3u);  // the job was committed
 }
 
@@ -237,7 +237,7 @@ TEST_F(JobSaveTest, SaveAsToTheOpenJobUnderAnotherSpellingDeletesNothing)
     ASSERT_NE(doc, nullptr);
     const std::string sameFile = m_dir + "/./job.qrvdat";
     EXPECT_FALSE(doc->SaveAs(sameFile));
-    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kAlreadyOpen);
+    EXPECT_EQ(m_prompt->LastText(), document::kAlreadyOpen);
     EXPECT_EQ(doc->GetPathName(), m_job);
     ASSERT_TRUE(jobtest::Exists(m_job));
     m_prompt->Clear();
@@ -262,9 +262,9 @@ TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
         std::string message;
     };
     const Case cases[] = {
-        {"locked", locked, document::jobtext::kAlreadyOpen},
+        {"locked", locked, document::kAlreadyOpen},
         {"not creatable", m_dir + "/missing/new.qrvdat",
-         core::Format(document::jobtext::kCannotCreate, m_dir + "/missing/new.qrvdat")},
+         core::Format(document::kCannotCreate, m_dir + "/missing/new.qrvdat")},
         {"foreign", foreign, "cannot be opened as a job file"},
     };
     auto doc = OpenWithPoints(m_job, 2);
@@ -301,7 +301,7 @@ TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
         CBrantlowDoc doc;
         if (!doc.OnOpenDocument(m_job)) return 1;
         if (doc.SaveAs(readOnly)) return 2;
-        if (prompt->LastText() != document::jobtext::kNoPrivileges) return 3;
+        if (prompt->LastText() != document::kNoPrivileges) return 3;
         if (doc.GetPathName() != m_job) return 4;
         return 0;
     });
@@ -345,7 +345,7 @@ TEST_F(JobSaveTest, CloseWhileTheTemporaryIsInUseKeepsTheSavedJob)
     doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     m_prompt->Clear();
     doc.reset();
-    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kTempInUse);
+    EXPECT_EQ(m_prompt->LastText(), document::kTempInUse);
     holder.handle.reset();
     EXPECT_EQ(PointsOnDisk(m_job), 3u);  // committed by the close-time save
     EXPECT_EQ(PointsOnDisk(m_job + "temp"), 2u);

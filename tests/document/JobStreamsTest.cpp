@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LayerTable.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using core::StringFolderList;
 using core::StringTextList;

@@ -11,7 +11,7 @@
 #include "drains/Drains.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 #include "tests/drains/DrainTestSupport.h"
 
 namespace {

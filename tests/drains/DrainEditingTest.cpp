@@ -5,7 +5,7 @@
 
 #include "drains/Drain.h"
 #include "platform/Prompt.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 #include "tests/drains/DrainTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "drains/DrainProfile.h"
 #include "drains/Drains.h"
 #include "tests/drains/DrainTestSupport.h"
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/LpTestTools.h"
 
 namespace {
 

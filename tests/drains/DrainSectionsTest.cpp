@@ -8,7 +8,7 @@
 
 #include "core/Geometry.h"
 #include "drains/Drain.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 #include "tests/drains/DrainTestSupport.h"
 
 namespace {

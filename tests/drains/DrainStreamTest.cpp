@@ -7,7 +7,7 @@
 #include "drains/DrainTemplate.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 #include "tests/drains/DrainTestSupport.h"
 
 namespace {

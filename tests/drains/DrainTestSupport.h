@@ -14,7 +14,7 @@
 #include "drains/DrainView.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace draintest {
 

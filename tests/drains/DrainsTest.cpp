@@ -6,7 +6,7 @@
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "platform/Storage.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 #include "tests/drains/DrainTestSupport.h"
 
 namespace {

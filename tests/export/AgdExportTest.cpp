@@ -20,13 +20,13 @@
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "export/AgdExport.h"
-#include "import/AgdAgsImport.h"
+#include "import/AgdImport.h"
 #include "platform/Progress.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 using core::kUnitFeet;
 

@@ -12,7 +12,7 @@
 #include "drains/DrainView.h"
 #include "export/DrainShapeExport.h"
 #include "surface/SurfaceForming.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace drainshapetest {
 

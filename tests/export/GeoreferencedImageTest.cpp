@@ -17,7 +17,7 @@
 #include "planview/StringDrawing.h"
 #include "platform/Canvas.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace georeferenced_image_test {
 

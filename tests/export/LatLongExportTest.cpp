@@ -18,8 +18,8 @@
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "surface/ShadeBands.h"
-#include "tests/coords/ProjRunner.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ProjRunner.h"
+#include "tests/support/ExportTestSupport.h"
 
 using surface::SurfaceColourBand;
 

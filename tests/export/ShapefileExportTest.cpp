@@ -14,13 +14,13 @@
 
 #include "coords/GeoidSettings.h"
 #include "core/StringStore.h"
-#include "export/EsriShapeExport.h"
+#include "export/ShapefileExport.h"
 #include "export/ShapefileWriter.h"
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 #include "platform/Progress.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "export/DocumentExports.h"
 #include "export/ExportFile.h"
 #include "export/MultiplaneExport.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
 #include "platform/Progress.h"
-#include "tests/coords/ProjRunner.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ProjRunner.h"
+#include "tests/support/ExportTestSupport.h"
 
 namespace text_format_export_test {
 

@@ -15,7 +15,7 @@
 #include "export/TillvaneJobFile.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
 
 using surface::kSurfaceDesign;
 

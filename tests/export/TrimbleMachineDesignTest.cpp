@@ -17,7 +17,7 @@
 #include "coords/Redfearn.h"
 #include "core/PointDatabase.h"
 #include "core/StringStore.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "export/TrimbleMachineDesign.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -25,7 +25,7 @@
 #include "platform/Progress.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceServices.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
 
 using surface::SetDocumentPlanViews;
 

@@ -14,8 +14,8 @@
 #include "fields/FieldEditing.h"
 #include "fields/FieldJobPart.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(FieldCommandsTest, SectionsToStringsAndBackGiveTheSameLinks)
     CField back;
     back.m_sections.clear();
     EXPECT_EQ(fields::StringsToLinks(*m_doc, back), 8);
-    EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kInsertSections);
+    EXPECT_EQ(Prompt().LastText(), fields::kInsertSections);
     EXPECT_EQ(Segments(back), before);
 }
 
@@ -177,7 +177,7 @@ TEST_F(FieldCommandsTest, SectionsToStringsWithoutSectionsStillMakesTheFolderAnd
     EXPECT_EQ(Prompt().LastText(), "field edge points added to database");
     // Strings to links without a links folder says where to put them.
     EXPECT_EQ(fields::StringsToLinks(*m_doc, *m_field), 0);
-    EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kNoLinkStrings);
+    EXPECT_EQ(Prompt().LastText(), fields::kNoLinkStrings);
 }
 
 TEST_F(FieldCommandsTest, SelectedLinksThatCloseBecomeTheCurrentSectionsOutline)
@@ -228,7 +228,7 @@ TEST_F(FieldCommandsTest, ASelectionThatDoesNotCloseIsListedAndNothingChanges)
 
     m_field->m_selectedLinks.clear();
     EXPECT_FALSE(fields::RedefineSectionBoundary(*m_field));
-    EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kSelectBoundaryFirst);
+    EXPECT_EQ(Prompt().LastText(), fields::kSelectBoundaryFirst);
 }
 
 }  // namespace

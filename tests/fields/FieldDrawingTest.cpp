@@ -14,8 +14,8 @@
 #include "planview/PlanLayers.h"
 #include "platform/Canvas.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "fields/Field.h"
 #include "surface/FormTri.h"
-#include "tests/fields/FieldTestSupport.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/FieldTestSupport.h"
+#include "tests/support/SurfaceTestJob.h"
 
 using fieldtest::AddPolygonSection;
 using fieldtest::AddRectangle;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/Field.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 using fieldtest::AddRectangle;
 using fieldtest::FieldTest;

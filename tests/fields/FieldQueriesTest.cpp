@@ -7,7 +7,7 @@
 
 #include "fields/Field.h"
 #include "fields/SectionLocator.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 using fieldtest::AddPolygonSection;
 using fieldtest::AddRectangle;

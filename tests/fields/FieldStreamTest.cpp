@@ -6,8 +6,8 @@
 
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 using fieldtest::AddRectangle;
 using fieldtest::Bytes;

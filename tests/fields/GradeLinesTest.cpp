@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fields/Field.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 using fieldtest::AddPolygonSection;
 using fieldtest::AddRectangle;

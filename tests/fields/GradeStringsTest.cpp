@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "fields/SectionGrading.h"
-#include "tests/fields/GradingTestJob.h"
+#include "tests/support/GradingTestJob.h"
 
 namespace {
 

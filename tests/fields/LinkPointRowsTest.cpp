@@ -12,7 +12,7 @@
 #include "core/PointDatabase.h"
 #include "core/StringStore.h"
 #include "fields/Field.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

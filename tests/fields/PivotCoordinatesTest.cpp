@@ -11,7 +11,7 @@
 #include "core/AttributeTable.h"
 #include "core/PointDatabase.h"
 #include "fields/Field.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fields/LeastSquaresPlane.h"
 #include "fields/SectionGrading.h"
-#include "tests/fields/GradingTestJob.h"
+#include "tests/support/GradingTestJob.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
-#include "tests/TestNames.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/FieldTestSupport.h"
 
 using planview::ViewConversion;
 

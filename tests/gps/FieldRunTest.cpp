@@ -29,8 +29,8 @@
 #include "platform/Prompt.h"
 #include "platform/Serial.h"
 #include "platform/Settings.h"
-#include "tests/gps/NmeaRun.h"
-#include "tests/platform/PtyPair.h"
+#include "tests/support/NmeaRun.h"
+#include "tests/support/PtyPair.h"
 
 extern char** environ;
 

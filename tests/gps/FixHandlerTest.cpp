@@ -15,7 +15,7 @@
 #include "gps/GuidanceWindows.h"
 #include "gps/Nmea.h"
 #include "platform/Settings.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using gps::CGpsFixHandler;
 using gps::FixTextFields;

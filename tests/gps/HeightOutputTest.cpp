@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Serial.h"
-#include "tests/platform/PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 using gps::ArrowsFor;
 using gps::SecondPortLine;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "tests/gps/NmeaWriter.h"
+#include "tests/support/NmeaWriter.h"
 
 using gps::GgaFix;
 using gps::GsvSentence;

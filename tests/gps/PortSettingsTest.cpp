@@ -27,7 +27,7 @@ TEST(PortSettings, StoredIndexesBecomeTheLineSettings)
         {{-1, -1, -1, -1, -1, -1}, "", "/dev/ttyS0", 9600, 8, 0, 0, Handshake::None},
     };
     for (const Case& c : cases) {
-        shell::SerialSettings s;
+        gps::SerialSettings s;
         s.values = c.values;
         s.device = c.device;
         const gps::PortChoice p = gps::PortOfSettings(s);

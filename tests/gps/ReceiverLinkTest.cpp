@@ -20,9 +20,9 @@
 #include "planview/GeoPosition.h"
 #include "platform/Serial.h"
 #include "platform/Settings.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gps/NmeaWriter.h"
-#include "tests/platform/PtyPair.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/NmeaWriter.h"
+#include "tests/support/PtyPair.h"
 
 using coords::GeoidSettings;
 using gps::CReceiverLink;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gps/NmeaWriter.h"
+#include "tests/support/NmeaWriter.h"
 
 using gps::CMonitorList;
 using gps::MonitorFilters;

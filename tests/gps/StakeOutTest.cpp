@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "core/PointDatabase.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using gps::StakeOutAlongLine;
 using gps::StakeOutLine;

@@ -22,11 +22,11 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/ReportTestSupport.h"
 
 using gridlp::BestFitPlane;
 using gridlp::BestFitSamples;

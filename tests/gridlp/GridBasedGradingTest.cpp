@@ -16,8 +16,8 @@
 
 #include "fields/SectionGrading.h"
 #include "gridlp/GridBasedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "gridlp/SectionRasterGrading.h"
 #include "planview/PlanViewProfile.h"
@@ -27,10 +27,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
+#include "tests/support/LpJobBuilder.h"
 
 using gridlp::CGridBasedGrading;
 using gridlp::GridGradingEnd;
@@ -392,14 +392,14 @@ TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_TRUE(m_nodes.empty());
     // The cancel is told: the run saved the job and then graded nothing.
-    EXPECT_EQ(m_prompt->LastText(), gridlp::gridgradingtext::kCancelled);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelled);
 
     // Cancel in the grid size dialog: the hinged pair keeps its design.
     hooks = Hooks();
     hooks.askGridSize = [](double&) { return false; };
     EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
     EXPECT_EQ(m_hingedGroups.size(), 1u);
-    EXPECT_EQ(m_prompt->LastText(), gridlp::gridgradingtext::kCancelledAfterGroups);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelledAfterGroups);
     EXPECT_LT(std::fabs(Design(0, 0)), 1e10);
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);

@@ -6,7 +6,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridHeightsAndVolumes.h"
 #include "surface/Tria.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "fields/Field.h"
 #include "gridlp/ResultsFigures.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/LinkSmoothing.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

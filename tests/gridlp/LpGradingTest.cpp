@@ -9,16 +9,20 @@
 #include <thread>
 
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "platform/Shell.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace lp_grading_test {
 
 using namespace gridlp;
+using core::CLpRun;
+using core::LpRunEnd;
+using core::RemoveModelFile;
+using core::WriteModelFile;
 
 namespace {
 

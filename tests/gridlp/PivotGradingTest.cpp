@@ -25,8 +25,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/LpTestTools.h"
 
 namespace plane_models_test {
 

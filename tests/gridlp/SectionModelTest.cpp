@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/LpTestTools.h"
 
 namespace section_model_test {
 

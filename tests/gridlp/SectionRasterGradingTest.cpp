@@ -8,8 +8,8 @@
 #include "fields/Field.h"
 #include "gridlp/SectionRaster.h"
 #include "gridlp/SectionRasterGrading.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST_F(SectionRasterGrading, ALargeRasterIsAbandonedOnOk)
     // A cell of 0.3 gives 134 rows along the 40 of the section.
     EXPECT_FALSE(gridlp::GradeVariableSectionOnGrid(*m_doc, Model(), 0.3, 0));
     EXPECT_EQ(m_prompt->QuestionCount(), 1u);
-    EXPECT_EQ(m_prompt->LastText(), gridlp::rastertext::kTooLarge);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kTooLarge);
     for (int r = 0; r < Points().GetCount(); ++r)
         EXPECT_EQ(Points().GetRecord(r).designHeight, before[static_cast<std::size_t>(r)]);
 }

@@ -59,7 +59,7 @@ TEST(SectionRaster, SizeFollowsTheBearingAndLargeRastersAreQuestioned)
         EXPECT_TRUE(gridlp::AcceptRasterSize(raster, 1)) << "Cancel goes on";
         EXPECT_EQ(prompt->QuestionCount(), c.questioned ? 1u : 0u);
         if (c.questioned) {
-            EXPECT_EQ(prompt->LastText(), gridlp::rastertext::kTooLarge);
+            EXPECT_EQ(prompt->LastText(), gridlp::kTooLarge);
             prompt->Script(platform::Answer::Ok);
             EXPECT_FALSE(gridlp::AcceptRasterSize(raster, 1)) << "OK abandons the section";
         }
@@ -77,8 +77,8 @@ TEST(SectionRaster, TheWholeJobWithoutEdgesIsWarnedTwice)
     prompt->Script({platform::Answer::Cancel, platform::Answer::Cancel});
     EXPECT_TRUE(gridlp::AcceptRasterSize(raster, 0));
     ASSERT_EQ(prompt->QuestionCount(), 2u);
-    EXPECT_EQ(prompt->Texts()[0], gridlp::rastertext::kTooLargeNoEdges);
-    EXPECT_EQ(prompt->Texts()[1], gridlp::rastertext::kTooLarge);
+    EXPECT_EQ(prompt->Texts()[0], gridlp::kTooLargeNoEdges);
+    EXPECT_EQ(prompt->Texts()[1], gridlp::kTooLarge);
     // OK on the first ends it there.
     prompt->Clear();
     prompt->Script(platform::Answer::Ok);

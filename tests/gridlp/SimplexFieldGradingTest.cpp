@@ -11,10 +11,10 @@
 #include "fields/SectionGrading.h"
 #include "gridlp/SimplexFieldGrading.h"
 #include "planview/PlanViewProfile.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

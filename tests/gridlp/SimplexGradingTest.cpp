@@ -15,8 +15,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "fields/FieldJobPart.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 using gridlp::CSimplexGrading;
 using Raster = CSimplexGrading::Raster;

@@ -11,15 +11,15 @@
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "gridlp/SimplexGrading.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "fields/FieldJobPart.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/LpTestTools.h"
 
 using gridlp::CSimplexGrading;
 using Raster = CSimplexGrading::Raster;
@@ -217,7 +217,7 @@ TEST(SimplexModels, CancelDuringASolveLeavesTheRasterUnchanged)
     const Raster before = t.design;
     EXPECT_FALSE(g.Iterate(false));
     EXPECT_TRUE(g.Cancelled());
-    EXPECT_EQ(g.LastResult(), gridlp::kLpUserAbort);
+    EXPECT_EQ(g.LastResult(), core::kLpUserAbort);
     EXPECT_EQ(t.design, before);
 }
 

@@ -9,7 +9,7 @@
 #include "core/Geometry.h"
 #include "hydrology/Alignment.h"
 #include "platform/Prompt.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using planview::ViewConversion;
 

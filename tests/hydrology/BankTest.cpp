@@ -17,8 +17,8 @@
 #include "platform/Prompt.h"
 #include "surface/Contours.h"
 #include "surface/SurfaceForming.h"
-#include "tests/hydrology/HydrologyJobTest.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/HydrologyJobTest.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace banktest {
 

@@ -11,7 +11,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "hydrology/FieldGradingRun.h"
 #include "planview/PlanViewProfile.h"
 #include "surface/SurfaceServices.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace drain_grading_test {
 

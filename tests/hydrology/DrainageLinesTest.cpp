@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hydrology/DrainageLines.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 

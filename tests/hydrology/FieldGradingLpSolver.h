@@ -12,7 +12,7 @@
 #include "gridlp/PlaneGrading.h"
 #include "hydrology/FieldGradingRun.h"
 #include "surface/Basetri.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace fieldgradingtest {
 

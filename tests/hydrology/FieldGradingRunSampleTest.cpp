@@ -24,10 +24,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 #include "tests/hydrology/FieldGradingLpSolver.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

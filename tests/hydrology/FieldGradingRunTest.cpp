@@ -30,10 +30,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using document::ArchiveCopyNames;
 using document::ArchivePathOf;

@@ -9,10 +9,11 @@
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Ponding.h"
 #include "surface/Basetri.h"
+#include "tests/support/HydrologyJobTest.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using hydrology::PondingContextFor;
 

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <thread>
 
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "hydrology/OutletGrading.h"
 #include "platform/Prompt.h"
-#include "tests/gridlp/LpTestTools.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/LpTestTools.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using hydrology::COutletGrading;
 using hydrology::OutletModelInput;
@@ -35,7 +35,7 @@ OutletModelInput TwoPoints()
 
 std::string Solve(const std::string& text, lptest::Solution& solution)
 {
-    const std::string path = gridlp::WriteModelFile("outlet-test", "outlet.lpx", text);
+    const std::string path = core::WriteModelFile("outlet-test", "outlet.lpx", text);
     EXPECT_FALSE(path.empty());
     solution = lptest::SolveFile(path);
     return path;
@@ -72,7 +72,7 @@ TEST(OutletModel, TwoPointModelIsExactAndSolvesOnTheNaturalSurface)
         EXPECT_TRUE(lptest::CommandObjective(path, objective));
         EXPECT_NEAR(objective, 0.0, 1e-9);
     }
-    gridlp::RemoveModelFile(path);
+    core::RemoveModelFile(path);
 }
 
 TEST(OutletModel, ObjectivePairsCollectionOrderWithChainageOrder)
@@ -121,7 +121,7 @@ TEST_P(OutletModelCases, RowsFollowTheOutletsSettings)
     if (c.result == 0) {
         EXPECT_NEAR(again.objective, s.objective, 1e-6);
     }
-    gridlp::RemoveModelFile(path);
+    core::RemoveModelFile(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +191,7 @@ TEST(OutletModel, OnePointAndCloseNeighbours)
               " 30.000000 + X7 - Y7 = 29.000000;\n"
               " 30.000000 + X7 - Y7 = 29.500000;\n");
     lptest::Solution s;
-    gridlp::RemoveModelFile(Solve(text, s));
+    core::RemoveModelFile(Solve(text, s));
     EXPECT_EQ(s.result, 2) << "different outlet and inlet heights on one point";
 
     // Neighbours under 0.001 apart keep their grade rows; the points beside
@@ -255,17 +255,17 @@ protected:
         COutletGrading grading(*m_doc, outlet);
         std::string text;
         if (!grading.WriteModel(text)) return false;
-        const std::string path = gridlp::WriteModelFile("outlet-job", "outlet.lpx", text);
-        gridlp::CLpRun run;
+        const std::string path = core::WriteModelFile("outlet-job", "outlet.lpx", text);
+        core::CLpRun run;
         int owner = 0;
         if (!run.Start(path, &owner)) return false;
-        gridlp::LpRunEnd end = gridlp::LpRunEnd::Going;
-        while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+        core::LpRunEnd end = core::LpRunEnd::Going;
+        while ((end = run.Poll()) == core::LpRunEnd::Going)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (end == gridlp::LpRunEnd::Solved)
+        if (end == core::LpRunEnd::Solved)
             grading.ApplySolution(run.ColumnNames(), run.ColumnValues());
         run.Finish();
-        return end == gridlp::LpRunEnd::Solved;
+        return end == core::LpRunEnd::Solved;
     }
 };
 

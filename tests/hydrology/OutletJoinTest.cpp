@@ -7,9 +7,10 @@
 #include <cmath>
 
 #include "hydrology/AllwayOutlet.h"
+#include "tests/support/HydrologyJobTest.h"
 #include "hydrology/OutletSection.h"
 #include "planview/SectionLine.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

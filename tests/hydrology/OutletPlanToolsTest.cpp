@@ -11,7 +11,7 @@
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
 #include "planview/TempLines.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using planview::BuildViewTransform;
 using planview::CPlanToolController;

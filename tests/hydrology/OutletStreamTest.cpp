@@ -15,7 +15,7 @@
 #include "hydrology/AllwayStop.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

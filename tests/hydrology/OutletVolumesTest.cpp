@@ -11,7 +11,7 @@
 #include "hydrology/AlignmentPlanObjects.h"
 #include "hydrology/OutletCommands.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "hydrology/Ponding.h"
 #include "surface/Basetri.h"
 
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "hydrology/DrainageLines.h"
 #include "hydrology/Tributaries.h"
 #include "planview/ScreenConversions.h"
-#include "tests/TestNames.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using hydrology::CTributary;
 using hydrology::CTributaryList;

@@ -15,8 +15,8 @@
 #include "fields/FieldJobPart.h"
 #include "fields/SectionGrading.h"
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "hydrology/WholeJobGrading.h"
 #include "import/VariableAscii.h"
 #include "import/VariableAsciiFormatFile.h"
@@ -24,10 +24,10 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "document/CalcMsg.h"
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
-#include "shell/JobOpening.h"
+#include "import/PendingImport.h"
 #include "tests/import/ImportTestSupport.h"
 
+using import::ImportKind;
+using import::ImportKindExtension;
 using importtest::ImportTest;
 using platform::Answer;
-using shell::ImportKind;
-using shell::ImportKindExtension;
 
 namespace {
 class ImportCommandsTest : public ImportTest {};

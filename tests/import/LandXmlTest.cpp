@@ -508,6 +508,6 @@ TEST_F(LandXmlTest, AFileWithNothingToImportSaysSo)
     EXPECT_NE(result.message.find("holds nothing this program imports"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace land_xml_test
 
 }  // namespace land_xml_test

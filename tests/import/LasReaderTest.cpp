@@ -15,7 +15,7 @@
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "import/LasReader.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace {
 

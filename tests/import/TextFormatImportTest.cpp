@@ -8,11 +8,11 @@
 #include "coords/Redfearn.h"
 #include "coords/Utm.h"
 #include "core/Units.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/DitchAssistXyz.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
-#include "tests/coords/ProjRunner.h"
+#include "tests/support/ProjRunner.h"
 #include "tests/import/ImportTestSupport.h"
 
 namespace text_format_import_test {

@@ -15,7 +15,7 @@
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
 #include "surface/SurfaceForming.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 using coords::GeoidSettings;
 using coords::GeoidStatus;

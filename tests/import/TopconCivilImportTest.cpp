@@ -15,7 +15,7 @@
 #include "core/LayerTable.h"
 #include "import/ImportWork.h"
 #include "import/TopconCivilImport.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/Units.h"
 #include "import/TrimbleMachineImport.h"
 #include "platform/Settings.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 namespace trimble_machine_import_test {
 
@@ -322,6 +322,6 @@ TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench)
     EXPECT_TRUE(import::ConvertJobToUtm(*m_doc, -35.5, 149.25, *m_prompt));
 }
 
-}  // namespace
+}  // namespace trimble_machine_import_test
 
 }  // namespace trimble_machine_import_test

@@ -13,7 +13,7 @@
 #include "core/Units.h"
 #include "import/ImportWork.h"
 #include "import/TrimbleSurveyFiles.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 namespace trimble_survey_files_test {
 
@@ -315,6 +315,6 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
     EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
-}  // namespace
+}  // namespace trimble_survey_files_test
 
 }  // namespace trimble_survey_files_test

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "pipes/PipeGradeDesign.h"
-#include "tests/pipes/PipeGradeNetwork.h"
+#include "tests/support/PipeGradeNetwork.h"
 #include "tests/pipes/PipeNetworkTestSupport.h"
 
 using pipes::CPipe;

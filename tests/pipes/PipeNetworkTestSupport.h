@@ -12,7 +12,7 @@
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "tests/pipes/PipeTestSupport.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace pipetest {
 

@@ -11,9 +11,9 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
-#include "tests/pipes/PipeGradeNetwork.h"
+#include "tests/support/PipeGradeNetwork.h"
 #include "tests/pipes/PipeTestSupport.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace pipe_profiles_test {
 

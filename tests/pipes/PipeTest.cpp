@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "pipes/Pipe.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 #include "tests/pipes/PipeTestSupport.h"
 
 namespace pipe_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pipes/Pipe.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace pipetest {
 

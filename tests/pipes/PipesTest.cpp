@@ -6,7 +6,7 @@
 #include "core/PointDatabase.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 #include "tests/pipes/PipeTestSupport.h"
 
 namespace {
@@ -200,7 +200,7 @@ TEST_F(PipesTest, ADuplicateNameRenamesThatPipeOnly)
     ASSERT_TRUE(m_doc->OnSaveDocument(m_job));
     EXPECT_EQ(Network().GetPipe(4).GetJoinsTo(), "Main1");
     SaveAndReopen();
-    EXPECT_TRUE(m_prompt->Saw(pipes::text::kNotUnique));
+    EXPECT_TRUE(m_prompt->Saw(pipes::kNotUnique));
     ASSERT_EQ(Network().GetPipeCount(), 5);
     EXPECT_EQ(Network().GetName(0), "keep");
     EXPECT_EQ(Network().GetName(1), "Main1");
@@ -211,7 +211,7 @@ TEST_F(PipesTest, ADuplicateNameRenamesThatPipeOnly)
     // A second save renames nothing.
     m_prompt->Clear();
     SaveAndReopen();
-    EXPECT_FALSE(m_prompt->Saw(pipes::text::kNotUnique));
+    EXPECT_FALSE(m_prompt->Saw(pipes::kNotUnique));
     EXPECT_EQ(Network().GetName(2), "pipe_7");
 }
 
@@ -280,7 +280,7 @@ TEST_F(PipesTest, ARecordOfAnotherNameIsDamage)
     EXPECT_EQ(Network().GetPipe(0).alignmentX, (std::vector<double>{0, 5}));
     m_prompt->Clear();
     SaveAndReopen();
-    EXPECT_TRUE(m_prompt->Saw(pipes::text::kReplaceDamaged));
+    EXPECT_TRUE(m_prompt->Saw(pipes::kReplaceDamaged));
     EXPECT_EQ(jobtest::StreamBytes(Job(), "mine"), other);
     // The case of a name is no damage.
     m_doc.reset();
@@ -338,7 +338,7 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
     // one too short to show is still named in the list.
     m_prompt->Clear();
     SaveAndReopen();
-    EXPECT_TRUE(m_prompt->Saw(pipes::text::kReplaceDamaged));
+    EXPECT_TRUE(m_prompt->Saw(pipes::kReplaceDamaged));
     EXPECT_EQ(jobtest::StreamBytes(Job(), "lat1"), shortPipe);
     EXPECT_EQ(jobtest::StreamBytes(Job(), "stub"), onePoint);
     EXPECT_TRUE(m_prompt->Saw("lat1, stub"));
@@ -347,7 +347,7 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
     m_prompt->Clear();
     m_prompt->Script(platform::Answer::Yes);
     SaveAndReopen();
-    EXPECT_TRUE(m_prompt->Saw(pipes::text::kReplaceDamaged));
+    EXPECT_TRUE(m_prompt->Saw(pipes::kReplaceDamaged));
     EXPECT_FALSE(m_prompt->Saw("These pipes could not be read"));  // the job now reads whole
     ASSERT_EQ(Network().GetPipeCount(), 2);
     EXPECT_EQ(Network().GetName(0), "lat1");

@@ -14,9 +14,9 @@
 #include "platform/PictureDecode.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/planview/LocalHttpServer.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace aerial_imagery_test {
 

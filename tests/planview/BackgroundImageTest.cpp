@@ -13,7 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/PictureDecode.h"
 #include "platform/Storage.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using planview::BuildViewTransform;
 using planview::ViewConversion;

@@ -14,7 +14,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace contour_drawing_test {
 

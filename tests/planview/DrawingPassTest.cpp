@@ -19,7 +19,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/PointDatabase.h"
 #include "planview/PlanViewProfile.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

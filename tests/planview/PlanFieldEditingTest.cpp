@@ -14,12 +14,12 @@
 #include "planview/LinkPoints.h"
 #include "planview/PlanTools.h"
 #include "planview/TempLines.h"
-#include "planview/ui/FieldToolAdapter.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "fields/FieldToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_field_editing_test {
 
@@ -130,7 +130,7 @@ protected:
     std::unique_ptr<CBrantlowDoc> m_doc;
     CField* m_field = nullptr;
     EditView m_view;
-    planviewui::CFieldToolAdapter m_adapter;
+    fields::CFieldToolAdapter m_adapter;
     CTempLines m_temp;
     Host m_host;
     std::unique_ptr<CPlanToolController> m_tools;
@@ -500,28 +500,28 @@ TEST_F(FieldEditingTest, AGridIsSelectedOnItsAxisThenDraggedByItsOriginAndEscCan
     g.extentY = 100;
     g.cellX = g.cellY = 25;
     list.Add(g);
-    planviewui::CGridToolAdapter grids(list, m_tools->GetConversion());
+    gridlp::CGridToolAdapter grids(list, m_tools->GetConversion());
     m_tools->SetGrids(&grids);
     // A press on the X axis selects the grid; a press on its origin starts the move.
     ScreenPoint p = Px(100, 50);
     m_tools->OnLButtonDown(p.x, p.y);
-    EXPECT_TRUE(planviewui::CGridToolAdapter::GridOf(list.GetAt(0)).m_selected);
+    EXPECT_TRUE(gridlp::CGridToolAdapter::GridOf(list.GetAt(0)).m_selected);
     m_tools->OnLButtonUp(p.x, p.y);
     EXPECT_EQ(m_host.gridPanes, 1);
     p = Px(50, 50);
     m_tools->OnLButtonDown(p.x + 3, p.y - 3);
-    EXPECT_TRUE(planviewui::CGridToolAdapter::GridOf(list.GetAt(0)).m_movingOrigin);
+    EXPECT_TRUE(gridlp::CGridToolAdapter::GridOf(list.GetAt(0)).m_movingOrigin);
     const ScreenPoint q = Px(60, 40);
     m_tools->OnMouseMove(q.x, q.y);
     m_tools->OnLButtonUp(q.x, q.y);
     EXPECT_NEAR(list.GetAt(0).originX, 60, 0.3);
     EXPECT_NEAR(list.GetAt(0).originY, 40, 0.3);
-    EXPECT_FALSE(planviewui::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
+    EXPECT_FALSE(gridlp::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
     // Esc drops a drag under way.
     m_tools->OnLButtonDown(q.x, q.y);
-    ASSERT_TRUE(planviewui::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
+    ASSERT_TRUE(gridlp::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
     m_tools->OnEscape();
-    EXPECT_FALSE(planviewui::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
+    EXPECT_FALSE(gridlp::CGridToolAdapter::GridOf(list.GetAt(0)).IsDragging());
 }
 
 TEST_F(FieldEditingTest, ASectionLineDraggedByItsVertexTellsTheOtherViews)

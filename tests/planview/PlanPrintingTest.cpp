@@ -18,7 +18,7 @@
 #include "planview/StringDrawing.h"
 #include "planview/TempLines.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_printing_test {
 

@@ -16,7 +16,7 @@
 #include "planview/TempLines.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_render_test {
 

@@ -9,7 +9,7 @@
 #include "core/PointDatabase.h"
 #include "planview/MarkPoints.h"
 #include "planview/PlanServices.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_services_test {
 

@@ -15,7 +15,7 @@
 #include "planview/ElevationPlot.h"
 #include "planview/GeoPosition.h"
 #include "planview/MarkPoints.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_tool_commands_test {
 

@@ -15,11 +15,11 @@
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
 #include "planview/TempLines.h"
-#include "planview/ui/FieldToolAdapter.h"
+#include "fields/FieldToolAdapter.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace plan_tools_test {
 
@@ -146,7 +146,7 @@ protected:
     std::unique_ptr<CBrantlowDoc> m_doc;
     FormTri* m_model = nullptr;
     CField* m_field = nullptr;
-    planviewui::CFieldToolAdapter m_adapter;
+    fields::CFieldToolAdapter m_adapter;
     CTempLines m_temp;
     RecordingHost m_host;
     std::unique_ptr<CPlanToolController> m_tools;

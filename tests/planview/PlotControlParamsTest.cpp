@@ -14,7 +14,7 @@
 #include "document/BrantlowDoc.h"
 #include "planview/PlotControlParams.h"
 #include "platform/Settings.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using planview::CPlotControlParams;
 using LoadResult = CPlotControlParams::LoadResult;

@@ -6,7 +6,7 @@
 #include "planview/PointLayer.h"
 #include "platform/Canvas.h"
 #include "platform/Settings.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace point_layer_test {
 

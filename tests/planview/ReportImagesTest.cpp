@@ -13,7 +13,7 @@
 #include "planview/TempLines.h"
 #include "platform/Shell.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace report_images_test {
 

@@ -5,7 +5,7 @@
 
 #include "core/StringStore.h"
 #include "planview/StringDisplay.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace string_display_test {
 

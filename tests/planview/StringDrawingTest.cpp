@@ -9,7 +9,7 @@
 #include "core/StringStore.h"
 #include "planview/LineTypes.h"
 #include "platform/Canvas.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 using core::kVertexArcCCW;
 using core::kVertexArcCW;

@@ -5,7 +5,7 @@
 
 #include "planview/TriangleEdges.h"
 #include "platform/Canvas.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace triangle_edges_test {
 

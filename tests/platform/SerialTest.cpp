@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 using platform::Handshake;
 using platform::Serial;

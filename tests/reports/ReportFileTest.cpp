@@ -10,7 +10,7 @@
 
 #include "platform/Prompt.h"
 #include "reports/RtfListing.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 

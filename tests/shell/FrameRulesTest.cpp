@@ -1,35 +1,37 @@
 #include "shell/FrameRules.h"
+#include "kit/DisplayModes.h"
+#include "gps/GpsSettings.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Settings.h"
 
-using shell::BaudRateOfIndex;
-using shell::DockingPaneWidth;
-using shell::GpsOptions;
-using shell::kDisplayDesktop;
-using shell::kDisplayTablet;
-using shell::kDisplayTabletSmall;
-using shell::ReadGpsOptions;
-using shell::ReadSerialSettings;
-using shell::SerialSettings;
+using gps::BaudRateOfIndex;
+using gps::GpsOptions;
+using gps::ReadGpsOptions;
+using gps::ReadSerialSettings;
+using gps::SerialSettings;
+using gps::WriteSerialSettings;
+using kit::DockingPaneWidth;
+using kit::kDesktopMode;
+using kit::kTabletMode;
+using kit::kTabletSmallMode;
+using kit::StatusBarFontHeight;
 using shell::SplitMessageLines;
-using shell::StatusBarFontHeight;
 using shell::TilePlanAndProfile;
 using shell::TileRect;
 using shell::TileVerticalColumns;
-using shell::WriteSerialSettings;
 
 namespace {
 
 TEST(FrameRules, PaneWidthAndFontByDisplayMode)
 {
-    EXPECT_EQ(DockingPaneWidth(kDisplayDesktop), 300);
-    EXPECT_EQ(DockingPaneWidth(kDisplayTablet), 300);
-    EXPECT_EQ(DockingPaneWidth(kDisplayTabletSmall), 400);
-    EXPECT_EQ(StatusBarFontHeight(13, kDisplayDesktop), 13);
-    EXPECT_EQ(StatusBarFontHeight(13, kDisplayTablet), 19);  // 19.5 toward zero
-    EXPECT_EQ(StatusBarFontHeight(13, kDisplayTabletSmall), 26);
+    EXPECT_EQ(DockingPaneWidth(kDesktopMode), 300);
+    EXPECT_EQ(DockingPaneWidth(kTabletMode), 300);
+    EXPECT_EQ(DockingPaneWidth(kTabletSmallMode), 400);
+    EXPECT_EQ(StatusBarFontHeight(13, kDesktopMode), 13);
+    EXPECT_EQ(StatusBarFontHeight(13, kTabletMode), 19);  // 19.5 toward zero
+    EXPECT_EQ(StatusBarFontHeight(13, kTabletSmallMode), 26);
 }
 
 TEST(FrameRules, TileVerticalColumns)

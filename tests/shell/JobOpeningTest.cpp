@@ -9,9 +9,9 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using import::ImportKind;
 using shell::DefaultJobFolder;
 using shell::HelpFilePath;
-using shell::ImportKind;
 using shell::NameClashChoice;
 using shell::NameClashChooser;
 using shell::NewJobPathFromChoice;

@@ -4,7 +4,7 @@
 
 #include "core/Geometry.h"
 
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/StringStore.h"
 #include "platform/Progress.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace breakline_enforce_test {
 

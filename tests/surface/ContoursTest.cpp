@@ -19,7 +19,7 @@
 #include "surface/Contours.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace contours_test {
 

@@ -9,7 +9,7 @@
 
 #include "core/Geometry.h"
 
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

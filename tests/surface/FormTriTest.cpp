@@ -7,7 +7,7 @@
 #include <set>
 
 #include "platform/Progress.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "surface/DelaunaySweep.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

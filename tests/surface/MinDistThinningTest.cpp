@@ -9,7 +9,7 @@
 
 #include "platform/Progress.h"
 #include "surface/MinDistThinning.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // points, hostile and damaged streams, and the older side files.
 #include <cstring>
 
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Outer edges and their loops, neighbours, orientation and skinny removal.
 #include <map>
 
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Choosing a surface's points: kinds, marks, ranges, selections and the
 // minimum distance, and the message when too few remain.
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/Canvas.h"
 #include "surface/ShadeBands.h"
 #include "surface/SurfaceParams.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 using surface::SurfaceColourBand;
 

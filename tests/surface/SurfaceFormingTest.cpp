@@ -15,7 +15,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 using surface::kSurfaceDesign;
 using surface::kSurfaceDifference;

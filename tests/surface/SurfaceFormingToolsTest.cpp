@@ -12,7 +12,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceTools.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace {
 

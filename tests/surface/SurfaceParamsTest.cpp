@@ -11,7 +11,7 @@
 #include "platform/Settings.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 using surface::kSurfaceDesign;
 using surface::kSurfaceDifference;

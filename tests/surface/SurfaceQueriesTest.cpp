@@ -1,6 +1,6 @@
 // Height and geometry queries: plane heights, cut and fill, cut triangles,
 // triangles along a line, normals, exit edges and HeightAt on formed models.
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/TestNames.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/SurfaceJobTest.h"
 
 using planview::LoadRenderContourSet;
 using surface::kSurfaceDesign;

@@ -1,6 +1,6 @@
 // Surface queries of Tria: heights by grid and by scan, nearest triangle,
 // slope and aspect, adding and refreshing triangles.
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace {
 

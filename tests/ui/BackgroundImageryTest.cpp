@@ -28,7 +28,7 @@
 #include "platform/Storage.h"
 #include "shell/ui/BrantlowApp.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/planview/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/ui/ShellTestSupport.h"
 
 using planview::ScreenPoint;

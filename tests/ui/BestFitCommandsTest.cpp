@@ -22,7 +22,7 @@
 #include "planview/PlanTools.h"
 #include "planview/ui/PlanPrintout.h"
 #include "reports/ReportShell.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 

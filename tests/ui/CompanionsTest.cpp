@@ -2,9 +2,11 @@
 
 #include "platform/Messenger.h"
 #include "platform/Prompt.h"
-#include "shell/QrvLink.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/PropGridItems.h"
+#include "kit/QrvLink.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/PropGridItems.h"
+#include "kit/QrvLink.h"
+#include "kit/ui/PropGridItems.h"
 #include "tests/ui/TempJobFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ protected:
     platform::SendResult SendToBrantlow(std::uint32_t code, const std::string& bytes)
     {
         auto result = std::async(std::launch::async, [&] {
-            return platform::SendMessage(shell::kBrantlowName, code, bytes.data(), bytes.size());
+            return platform::SendMessage(kit::kBrantlowName, code, bytes.data(), bytes.size());
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             uitest::Pump(std::chrono::milliseconds(20));
@@ -70,12 +72,12 @@ protected:
 TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
 {
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(shell::BuildHandOffBlock("/home/a/job.qrvdat", block));
+    ASSERT_TRUE(kit::BuildHandOffBlock("/home/a/job.qrvdat", block));
     ASSERT_EQ(block.size(), 256u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data())), "\"/home/a/job.qrvdat\"");
     // 254 characters with quotes and zero fit; 255 do not.
-    EXPECT_TRUE(shell::BuildHandOffBlock(std::string(253, 'a'), block));
-    EXPECT_FALSE(shell::BuildHandOffBlock(std::string(254, 'a'), block));
+    EXPECT_TRUE(kit::BuildHandOffBlock(std::string(253, 'a'), block));
+    EXPECT_FALSE(kit::BuildHandOffBlock(std::string(254, 'a'), block));
 
     struct Case {
         std::string bytes;
@@ -88,8 +90,8 @@ TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
         {std::string("\0/a", 3), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shell::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                         c.bytes.size()),
+        EXPECT_EQ(kit::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                       c.bytes.size()),
                   c.path);
 }
 
@@ -104,9 +106,9 @@ TEST(CompanionsRules, WindowTitlesAndKeys)
         {"QRV4 Advanced Installer", false},
         {"brantlow", false},
     };
-    for (const auto& [title, found] : qrv) EXPECT_EQ(shell::IsQrvTitle(title), found) << title;
-    EXPECT_TRUE(shell::IsKeyboardTitle("TAPBOARD"));
-    EXPECT_FALSE(shell::IsKeyboardTitle("tapboard keyboard xxxx"));
+    for (const auto& [title, found] : qrv) EXPECT_EQ(kit::IsQrvTitle(title), found) << title;
+    EXPECT_TRUE(kit::IsKeyboardTitle("TAPBOARD"));
+    EXPECT_FALSE(kit::IsKeyboardTitle("tapboard keyboard xxxx"));
 
     const std::pair<int, int> keys[] = {{36000, 0x1B}, {36001, 0x0D}, {36015, 0x08}, {36002, 0x6E},
                                         {36003, 0x6D}, {36005, 0x30}, {36014, 0x39}, {36004, 0}};
@@ -115,17 +117,17 @@ TEST(CompanionsRules, WindowTitlesAndKeys)
 
 TEST_F(CompanionsTest, JobFileCheck)
 {
-    EXPECT_TRUE(shell::IsJobFile(m_job));
+    EXPECT_TRUE(kit::IsJobFile(m_job));
     std::ofstream(m_folder + "UPPER.QRVDAT") << "x";
-    EXPECT_TRUE(shell::IsJobFile(m_folder + "UPPER.QRVDAT"));
+    EXPECT_TRUE(kit::IsJobFile(m_folder + "UPPER.QRVDAT"));
     std::ofstream(m_folder + "notes.txt") << "x";
-    EXPECT_FALSE(shell::IsJobFile(m_folder + "notes.txt"));
-    EXPECT_FALSE(shell::IsJobFile(m_folder + "missing.qrvdat"));
+    EXPECT_FALSE(kit::IsJobFile(m_folder + "notes.txt"));
+    EXPECT_FALSE(kit::IsJobFile(m_folder + "missing.qrvdat"));
     std::filesystem::create_directory(m_folder + "dir.qrvdat");
-    EXPECT_FALSE(shell::IsJobFile(m_folder + "dir.qrvdat"));
+    EXPECT_FALSE(kit::IsJobFile(m_folder + "dir.qrvdat"));
     std::filesystem::create_symlink(m_job, m_folder + "link.qrvdat");
-    EXPECT_FALSE(shell::IsJobFile(m_folder + "link.qrvdat"));
-    EXPECT_FALSE(shell::IsJobFile("relative.qrvdat"));
+    EXPECT_FALSE(kit::IsJobFile(m_folder + "link.qrvdat"));
+    EXPECT_FALSE(kit::IsJobFile("relative.qrvdat"));
 }
 
 TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
@@ -135,7 +137,7 @@ TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(shell::BuildHandOffBlock(m_job, block));
+    ASSERT_TRUE(kit::BuildHandOffBlock(m_job, block));
     EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(opened.size(), 1u);
@@ -162,7 +164,7 @@ TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
     std::vector<std::string> opened;
     kit::CQrvReceiver receiver;
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
-    const std::string socketPath = platform::MessengerSocketPath(shell::kBrantlowName);
+    const std::string socketPath = platform::MessengerSocketPath(kit::kBrantlowName);
     chmod(socketPath.c_str(), 0777);
     chmod(m_job.c_str(), 0644);
 
@@ -198,7 +200,7 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     std::atomic<bool> closedBeforeMessage{false};
     std::vector<std::uint8_t> received;
     platform::Messenger qrv;
-    ASSERT_TRUE(qrv.Listen(shell::kQrvName, [&](const platform::MessengerMessage& m) {
+    ASSERT_TRUE(qrv.Listen(kit::kQrvName, [&](const platform::MessengerMessage& m) {
         closedBeforeMessage = closed.load();
         received = m.data;
         return m.code == 20;
@@ -279,7 +281,7 @@ TEST_F(CompanionsTest, KeyboardStartsOnceAndOnlyWhenTheOptionIsOn)
     kit::SetKeyboardOption(1);
     {
         platform::Messenger tapboard;
-        ASSERT_TRUE(tapboard.Listen(shell::kTapboardName, nullptr));
+        ASSERT_TRUE(tapboard.Listen(kit::kTapboardName, nullptr));
         EXPECT_TRUE(kit::IsKeyboardRunning());
         EXPECT_FALSE(kit::ShowKeyboard());
     }

@@ -49,8 +49,8 @@
 #include "platform/Storage.h"
 #include "reports/RtfListing.h"
 #include "resources/StringTable.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 

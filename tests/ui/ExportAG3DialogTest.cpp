@@ -17,13 +17,13 @@
 #include <string>
 
 #include "document/BrantlowDoc.h"
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/ExportCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "tests/ui/DialogDriving.h"
 
 using exportui::RegisterExportCommands;
@@ -106,7 +106,7 @@ TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
 TEST_F(ExportAG3DialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(kit::IsRegistered(exportag3::kCommandExportAG3));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportAG3));
 }
 
 }  // namespace

@@ -23,13 +23,14 @@
 
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
-#include "export/ExportTopconCivil.h"
+#include "export/DocumentExports.h"
+#include "export/TopconCivilExport.h"
 #include "export/ui/ExportCommands.h"
 #include "export/ui/ExportTopconCivilDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -188,7 +189,7 @@ TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused)
 TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(kit::IsRegistered(exportcivil::kCommandExportCivil));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportCivil));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 #include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 

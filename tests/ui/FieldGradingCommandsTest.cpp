@@ -28,7 +28,7 @@
 #include "fields/ui/GradingDialogs.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 

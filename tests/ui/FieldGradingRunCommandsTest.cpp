@@ -28,12 +28,12 @@
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "planview/PlanViewProfile.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace field_grading_run_commands_test {
 

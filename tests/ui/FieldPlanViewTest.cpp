@@ -24,7 +24,7 @@
 #include "fields/ui/FieldParamsView.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 using planview::WorldPoint;
 

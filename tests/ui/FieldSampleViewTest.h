@@ -10,7 +10,7 @@
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 class FieldSampleViewTest : public PlanSampleViewTest {
 protected:

@@ -7,14 +7,14 @@
 #include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
 #include "gps/ui/CommDialog.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/PointsView.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/Ribbon.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "tests/ui/ImportTestRobot.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@
 #include <filesystem>
 #include <fstream>
 
-using shell::SerialSettings;
+using gps::SerialSettings;
 
 namespace fs = std::filesystem;
 using importuitest::Robot;

@@ -31,13 +31,13 @@
 #include "gps/ui/JohnDeereElev.h"
 #include "planview/ui/GpsCodeDialog.h"
 #include "platform/Serial.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/PropGridItems.h"
-#include "shell/ui/kit/ShellIds.h"
-#include "tests/gps/NmeaRun.h"
-#include "tests/gps/NmeaWriter.h"
-#include "tests/platform/PtyPair.h"
+#include "gps/GpsSettings.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/PropGridItems.h"
+#include "kit/ui/ShellIds.h"
+#include "tests/support/NmeaRun.h"
+#include "tests/support/NmeaWriter.h"
+#include "tests/support/PtyPair.h"
 #include "tests/ui/DialogDriving.h"
 
 namespace fs = std::filesystem;
@@ -54,14 +54,14 @@ protected:
         CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
         ASSERT_TRUE(m_receiver.Open());
         ASSERT_TRUE(m_equipment.Open());
-        shell::SerialSettings receiver;
+        gps::SerialSettings receiver;
         receiver.values = {10, 1, 0, 0, 2, 0};  // 115200 8N1, no flow control
         receiver.device = m_receiver.Path();
-        shell::WriteSerialSettings("Comms1", receiver);
-        shell::SerialSettings equipment;
+        gps::WriteSerialSettings("Comms1", receiver);
+        gps::SerialSettings equipment;
         equipment.values = {6, 1, 0, 0, 2, 0};
         equipment.device = m_equipment.Path();
-        shell::WriteSerialSettings("Comms2", equipment);
+        gps::WriteSerialSettings("Comms2", equipment);
         platform::Settings& s = platform::CurrentSettings();
         s.SetString("GPS", "AntennaHeight", "   2.000");
         s.SetInt("GPS", "StopRecordingIfNotRTK", 1);

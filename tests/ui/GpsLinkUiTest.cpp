@@ -21,11 +21,11 @@
 #include "gps/ui/GpsUtilities.h"
 #include "gps/ui/JohnDeereElev.h"
 #include "platform/Serial.h"
-#include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
-#include "tests/gps/NmeaWriter.h"
-#include "tests/platform/PtyPair.h"
+#include "gps/GpsSettings.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
+#include "tests/support/NmeaWriter.h"
+#include "tests/support/PtyPair.h"
 #include "tests/ui/DialogDriving.h"
 
 namespace fs = std::filesystem;
@@ -40,14 +40,14 @@ protected:
         ASSERT_TRUE(m_equipment.Open());
         // The receiver at 38400 8N1 without flow control on Comms1, the
         // equipment on Comms2.
-        shell::SerialSettings receiver;
+        gps::SerialSettings receiver;
         receiver.values = {8, 1, 0, 0, 2, 0};
         receiver.device = m_receiver.Path();
-        shell::WriteSerialSettings("Comms1", receiver);
-        shell::SerialSettings equipment;
+        gps::WriteSerialSettings("Comms1", receiver);
+        gps::SerialSettings equipment;
         equipment.values = {6, 1, 0, 0, 2, 0};
         equipment.device = m_equipment.Path();
-        shell::WriteSerialSettings("Comms2", equipment);
+        gps::WriteSerialSettings("Comms2", equipment);
     }
     void BeforeShutDown() override { gpsui::CCommdlg::SetDeviceFolders("", ""); }
 
@@ -139,7 +139,7 @@ TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsWithoutOpe
     fs::create_symlink("../../ttyUSB0", root + "/dev/serial/by-id/usb-GPS-port0");
     gpsui::CCommdlg::SetDeviceFolders(root + "/dev/", root + "/sys/");
 
-    shell::SerialSettings s;
+    gps::SerialSettings s;
     s.values = {10, 1, 2, 1, 1, 3};  // 115200, 8, odd, 2, hardware, COM4 (not there)
     {
         gpsui::CCommdlg dialog(frame, s, false);
@@ -157,7 +157,7 @@ TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsWithoutOpe
         dialog.GroupBox(gpsui::CCommdlg::kBaud)->SetSelection(11);
         dialog.GroupBox(gpsui::CCommdlg::kFlowControl)->SetSelection(2);
         dialog.PortChoice()->SetSelection(2);
-        const shell::SerialSettings chosen = dialog.GetSettings();
+        const gps::SerialSettings chosen = dialog.GetSettings();
         EXPECT_EQ(chosen.values[0], 11);
         EXPECT_EQ(chosen.values[4], 2);
         EXPECT_EQ(chosen.device, root + "/dev/ttyUSB0");
@@ -172,7 +172,7 @@ TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsWithoutOpe
         EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "GpsPortSettings"));
     }
     gpsui::CCommdlg::SetDeviceFolders(root + "/none/", root + "/none/");
-    gpsui::CCommdlg output(frame, shell::SerialSettings{}, true);
+    gpsui::CCommdlg output(frame, gps::SerialSettings{}, true);
     EXPECT_EQ(output.GetTitle(), "Output Communications");
     // The defaults: 2400, 7 bits, even parity, one stop bit, XonXoff.
     EXPECT_EQ(output.GroupBox(gpsui::CCommdlg::kBaud)->GetStringSelection(), "2400");

@@ -41,9 +41,9 @@
 #include "document/ui/BrantlowDocument.h"
 #include "core/StringStore.h"
 #include "export/DocumentExports.h"
-#include "export/ExportAG3.h"
-#include "export/ExportTopconCivil.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TopconAG3Export.h"
+#include "export/TopconCivilExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportEsriShp.h"
@@ -59,7 +59,7 @@
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/GradingDialogs.h"
 #include "gridlp/GridBasedGrading.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "gridlp/ResultsFigures.h"
 #include "gridlp/ui/GradingOptionDialogs.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
@@ -81,14 +81,14 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
 #include "reports/ReportShell.h"
-#include "reports/grading/PlanarReport.h"
+#include "gradingreports/PlanarReport.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
+#include "kit/ui/ProgressStatusBar.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceChooser.h"
@@ -650,7 +650,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             }));
         robot.Add(
             When<gridlpui::CGradeConstrainedSection>([this](gridlpui::CGradeConstrainedSection& d) {
-                if (d.IsRunning() || !prompt->Saw(gridlp::kMsgStopped)) return false;
+                if (d.IsRunning() || !prompt->Saw(core::kMsgStopped)) return false;
                 EXPECT_EQ(d.ProgressText().Find("Stopped: "), 0) << d.ProgressText();
                 Robot::Press(d.FindWindow(wxID_CANCEL));  // the second Cancel leaves
                 return true;
@@ -658,7 +658,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         WithRobot(
             robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 240);
     }
-    EXPECT_TRUE(prompt->Saw(gridlp::kMsgStopped));
+    EXPECT_TRUE(prompt->Saw(core::kMsgStopped));
     EXPECT_FALSE(prompt->Saw("It is not possible to get a solution!"));
     EXPECT_FALSE(prompt->Saw("There is no feasible solution"));
     EXPECT_TRUE(prompt->Saw("Grading was cancelled"));
@@ -803,7 +803,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     }
     // The planar report is for feet jobs: this one is told so.
     EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport));
-    EXPECT_TRUE(prompt->Saw(reports::planartext::kMetres));
+    EXPECT_TRUE(prompt->Saw(gradingreports::kMetres));
     reports::SetReportOpenerForTesting(nullptr);
     Shot("10-reports");
 
@@ -895,7 +895,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             d.FileNameCtrl()->ChangeValue(ag3Path);
             Robot::Press(d.FindWindow(wxID_OK));
         }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportag3::kCommandExportAG3)); });
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAG3)); });
     }
     expectPlanOnDesign("AG3");
     {
@@ -1043,7 +1043,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     }
     expectPlanOnDesign("Topcon");
     {
-        const std::string ln3 = civilBase + exportcivil::kLinesSuffix;
+        const std::string ln3 = civilBase + exportfmt::kLinesSuffix;
         ASSERT_TRUE(fs::exists(ln3)) << prompt->LastText();
         CBrantlowDoc back;
         ASSERT_TRUE(back.OnOpenDocument(dir + "ln3.qrvdat"));

@@ -25,7 +25,7 @@
 #include "gridlp/ui/GradingOptionDialogs.h"
 #include "planview/ui/PlanSmallDialogs.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"

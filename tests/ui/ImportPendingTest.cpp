@@ -18,17 +18,17 @@
 #include "platform/Settings.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
 namespace import_pending_test {
 
+using import::ImportKind;
 using importui::RegisterImportCommands;
 using importuitest::Robot;
-using shell::ImportKind;
 using namespace importui;
 
 namespace {

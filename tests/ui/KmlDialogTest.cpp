@@ -15,7 +15,7 @@
 #include "platform/Settings.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"

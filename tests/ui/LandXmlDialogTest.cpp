@@ -19,7 +19,7 @@
 #include "platform/Settings.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/ImportTestRobot.h"

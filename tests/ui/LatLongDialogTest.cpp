@@ -27,7 +27,7 @@
 #include "export/ui/ExportLatLong.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"

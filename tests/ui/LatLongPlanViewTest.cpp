@@ -26,7 +26,7 @@
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/TempJobFolder.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "planview/CommonLinkPoints.h"
 #include "planview/GridMarkPoints.h"
 #include "planview/ui/ExtraSectionPoints.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 namespace {
 

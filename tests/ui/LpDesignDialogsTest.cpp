@@ -27,7 +27,7 @@
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 #include "tests/ui/TempJobFolder.h"
 
 using gridlpui::CGradeAPlane;
@@ -175,9 +175,9 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
     EXPECT_FALSE(dialog->HasClosed());
     // The stop is told as the user's, not as a design that cannot be.
     ASSERT_TRUE(
-        PumpUntil([&] { return !dialog->IsRunning() && m_prompt->Saw(gridlp::kMsgStopped); }));
+        PumpUntil([&] { return !dialog->IsRunning() && m_prompt->Saw(core::kMsgStopped); }));
     EXPECT_FALSE(m_prompt->Saw("It is not possible to get a solution!"));
-    EXPECT_EQ(dialog->Run().ResultCode(), gridlp::kLpUserAbort);
+    EXPECT_EQ(dialog->Run().ResultCode(), core::kLpUserAbort);
     EXPECT_TRUE(dialog->ProgressText().StartsWith("Stopped: ")) << dialog->ProgressText();
     EXPECT_FALSE(dialog->HasClosed()) << "the dialog stays for Resume, Finish or Cancel";
     EXPECT_GT(std::fabs(Design(1)), 1e10) << "nothing applied";

@@ -10,13 +10,13 @@
 #include "platform/Storage.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MessageView.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 
+using gps::SerialSettings;
 using shell::NameClashChoice;
-using shell::SerialSettings;
 
 namespace fs = std::filesystem;
 

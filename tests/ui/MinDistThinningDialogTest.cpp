@@ -22,7 +22,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/MinDistThinning.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/MinDistDataThinningDlg.h"

@@ -1,7 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/NumberBoxes.h"
+#include "kit/ui/NumberBoxes.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

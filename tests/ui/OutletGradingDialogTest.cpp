@@ -19,7 +19,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "fields/FieldJobPart.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/ui/OutletGradingDialog.h"
@@ -126,7 +126,7 @@ TEST_F(OutletGradingDialogTest, StartsBySolvingAppliesAndClosesWithOk)
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     dialog.reset();
-    EXPECT_FALSE(gridlp::CLpRun::ForClass("outlet").HasModel())
+    EXPECT_FALSE(core::CLpRun::ForClass("outlet").HasModel())
         << "the closed dialog leaves no model";
     EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
     // The optimum lies on the natural surface; the box point copies it.

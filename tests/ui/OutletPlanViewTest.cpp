@@ -33,8 +33,8 @@
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/ProgressStatusBar.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
 

@@ -20,7 +20,7 @@
 #include "pipes/ui/PipeDefaultsDlg.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 

@@ -28,7 +28,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/pipes/PipeGradeNetwork.h"
+#include "tests/support/PipeGradeNetwork.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/PlanSampleViewTest.h"
 

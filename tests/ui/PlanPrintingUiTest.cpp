@@ -13,7 +13,7 @@
 #include "export/ui/GeoreferencedImageDialog.h"
 #include "planview/ui/PlanPrintout.h"
 #include "planview/ui/PlotViewDialog.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/PrintoutPage.h"
 

@@ -26,8 +26,8 @@
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
 

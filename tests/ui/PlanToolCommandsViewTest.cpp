@@ -23,10 +23,10 @@
 #include "planview/GeoPosition.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "planview/ui/GpsCodeDialog.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "planview/ui/TrimExtend.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/ui/BoundaryOffsetDlg.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceElevationDlg.h"
@@ -318,7 +318,7 @@ TEST_F(PlanToolCommandsViewTest, GridHeightsComputesTheGridValuesEachTime)
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->GetGridList().GetCount(), 0);
-    gridlp::CGrid& grid = planviewui::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
+    gridlp::CGrid& grid = gridlp::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
     grid.m_nodeNatural.clear();
     grid.m_cellArea.clear();
     ASSERT_TRUE(view->RunViewCommand(32790));

@@ -16,7 +16,7 @@
 #include "planview/PlotControlParams.h"
 #include "planview/ui/PlanPrintout.h"
 #include "planview/ui/PlotViewDialog.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/PrintoutPage.h"
 
@@ -69,7 +69,7 @@ TEST_F(PlotSettingsUiTest, ChangingTheHeightDisplayComputesTheGridAgainAndOnlyTh
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->GetGridList().GetCount(), 0);
-    gridlp::CGrid& grid = planviewui::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
+    gridlp::CGrid& grid = gridlp::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
     ASSERT_TRUE(view->SetGridHeightsAndVolumes());
     const std::size_t centres = grid.m_nodeNatural.size();
     ASSERT_GT(centres, 0u);

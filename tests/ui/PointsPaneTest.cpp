@@ -3,7 +3,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "shell/ui/PointsView.h"
-#include "tests/core/PointTestJob.h"
+#include "tests/support/PointTestJob.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

@@ -10,7 +10,7 @@
 
 #include "core/HookList.h"
 #include "planview/PlanCommandMap.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 namespace {
 

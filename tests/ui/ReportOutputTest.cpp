@@ -23,7 +23,7 @@
 #include "reports/ReportShell.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 

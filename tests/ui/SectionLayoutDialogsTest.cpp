@@ -45,9 +45,9 @@
 #include "platform/Storage.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/Companions.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/Companions.h"
+#include "tests/support/FieldTestSupport.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"
@@ -199,7 +199,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothin
         EXPECT_FALSE(Checked(d, CCircularSections::IDC_REMOVE));
         EXPECT_TRUE(uitest::SaveWindowShot(d, "CircularSections", std::chrono::milliseconds(300)));
 
-        using namespace fieldsui::circulartext;
+        using namespace fieldsui;
         ExpectRefusals(d,
                        {{CCircularSections::IDC_PIVOT, "abc",
                          "The pivot point number must be a whole number."},
@@ -354,7 +354,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
     WhenModal([&](wxDialog* d) {
         ran = true;
         EXPECT_TRUE(uitest::SaveWindowShot(d, "InsertSections", std::chrono::milliseconds(300)));
-        using namespace fieldsui::insertsectionstext;
+        using namespace fieldsui;
         ExpectRefusals(d,
                        {{CInsertSections::IDC_LENGTHS, "0", kBadSizes},
                         {CInsertSections::IDC_HEIGHTS, "10,,20", kBadSizes},
@@ -483,7 +483,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialo
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
     uitest::Pump(std::chrono::milliseconds(400));
     EXPECT_FALSE(opened);
-    EXPECT_EQ(m_prompt->LastText(), gridlpui::baystext::kNoGrid);
+    EXPECT_EQ(m_prompt->LastText(), gridlpui::kNoGrid);
     EXPECT_EQ(Field().SaveBytes(), before);
 }
 

@@ -3,7 +3,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

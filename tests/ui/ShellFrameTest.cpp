@@ -9,17 +9,17 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/FrameInterfaces.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/PointsView.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/Ribbon.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
@@ -142,7 +142,7 @@ protected:
     platform::SendResult SendToProgram(std::uint32_t code, const std::string& bytes)
     {
         auto result = std::async(std::launch::async, [&] {
-            return platform::SendMessage(shell::kBrantlowName, code, bytes.data(), bytes.size());
+            return platform::SendMessage(kit::kBrantlowName, code, bytes.data(), bytes.size());
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             uitest::Pump(std::chrono::milliseconds(20));
@@ -406,7 +406,7 @@ TEST_F(ShellFrame, PeerSendsAJobPathAndTheProgramOpensIt)
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(shell::BuildHandOffBlock(job, block));
+    ASSERT_TRUE(kit::BuildHandOffBlock(job, block));
     EXPECT_EQ(SendToProgram(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
@@ -424,7 +424,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
     std::atomic<int> pointsOnDisk{-1};
     std::string job;
     platform::Messenger qrv;
-    ASSERT_TRUE(qrv.Listen(shell::kQrvName, [&](const platform::MessengerMessage& m) {
+    ASSERT_TRUE(qrv.Listen(kit::kQrvName, [&](const platform::MessengerMessage& m) {
         received = m.data;
         // QRV opens the job exclusively: it must be closed and hold the point.
         CBrantlowDoc reader;

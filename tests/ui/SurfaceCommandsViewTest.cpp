@@ -24,9 +24,9 @@
 #include "shell/ui/MainFrame.h"
 
 #include <wx/combobox.h>
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/NumberBoxes.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
+#include "kit/ui/ProgressStatusBar.h"
 #include "planview/ContourDrawing.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

@@ -1,7 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
-#include "shell/ui/kit/MyCug.h"
-#include "shell/ui/kit/UGExcel.h"
+#include "kit/ui/MyCug.h"
+#include "kit/ui/UGExcel.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

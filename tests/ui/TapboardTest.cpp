@@ -8,9 +8,9 @@
 #include "keyboard/ui/TapboardDialogs.h"
 #include "platform/Messenger.h"
 #include "platform/ui/WxSettings.h"
-#include "shell/QrvLink.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/QrvLink.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/SharedDialogs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -528,7 +528,7 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
             return keyboard != 0;
         }));
         m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
-        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(shell::kTapboardName); }));
+        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
         place = m_x.Place(keyboard);
         EXPECT_FALSE(kit::ShowKeyboard());
         ClickKey(keyboard, tapboard::Layout::Keyboard, "7");

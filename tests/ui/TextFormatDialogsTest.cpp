@@ -22,14 +22,14 @@
 #include "export/DocumentExports.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportMultiplane.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/ImportWork.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
@@ -188,7 +188,7 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
     EXPECT_FALSE(kit::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
     for (const auto& info : exportfmt::ExportCommandTable())
         if (info.built) {
-            EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;
+            EXPECT_TRUE(kit::IsRegistered(info.command)) << info.label;
         }
     for (const auto& info : coords::TransformCommandTable())
         EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;

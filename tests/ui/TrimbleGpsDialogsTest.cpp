@@ -21,14 +21,14 @@
 
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "export/ui/ExportGPSDialog.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "import/ui/ImportGPSDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 

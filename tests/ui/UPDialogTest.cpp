@@ -1,6 +1,6 @@
 #include "tests/ui/UiTestSupport.h"
 
-#include "shell/ui/kit/UPDialog.h"
+#include "kit/ui/UPDialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

@@ -1,0 +1,17 @@
+#include "kit/DisplayModes.h"
+
+namespace kit {
+
+int DockingPaneWidth(int displayMode)
+{
+    return displayMode == kTabletSmallMode ? 400 : 300;
+}
+
+int StatusBarFontHeight(int menuFontHeight, int displayMode)
+{
+    if (displayMode == kTabletSmallMode) return menuFontHeight * 2;
+    if (displayMode == kTabletMode) return menuFontHeight * 3 / 2;
+    return menuFontHeight;
+}
+
+}  // namespace kit
