@@ -64,7 +64,7 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     // With the design surface shown the existing heights are still the ground's.
     AddSurface(1, 2, {{1, 2, 3}});
     m_doc->m_nCurrentSurface = 2;
-    const reports::GradingReportJob onDesign = reports::ForJob(*m_doc, &grid);
+    const gradingreports::GradingReportJob onDesign = gradingreports::ForJob(*m_doc, &grid);
     EXPECT_NEAR(onDesign.existingAt(50, 30), 10, 1e-6);
     EXPECT_NEAR(onDesign.designAt(50, 30), 11, 1e-6);
 
