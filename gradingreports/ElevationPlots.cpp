@@ -109,14 +109,21 @@ bool CheckCanvas(platform::Canvas& canvas, std::string& error)
 
 }  // namespace
 
-SectionSlopes ComputeSectionSlopes(const CField& field, int s)
+SectionSlopes ComputeSectionSlopes(const CField& field, int s, const gridlp::CGrid* grid)
 {
     SectionSlopes r;
     if (s < 0 || s >= field.GetSectionCount()) return r;
     if (At(field.m_type, s, std::uint16_t(1)) != CField::kPlane) return r;
     r.plane = true;
-    r.gx = At(field.m_designGradeX, s, 0.0);
-    r.gy = At(field.m_designGradeY, s, 0.0);
+    // The section's plane rises m_bb to the east and m_cc to the north, however
+    // it was graded (least squares or LP); its grades along the grid's rows and
+    // down its columns are the plane's along the grid's two bearings.
+    const double east = At(field.m_bb, s, 0.0), north = At(field.m_cc, s, 0.0);
+    const double toRadians = std::numbers::pi / 180.0;
+    const double xBearing = (grid ? grid->m_xBearing : 90.0) * toRadians;
+    const double yBearing = (grid ? grid->m_yBearing : 0.0) * toRadians;
+    r.gx = east * std::sin(xBearing) + north * std::cos(xBearing);
+    r.gy = east * std::sin(yBearing) + north * std::cos(yBearing);
     r.yOneIn = std::fabs(r.gy) < 1e-9 ? 0.0 : 1.0 / r.gy;
     r.xOneIn = std::fabs(r.gx) < 1e-9 ? 0.0 : 1.0 / r.gx;
     const double g = std::sqrt(r.gx * r.gx + r.gy * r.gy);
@@ -140,7 +147,7 @@ SectionSlopes ComputeSectionSlopes(const CField& field, int s)
 std::vector<std::string> SummaryLines(const GradingReportJob& job, int s)
 {
     if (!job.field || !job.grid) return {};
-    const SectionSlopes k = ComputeSectionSlopes(*job.field, s);
+    const SectionSlopes k = ComputeSectionSlopes(*job.field, s, job.grid);
     if (!k.plane) return {};
     const CField& f = *job.field;
     const gridlp::CGrid& g = *job.grid;
@@ -203,7 +210,7 @@ bool DrawGridHeightReport(platform::Canvas& canvas, double pageWidth, double pag
         const std::vector<std::string> summary = SummaryLines(job, 0);
         if (!summary.empty()) {
             const CField& f = *job.field;
-            const SectionSlopes k = ComputeSectionSlopes(f, 0);
+            const SectionSlopes k = ComputeSectionSlopes(f, 0, job.grid);
             lines = summary;
             lines.push_back(Printf(Imperial(job)
                                        ? "Volume: (Cubic ft)                          Compound    "
@@ -279,7 +286,7 @@ bool DrawSectionReport(platform::Canvas& canvas, double pageWidth, double pageHe
         title += "   Description: " + f.m_description[s];
     page.Text(360, -200, title);
     double y = -200 - 2 * h;
-    const SectionSlopes k = ComputeSectionSlopes(f, s);
+    const SectionSlopes k = ComputeSectionSlopes(f, s, &g);
     std::vector<std::string> lines(17);
     if (k.plane) {
         const std::vector<std::string> summary = SummaryLines(job, s);

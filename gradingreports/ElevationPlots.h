@@ -22,7 +22,15 @@ namespace gradingreports {
 struct ColourLegend {
     std::vector<double> thresholds;
     std::vector<std::uint32_t> colours;
-    bool Usable() const { return !thresholds.empty() && thresholds.size() == colours.size(); }
+    // The settings' bands never given colours are all black, which would
+    // show no cut or fill: the reports' own bands are drawn instead.
+    bool Usable() const
+    {
+        if (thresholds.empty() || thresholds.size() != colours.size()) return false;
+        for (std::uint32_t c : colours)
+            if (c != 0) return true;
+        return false;
+    }
 };
 
 // The three summary lines of a plane section (empty when the section is
@@ -35,7 +43,10 @@ struct SectionSlopes {
     std::string word;      // "clockwise" or "anti-clockwise"
     double contourAngle = 0;
 };
-SectionSlopes ComputeSectionSlopes(const CField& field, int section);
+// The grades are the section's plane (m_bb east, m_cc north) along the grid's
+// X and Y bearings (90 and 0 without a grid).
+SectionSlopes ComputeSectionSlopes(const CField& field, int section,
+                                   const gridlp::CGrid* grid = nullptr);
 std::vector<std::string> SummaryLines(const GradingReportJob& job, int section);
 
 // The bin (0..7) of a difference in metres among the fills (d > 0) or cuts.

@@ -158,7 +158,8 @@ void GridHeader(const GradingReportJob& job, int section, bool noResults, const 
                                 units.Volume(At(f.m_fillVol, section)), At(f.m_cutFill, section)));
         lines.push_back(Sprintf("     Grade:  length %5.3f Width:   %5.3f",
                                 At(f.m_bb, section) * 100, At(f.m_cc, section) * 100) +
-                        Sprintf("  Compound: %7.2f", 0.0));
+                        Sprintf("  Compound: %7.2f",
+                                std::hypot(At(f.m_bb, section), At(f.m_cc, section)) * 100));
     }
     lines.push_back(Sprintf("     N:      %-22.3f E:       %-22.3f Grid Size: %1.0f * %1.0f",
                             rg.grid->m_originY, rg.grid->m_originX, rg.grid->m_cellX,
@@ -223,7 +224,9 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
     job.folder = std::string(doc.GetDrive()) + doc.GetDirectory();
     FormTri* model = CurrentSurfaceModel(doc);
     if (model) {
-        job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
+        // The ground's heights, whichever surface the plan shows (the design
+        // surface's own heights are its design heights).
+        job.existingAt = [model](double x, double y) { return model->NaturalHeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
         for (int t = 0; t < model->GetTriangleCount(); ++t) {
             if (model->IsDeleted(t)) continue;

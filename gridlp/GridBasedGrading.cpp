@@ -332,7 +332,10 @@ GridGradingEnd CGridBasedGrading::Run()
     CSurfaceServices services(m_doc);
     services.FormDesignSurface();
     services.FormDifferenceSurface();
-    services.SelectDesignSurface(1);
+    // The plan shows the design (the difference was formed last and would
+    // stay on it under the design's name).
+    const int design = services.SelectDesignSurface(1);
+    if (design != -1 && m_hooks.setCurrentSurface) m_hooks.setCurrentSurface(design);
     m_doc.SetModifiedFlag();
     return GridGradingEnd::Graded;
 }

@@ -1,6 +1,7 @@
 #include "gridlp/GridHeightsAndVolumes.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "gridlp/GradingGrid.h"
 #include "surface/Tria.h"
@@ -16,9 +17,12 @@ bool HasValue(double v)
 
 }  // namespace
 
-void SetGridHeightsAndVolumes(CGrid& g, Tria& model)
+void SetGridCellVolumes(CGrid& g, Tria& model)
 {
-    g.ResetCellValues();
+    const std::size_t n =
+        static_cast<std::size_t>(g.Columns()) * static_cast<std::size_t>(g.Rows());
+    for (auto* list : {&g.m_cellArea, &g.m_cellCut, &g.m_cellFill, &g.m_cellNet})
+        list->assign(n, 0.0);
     const double W = g.m_cellX, H = g.m_cellY;
     if (!(W >= CGrid::kMinCellSize) || !(H >= CGrid::kMinCellSize)) return;
     const double quarter = W * H / 4.0;
@@ -47,11 +51,19 @@ void SetGridHeightsAndVolumes(CGrid& g, Tria& model)
             g.SetCellValues(c, r, area, cut, fill, net);
         }
     }
+}
+
+void SetGridHeightsAndVolumes(CGrid& g, Tria& model)
+{
+    g.ResetCellValues();
+    SetGridCellVolumes(g, model);
+    const double W = g.m_cellX, H = g.m_cellY;
+    if (!(W >= CGrid::kMinCellSize) || !(H >= CGrid::kMinCellSize)) return;
 
     // Nodes.
     g.ResetNodeValues();
+    int c = 0;
     const bool onLines = g.m_heightMode == CGrid::kGridEdges;
-    c = 0;
     for (double x = onLines ? 0.0 : W / 2; x < g.m_extentX + 0.001; x += W, ++c) {
         int r = 0;
         for (double y = onLines ? 0.0 : H / 2; y < g.m_extentY + 0.001; y += H, ++r) {

@@ -15,5 +15,7 @@ class CGrid;
 // height mode is "grid edges". Every earlier value is replaced; cells too
 // small to count are left empty.
 void SetGridHeightsAndVolumes(CGrid& grid, Tria& model);
+// The cells alone, as above; the nodes are left as they are.
+void SetGridCellVolumes(CGrid& grid, Tria& model);
 
 }  // namespace gridlp

@@ -9,6 +9,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
+#include "export/ui/ExportUiSupport.h"
 #include "kit/ui/SharedDialogs.h"
 #include "document/ui/BrantlowDocument.h"
 #include "export/TopconAG3Export.h"
@@ -127,6 +128,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportAG3,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

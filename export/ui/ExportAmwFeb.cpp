@@ -107,6 +107,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportFbg,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportAmwFeb dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

@@ -37,6 +37,7 @@ void RunDocumentExport(const kit::Context& context, int id)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
+    const exportui::KeepShownSurface keep(context);
     switch (id) {
     case kCommandExportDitchAssist: {
         CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);

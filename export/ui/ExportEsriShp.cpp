@@ -220,6 +220,7 @@ void exportui::RegisterShapefileExportCommands()
         exportfmt::kCommandExportEsriShape,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportEsriShp dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },
@@ -228,6 +229,7 @@ void exportui::RegisterShapefileExportCommands()
         exportfmt::kCommandExportShapeSmartLevel,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportShapeSmartLevel dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

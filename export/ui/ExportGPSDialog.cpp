@@ -565,6 +565,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportTrimbleMachine,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportGPSDialog dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

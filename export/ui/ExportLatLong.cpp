@@ -14,6 +14,7 @@
 #include "document/BrantlowDoc.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
+#include "export/ui/ExportUiSupport.h"
 #include "kit/ui/PlanView.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
@@ -263,6 +264,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportLatLong,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CBrantlowDoc& job = context.document->GetJob();
             CExportLatLong dialog(&job, exportui::LatLongDefaultFileName(job.GetPathName()),
                                   context.frame);

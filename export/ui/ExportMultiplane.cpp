@@ -244,6 +244,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportMultiplaneTxt,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportMultiplane dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

@@ -10,6 +10,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
+#include "export/ui/ExportUiSupport.h"
 #include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -216,6 +217,7 @@ const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
         exportfmt::kCommandExportCivil,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportTopconCivilDialog dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

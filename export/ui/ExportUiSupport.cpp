@@ -2,7 +2,49 @@
 
 #include <wx/filedlg.h>
 
+#include "document/ui/BrantlowDocument.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
+
 namespace exportui {
+
+KeepShownSurface::KeepShownSurface(const kit::Context& context) : m_document(context.document)
+{
+    if (!m_document) return;
+    m_plan = dynamic_cast<kit::IPlanSurfaceView*>(context.view);
+    for (wxView* v : m_document->GetViewsVector())
+        if (!m_plan) m_plan = dynamic_cast<kit::IPlanSurfaceView*>(v);
+    const FormTri* model = surface::GetWorkingModel(m_document->GetJob());
+    m_number = m_plan ? m_plan->GetCurrentSurfaceNumber() : model ? model->GetModelNumber() : -1;
+}
+
+KeepShownSurface::~KeepShownSurface()
+{
+    if (!m_document || m_number < 0) return;
+    CBrantlowDoc& job = m_document->GetJob();
+    CSurfaceParamsList* list = surface::GetSurfaceList(job);
+    if (!list || !list->SurfaceByNumber(m_number)) return;
+    const FormTri* model = surface::GetWorkingModel(job);
+    const CContours* contours = surface::GetContours(job);
+    if ((!m_plan || m_plan->GetCurrentSurfaceNumber() == m_number) &&
+        (!model || model->GetModelNumber() == m_number) &&
+        (!contours || contours->GetSurfaceNumber() == m_number))
+        return;
+    // As the surface chooser does it.
+    if (m_plan) m_plan->SetCurrentSurfaceNumber(m_number);
+    surface::MakeCurrent(job, m_number);
+    if (CContours* shown = surface::GetContours(job)) shown->Invalidate();
+    if (kit::IFrameServices* frame = kit::GetFrameServices();
+        frame && frame->GetActiveJob() == m_document)
+        frame->SetSurfaceComboSel(surface::PositionOfNumber(*list, m_number));
+    m_document->UpdateAllViews();
+}
 
 namespace {
 

@@ -6,8 +6,32 @@
 #include <string>
 
 class wxWindow;
+class CBrantlowDoc;
+class CBrantlowDocument;
+
+namespace kit {
+struct Context;
+class IPlanSurfaceView;
+}  // namespace kit
 
 namespace exportui {
+
+// An export reads its heights through the job's working model, loading the
+// natural or the design surface into it as it needs; this keeps the plan on
+// the surface it showed before the export (the model, its contours and the
+// surface chooser), as the user left it.
+class KeepShownSurface {
+public:
+    explicit KeepShownSurface(const kit::Context& context);
+    ~KeepShownSurface();
+    KeepShownSurface(const KeepShownSurface&) = delete;
+    KeepShownSurface& operator=(const KeepShownSurface&) = delete;
+
+private:
+    CBrantlowDocument* m_document = nullptr;
+    kit::IPlanSurfaceView* m_plan = nullptr;
+    int m_number = -1;
+};
 
 // A save dialog with the default extension ("txt", "fbg", "drw") that asks
 // before replacing a file; the path chosen, empty on Cancel.

@@ -15,6 +15,7 @@
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/ShellIds.h"
+#include "surface/SurfaceChooser.h"
 #include "surface/Tria.h"
 
 using kit::PlanViewOf;
@@ -96,7 +97,11 @@ gridlp::GridGradingHooks DialogHooks(kit::IPlanView& view, wxWindow* parent)
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
         ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
-    h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
+    // As the surface chooser does: the view, the job and its contours on it.
+    h.setCurrentSurface = [&view, &job](int surface) {
+        view.SetCurrentSurfaceNumber(surface);
+        surface::MakeCurrent(job, surface);
+    };
     return h;
 }
 

@@ -7,6 +7,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
+#include "gridlp/GridHeightsAndVolumes.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "kit/ui/PlanView.h"
@@ -15,6 +16,7 @@
 #include "gradingreports/PlanarReport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
 
 using kit::PlanViewOf;
 
@@ -60,6 +62,11 @@ void RunGradingReport(const kit::Context& c, int id)
         break;
     case kCmdCutFillReport:
     case kCmdCutFillReportCsv:
+        // The grading fills the grid's nodes only: its cells are worked out
+        // here from the design as it is now, not left empty or from an
+        // earlier design.
+        if (FormTri* model = surface::GetWorkingModel(*view->GetJob()))
+            if (gridlp::CGrid* grid = FirstGrid(*view)) gridlp::SetGridCellVolumes(*grid, *model);
         gradingreports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
         break;
     case kCmdFieldEdgeList:
@@ -84,7 +91,7 @@ void RunPlanarReport(const kit::Context& c)
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
     if (FormTri* model = gradingreports::CurrentSurfaceModel(doc)) {
-        job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
+        job.existingAt = [model](double x, double y) { return model->NaturalHeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
     if (!gradingreports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;

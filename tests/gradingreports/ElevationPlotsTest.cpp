@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "fields/Field.h"
 #include "gridlp/GradingGrid.h"
 #include "planview/PlanPrinting.h"
 #include "gradingreports/ElevationPlots.h"
@@ -46,6 +48,60 @@ TEST(ElevationPlots, DifferencesFallIntoTheirBinsAndColours)
     EXPECT_EQ(gradingreports::DifferenceColour(-0.2, legend), 1u);
     EXPECT_EQ(gradingreports::DifferenceColour(0.05, legend), 3u);
     EXPECT_EQ(gradingreports::DifferenceColour(0.5, legend), 3u);
+    // The settings' bands never given a colour are all black: the map keeps
+    // the reports' own colours rather than turning black.
+    const gradingreports::ColourLegend black{{-0.4, -0.2, -0.1, 0.0, 0.1, 0.2, 0.4, 999.0},
+                                             {0, 0, 0, 0, 0, 0, 0, 0}};
+    EXPECT_FALSE(black.Usable());
+    EXPECT_EQ(gradingreports::DifferenceColour(0.12, black), 16711680u);
+    EXPECT_EQ(gradingreports::DifferenceColour(-0.36, black), 255u);
+}
+
+// The slopes of a plane section are its plane's, whichever grading made it,
+// along the grid's rows and down its columns.
+TEST(ElevationPlots, ThePlaneSlopesFollowTheGridsBearings)
+{
+    CField field;
+    const int v0 = field.AddVertex(0, 0), v1 = field.AddVertex(100, 0),
+              v2 = field.AddVertex(100, 100), v3 = field.AddVertex(0, 100);
+    field.AddLink(v0, v1);
+    field.AddLink(v1, v2);
+    field.AddLink(v2, v3);
+    field.AddLink(v3, v0);
+    field.AddSection({0, 1, 2, 3});
+    field.SetSectionDefaults();
+    field.m_type[0] = CField::kPlane;
+    // A least squares plane falling 0.099 % east and 0.079 % north (the LP's
+    // own grade lists stay empty).
+    field.m_bb[0] = -0.00099;
+    field.m_cc[0] = -0.00079;
+    gridlp::CGrid grid = gridlp::CGrid::Default(50, 50);
+    grid.m_xBearing = 90;
+    grid.m_yBearing = 0;
+    gradingreports::SectionSlopes k = gradingreports::ComputeSectionSlopes(field, 0, &grid);
+    ASSERT_TRUE(k.plane);
+    EXPECT_NEAR(k.gx, -0.00099, 1e-12);
+    EXPECT_NEAR(k.gy, -0.00079, 1e-12);
+    EXPECT_NEAR(k.compoundPercent, 100 * std::hypot(0.00099, 0.00079), 1e-9);
+    // A grid whose rows run north and whose columns run west.
+    grid.m_xBearing = 0;
+    grid.m_yBearing = 270;
+    k = gradingreports::ComputeSectionSlopes(field, 0, &grid);
+    EXPECT_NEAR(k.gx, -0.00079, 1e-12);
+    EXPECT_NEAR(k.gy, 0.00099, 1e-12);
+    // The summary prints them in percent.
+    gradingreports::GradingReportJob job;
+    job.field = &field;
+    grid.m_xBearing = 90;
+    grid.m_yBearing = 0;
+    job.grid = &grid;
+    const std::vector<std::string> lines = gradingreports::SummaryLines(job, 0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("-0.079"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("-0.099"), std::string::npos) << lines[2];
+    // A variable section has no plane slopes.
+    field.m_type[0] = CField::kVariable;
+    EXPECT_FALSE(gradingreports::ComputeSectionSlopes(field, 0, &grid).plane);
 }
 
 TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)

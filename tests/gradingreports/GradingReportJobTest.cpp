@@ -61,6 +61,13 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     EXPECT_NEAR(job.viewDesignAt(10, 10), 42, 1e-9);
     EXPECT_NEAR(job.viewDesignAt(50, 30), 11, 1e-6);  // the design surface outside the plane
 
+    // With the design surface shown the existing heights are still the ground's.
+    AddSurface(1, 2, {{1, 2, 3}});
+    m_doc->m_nCurrentSurface = 2;
+    const gradingreports::GradingReportJob onDesign = gradingreports::ForJob(*m_doc, &grid);
+    EXPECT_NEAR(onDesign.existingAt(50, 30), 10, 1e-6);
+    EXPECT_NEAR(onDesign.designAt(50, 30), 11, 1e-6);
+
     // The point report of the job lands beside it.
     EXPECT_EQ(gradingreports::RunPointReport(job, false), m_dir + "/point_report.rtf");
     EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/point_report.rtf"});

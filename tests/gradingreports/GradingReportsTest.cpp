@@ -181,6 +181,10 @@ TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
         gradingreports::WriteGradingReport(lines, m_folder, "PrintElevations.rtf", false);
     EXPECT_EQ(ReadFile(path), Fixture("PrintElevations.rtf"));
     EXPECT_EQ(m_opened, std::vector<std::string>{m_folder + "PrintElevations.rtf"});
+    // A section's header gives its plane's grades and their compound grade.
+    const auto section = gradingreports::CutFillReportLines(ReportJob(&grid), 0, false, false);
+    ASSERT_GT(section.size(), 6u);
+    EXPECT_EQ(section[5], "     Grade:  length 0.100 Width:   0.200  Compound:    0.22");
 }
 
 TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)

@@ -21,6 +21,8 @@
 #include "gridlp/PlaneGrading.h"
 #include "gridlp/SectionRasterGrading.h"
 #include "planview/PlanViewProfile.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
@@ -135,7 +137,7 @@ protected:
             m_reportSize = size;
             m_reportSmoothing = smoothing;
         };
-        h.setCurrentSurface = [this](int n) { m_surface = n; };
+        h.setCurrentSurface = [this](int n) { m_surfaces.push_back(n); };
         return h;
     }
 
@@ -146,7 +148,8 @@ protected:
     };
     CPlanGridList m_grids;
     lpjob::NodeHeights m_nodes;
-    int m_saves = 0, m_trims = 0, m_surface = -1;
+    int m_saves = 0, m_trims = 0;
+    std::vector<int> m_surfaces;  // the surfaces the run showed, in order
     double m_askedSize = 0, m_reportSize = 0;
     bool m_reportSmoothing = false;
     std::vector<std::vector<int>> m_hingedGroups;
@@ -163,7 +166,11 @@ TEST_F(GridBasedGrading, GradesEverySectionAndFillsTheGrid)
     EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
     EXPECT_EQ(m_saves, 1);
     EXPECT_EQ(m_trims, 1);
-    EXPECT_EQ(m_surface, -1) << "the natural surface was current already";
+    // The natural surface was current already; the design made is shown at the end.
+    const CSurfaceParams* shown =
+        surface::FirstSurfaceOfKind(surface::GetSurfaceList(*m_doc), surface::kSurfaceDesign);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(m_surfaces, std::vector<int>{shown->GetNumber()});
     EXPECT_DOUBLE_EQ(m_askedSize, 10.0) << "metres";
     EXPECT_DOUBLE_EQ(m_reportSize, 10.0);
     EXPECT_TRUE(m_reportSmoothing) << "the run smoothed";

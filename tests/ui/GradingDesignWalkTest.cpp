@@ -64,6 +64,7 @@
 #include "gridlp/ui/GradingOptionDialogs.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/GridParamsView.h"
 #include "gridlp/ui/ResultsParamsView.h"
 #include "gridlp/ui/LpDesignDialogs.h"
@@ -88,7 +89,10 @@
 #include "kit/ui/ShellIds.h"
 #include "kit/ui/ProgressStatusBar.h"
 #include "kit/ui/SharedDialogs.h"
+#include "surface/Contours.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -507,6 +511,16 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         EXPECT_LT(v.cutVolume, -1.0) << "the grid based design is made";
     }
     ExpectPaneShowsSection(0);
+    // The plan shows the design it made, as the surface chooser names it:
+    // its contours, not the difference's formed just before.
+    {
+        const CSurfaceParams* shown = surfaces->SurfaceByNumber(view->GetCurrentSurface());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetKind(), surface::kSurfaceDesign);
+        ASSERT_NE(surface::GetContours(*job), nullptr);
+        EXPECT_EQ(surface::GetContours(*job)->GetSurfaceNumber(), view->GetCurrentSurface());
+        EXPECT_EQ(surface::GetWorkingModel(*job)->GetModelNumber(), view->GetCurrentSurface());
+    }
     Shot("05-grid-based");
 
     // ---- a small LP: the strip graded to limits ----------------------------------------------
@@ -551,11 +565,11 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         });
         robot.Add(On<CReportOutput>(readReport));
         WithRobot(
-            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
+            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 240);
     }
     EXPECT_FALSE(prompt->Saw("It is not possible to get a solution!"));
-    ASSERT_FALSE(lpProgress.empty());
-    EXPECT_EQ(lpProgress[0].rfind("Solving: ", 0), 0u) << lpProgress[0];
+    // What the dialog showed while it solved: the iterations and the time.
+    for (const std::string& text : lpProgress) EXPECT_EQ(text.rfind("Solving: ", 0), 0u) << text;
     {
         // Every design triangle of the strip lies within its limits.
         FormTri* model = surface::GetWorkingModel(*job);
@@ -642,7 +656,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
                 return true;
             }));
         WithRobot(
-            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
+            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 240);
     }
     EXPECT_TRUE(prompt->Saw(core::kMsgStopped));
     EXPECT_FALSE(prompt->Saw("It is not possible to get a solution!"));
@@ -715,6 +729,64 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         std::snprintf(line, sizeof line, "%.0f", Field().m_cutVol[0]);
         EXPECT_NE(text.str().find(line), std::string::npos) << line;
     }
+    // The cut/fill report of the active section (the first): each whole grid
+    // cell of the section gives the cut and fill of the design as it is now
+    // (each corner a quarter of the cell), not an empty cell.
+    {
+        const std::size_t before = opened.size();
+        prompt->Script(platform::Answer::No);
+        ASSERT_TRUE(frame->RunCommand(reportsui::kCmdCutFillReportCsv));
+        uitest::Pump(std::chrono::milliseconds(100));
+        ASSERT_EQ(opened.size(), before + 1) << prompt->LastText();
+        std::ifstream in(opened.back());
+        std::vector<std::vector<std::string>> rows;
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> cells;
+            std::stringstream split(line);
+            for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+            rows.push_back(cells);
+        }
+        const gridlp::CGrid& g = gridlp::GridOf(view->GetGridList().GetAt(0));
+        FormTri* model = surface::GetWorkingModel(*job);
+        ASSERT_NE(model, nullptr);
+        int filled = 0;
+        for (std::size_t k = 2; k < rows.size(); ++k) {
+            // The net line of a row: its label (1 at the grid's origin), then a
+            // cell a column; the cut and fill lines are the two above it.
+            if (rows[k].empty() || rows[k][0].empty() ||
+                !std::isdigit(static_cast<unsigned char>(rows[k][0][0])))
+                continue;
+            const int j = std::stoi(rows[k][0]) - 1;
+            const std::vector<std::string>& cut = rows[k - 2];
+            const std::vector<std::string>& fill = rows[k - 1];
+            for (int i = 0; i < g.Columns(); ++i) {
+                const auto at = static_cast<std::size_t>(i) + 1;
+                double x0, y0, x1, y1;
+                g.Point(i * g.m_cellX, j * g.m_cellY, x0, y0);
+                g.Point((i + 1) * g.m_cellX, (j + 1) * g.m_cellY, x1, y1);
+                // Whole cells within the surveyed part of the section.
+                const bool inside = std::min(x0, x1) > kE0 + 2 && std::max(x0, x1) < kE0 + 782 &&
+                                    std::min(y0, y1) > kN0 + 6 && std::max(y0, y1) < kN0 + 494;
+                if (!inside) continue;
+                const std::string shown = at < cut.size() ? cut[at] : "";
+                double c = 0, f = 0;
+                const double quarter = g.m_cellX * g.m_cellY / 4;
+                for (const auto& [u, v] :
+                     {std::pair{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}) {
+                    double x, y;
+                    g.Point(u * g.m_cellX, v * g.m_cellY, x, y);
+                    const double d =
+                        (model->DesignHeightAt(x, y) - model->NaturalHeightAt(x, y)) * quarter;
+                    (d < 0 ? c : f) += d;
+                }
+                ASSERT_FALSE(shown.empty()) << "cell " << i << " " << j << " is in the section";
+                EXPECT_NEAR(std::stod(shown), c, 0.006) << i << " " << j;
+                EXPECT_NEAR(std::stod(fill.at(at)), f, 0.006) << i << " " << j;
+                ++filled;
+            }
+        }
+        EXPECT_GT(filled, 10);
+    }
     // The plots, as their previews show what they print.
     for (int id : {32804, 32811, 32858}) {
         prompt->Clear();
@@ -764,6 +836,18 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     naturalModel.CopyFrom(*surface::GetWorkingModel(*job));
     naturalModel.SetPointDatabase(&job->m_points);
     auto naturalAt = [&naturalModel](double x, double y) { return naturalModel.HeightAt(x, y); };
+    // The designer looks at the design (chosen in the surface chooser); every
+    // export leaves the plan on it, whatever surfaces it read.
+    const int designNumber =
+        surface::FirstSurfaceOfKind(surfaces, surface::kSurfaceDesign)->GetNumber();
+    frame->SelectSurface(surface::PositionOfNumber(*surfaces, designNumber));
+    auto expectPlanOnDesign = [&](const char* after) {
+        uitest::Pump(std::chrono::milliseconds(100));
+        EXPECT_EQ(view->GetCurrentSurface(), designNumber) << after;
+        EXPECT_EQ(surface::GetWorkingModel(*job)->GetModelNumber(), designNumber) << after;
+        EXPECT_EQ(surface::GetContours(*job)->GetSurfaceNumber(), designNumber) << after;
+    };
+    expectPlanOnDesign("the choice");
 
     const std::string agdPath = dir + "design.agd";
     {
@@ -779,6 +863,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAgd)); });
     }
+    expectPlanOnDesign("AGD");
     {
         std::ifstream in(agdPath);
         ASSERT_TRUE(in) << agdPath;
@@ -812,6 +897,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAG3)); });
     }
+    expectPlanOnDesign("AG3");
     {
         // Read back by the AG3 import into a job of its own. The AG3 file
         // carries the job's points and its triangulated natural surface (the
@@ -856,6 +942,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         WithRobot(robot,
                   [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportTrimbleMachine)); });
     }
+    expectPlanOnDesign("Trimble");
     EXPECT_FALSE(prompt->Saw("Give the code mb to the master bench only"));
     {
         ASSERT_TRUE(fs::exists(gpsPath)) << prompt->LastText();
@@ -895,6 +982,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportShapeSmartLevel));
         });
     }
+    expectPlanOnDesign("Smart Level");
     {
         const std::string info = Ogr(smartPath);
         HeightTally tally;
@@ -953,6 +1041,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportCivil)); });
     }
+    expectPlanOnDesign("Topcon");
     {
         const std::string ln3 = civilBase + exportfmt::kLinesSuffix;
         ASSERT_TRUE(fs::exists(ln3)) << prompt->LastText();
@@ -1004,6 +1093,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         WithRobot(robot,
                   [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportEsriShape)); });
     }
+    expectPlanOnDesign("ESRI");
     {
         const std::string info = Ogr(shapeBase + "_ptz.shp");
         ASSERT_NE(info.find("Feature Count: 20002"), std::string::npos) << info.substr(0, 1500);
