@@ -89,15 +89,15 @@ double ContourBankHeightAt(CBrantlowDoc& doc, double x, double y)
     return Off(h) ? kNone : h;
 }
 
-ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
+ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& request)
 {
     ContourBankPath path;
     auto heightAt = [&doc](double x, double y) { return ContourBankHeightAt(doc, x, y); };
-    double curX = spec.startX, curY = spec.startY;
+    double curX = request.startX, curY = request.startY;
     double curZ = heightAt(curX, curY);
     // A seed off the surface gives no target to walk to.
     if (Off(curZ)) {
-        path.message = core::Format(contourbanktext::kSeedOffSurface, spec.name);
+        path.message = core::Format(contourbanktext::kSeedOffSurface, request.name);
         return path;
     }
     auto& wx = path.walkX;
@@ -106,11 +106,11 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
     wx.push_back(curX);
     wy.push_back(curY);
     wz.push_back(curZ);
-    const double initialBearing = spec.direction * kPi / 180.0;
+    const double initialBearing = request.direction * kPi / 180.0;
     double bearing = initialBearing;
-    double step = spec.step;
+    double step = request.step;
     if (!(std::fabs(step) >= 0.001)) return path;
-    const long n = static_cast<long>(spec.maxLength / step);
+    const long n = static_cast<long>(request.maxLength / step);
     std::vector<double> lx(kFanProbes), ly(kFanProbes), lh(kFanProbes);
     std::vector<double> rx(kFanProbes), ry(kFanProbes), rh(kFanProbes);
     for (long i = 1; i < n; ++i) {
@@ -139,7 +139,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
             ry[j] = curY + dy;
             rh[j] = heightAt(rx[j], ry[j]);
         }
-        const double target = step * spec.grade / 100 + curZ;
+        const double target = step * request.grade / 100 + curZ;
         double sxl = 0, syl = 0, sxr = 0, syr = 0;
         const bool left = FanSolution(lx, ly, lh, target, 0.001, sxl, syl);
         const bool right = FanSolution(rx, ry, rh, target, 0.0, sxr, syr);
@@ -176,7 +176,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
 
     // Smoothed, then graded along the smoothed line from the seed.
     std::vector<double> sx, sy;
-    SmoothPolyline(spec.smoothing, wx, wy, sx, sy);
+    SmoothPolyline(request.smoothing, wx, wy, sx, sy);
     if (sx.size() != wx.size()) {
         sx = wx;
         sy = wy;
@@ -188,7 +188,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
         path.x.push_back(sx[m]);
         path.y.push_back(sy[m]);
         path.z.push_back(path.z.back() +
-                         spec.grade * PointDistance(sx[m - 1], sy[m - 1], sx[m], sy[m]) / 100);
+                         request.grade * PointDistance(sx[m - 1], sy[m - 1], sx[m], sy[m]) / 100);
     }
 
     // Cut at the first crossing with a bank stop line.
@@ -218,7 +218,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec)
     return path;
 }
 
-int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourBankSpec& spec,
+int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourBankRequest& request,
                      ContourBankPath& path)
 {
     drains::CDrains* drains = drains::GetDrains(doc);
@@ -226,12 +226,12 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
     if (path.x.size() < 2) {
         // The drain of that name stays: a bank of its seed alone is no bank.
         if (path.message.empty())
-            path.message = core::Format(contourbanktext::kTooShort, spec.name, spec.name);
+            path.message = core::Format(contourbanktext::kTooShort, request.name, request.name);
         return -1;
     }
     // The drain it replaces; a merged one stays (its points are in the job).
     for (int i = 0; i < drains->GetCount(); ++i) {
-        if (core::LowerAscii(drains->GetName(i)) != core::LowerAscii(spec.name)) continue;
+        if (core::LowerAscii(drains->GetName(i)) != core::LowerAscii(request.name)) continue;
         if (drains->IsLocked(i)) {
             path.message = contourbanktext::kLocked;
             return -1;
@@ -242,19 +242,19 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
             drains->m_Drains.erase(drains->m_Drains.begin() + i);
         break;
     }
-    const int index = drains->AddDrainWithHeights(view, spec.name, path.x, path.y, path.z);
+    const int index = drains->AddDrainWithHeights(view, request.name, path.x, path.y, path.z);
     // The collection renames a name holding "drain"; the bank keeps the name
     // it was given (the user confirmed it, or the calculation made it).
-    if (drains->GetName(index) != spec.name) drains->RenameDrain(index, spec.name);
+    if (drains->GetName(index) != request.name) drains->RenameDrain(index, request.name);
     drains->m_Current = index;
     drains->SetCorridorWidth(40.0);
-    drains->OffsetDesignHeights(spec.drainHeight);
+    drains->OffsetDesignHeights(request.drainHeight);
     drains::CDrain& d = drains->GetDrain(index);
-    d.m_DrainWidth = spec.drainWidth;
-    d.m_LeftUpBatter = spec.drainGradeUp;
-    d.m_LeftDownBatter = spec.drainGradeDown;
-    d.m_RightUpBatter = spec.drainGradeUp;
-    d.m_RightDownBatter = spec.drainGradeDown;
+    d.m_DrainWidth = request.drainWidth;
+    d.m_LeftUpBatter = request.drainGradeUp;
+    d.m_LeftDownBatter = request.drainGradeDown;
+    d.m_RightUpBatter = request.drainGradeUp;
+    d.m_RightDownBatter = request.drainGradeDown;
     // The whole chain: stations, ground, grade heights, sections, surface.
     d.Recalculate(view);
     return index;
@@ -262,13 +262,13 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
 
 // ---- the bank calculation ------------------------------------------------------
 
-std::vector<ContourBankSpec> BankSeeds(CBrantlowDoc& doc, const CBankAlignment& bank,
-                                       std::vector<std::string>* messages)
+std::vector<ContourBankRequest> BankSeeds(CBrantlowDoc& doc, const CBankAlignment& bank,
+                                          std::vector<std::string>* messages)
 {
-    std::vector<ContourBankSpec> seeds;
+    std::vector<ContourBankRequest> seeds;
     const auto& nodes = bank.nodes;
     if (nodes.size() < 2) return seeds;
-    ContourBankSpec base;
+    ContourBankRequest base;
     base.step = bank.pointDistance;
     base.maxLength = bank.maxLength < 0.001 ? 2000.0 : bank.maxLength;
     base.smoothing = bank.smoothingDistance;
@@ -281,7 +281,7 @@ std::vector<ContourBankSpec> BankSeeds(CBrantlowDoc& doc, const CBankAlignment& 
     auto add = [&](int value, int crossing, double x, double y, double b) {
         for (const bool right : {true, false}) {
             if (right ? !bank.rightOn : !bank.leftOn) continue;
-            ContourBankSpec s = base;
+            ContourBankRequest s = base;
             s.name = bank.name + (right ? "_right" : "_left") + std::to_string(value);
             if (crossing > 0) s.name += "_" + std::to_string(crossing + 1);
             s.grade = right ? bank.rightGrade : bank.leftGrade;
@@ -369,11 +369,11 @@ BankRun TraceBanks(CBrantlowDoc& doc, const CBankAlignment& bank, const BankProg
         if (progress && !progress(percent, text)) run.cancelled = true;
         return !run.cancelled;
     };
-    run.specs = BankSeeds(doc, bank, &run.messages);
+    run.requests = BankSeeds(doc, bank, &run.messages);
     FormTri* model = surface::GetWorkingModel(doc);
     CAttributeTable& table = doc.m_attributes;
     const bool smooth = model && model->GetSurfaceKind() == 0 &&
-                        std::fabs(bank.smoothingDistance) > 5 && !run.specs.empty();
+                        std::fabs(bank.smoothingDistance) > 5 && !run.requests.empty();
     if (smooth) {
         // Each point's smoothed ground height; a point without one keeps its own.
         CPointDatabase& db = doc.m_points;
@@ -395,12 +395,12 @@ BankRun TraceBanks(CBrantlowDoc& doc, const CBankAlignment& bank, const BankProg
             table.SetDouble(r, column, z);
         }
     }
-    for (std::size_t i = 0; i < run.specs.size() && !run.cancelled; ++i) {
+    for (std::size_t i = 0; i < run.requests.size() && !run.cancelled; ++i) {
         char text[96];
         std::snprintf(text, sizeof text, contourbanktext::kTracing, static_cast<int>(i + 1),
-                      static_cast<int>(run.specs.size()));
-        if (!report(static_cast<int>(i * 100 / run.specs.size()), text)) break;
-        run.paths.push_back(TraceContourBank(doc, run.specs[i]));
+                      static_cast<int>(run.requests.size()));
+        if (!report(static_cast<int>(i * 100 / run.requests.size()), text)) break;
+        run.paths.push_back(TraceContourBank(doc, run.requests[i]));
     }
     if (const int column = table.FindColumn(kTempSmooth); column >= 0 && smooth)
         table.DeleteColumn(column);
@@ -412,8 +412,8 @@ int StoreBanks(CBrantlowDoc& doc, drains::CDrainView& view, BankRun& run)
 {
     if (run.cancelled) return 0;
     int stored = 0;
-    for (std::size_t i = 0; i < run.paths.size() && i < run.specs.size(); ++i) {
-        if (StoreContourBank(doc, view, run.specs[i], run.paths[i]) >= 0) ++stored;
+    for (std::size_t i = 0; i < run.paths.size() && i < run.requests.size(); ++i) {
+        if (StoreContourBank(doc, view, run.requests[i], run.paths[i]) >= 0) ++stored;
         if (!run.paths[i].message.empty()) run.messages.push_back(run.paths[i].message);
     }
     return stored;

@@ -51,7 +51,7 @@ inline constexpr const char* kTracing = "Tracing bank %d of %d";
 // One contour bank to trace: the grade and the drain's batters in percent,
 // the direction in degrees clockwise from north, the rest in the job's
 // length unit.
-struct ContourBankSpec {
+struct ContourBankRequest {
     std::string name = "ContourBank";
     double grade = 0;
     double startX = 0, startY = 0;
@@ -80,14 +80,14 @@ double ContourBankHeightAt(CBrantlowDoc& doc, double x, double y);
 // Traces one bank on the job's current surface and its bank stop lines;
 // changes nothing in the job. A seed off the surface, or no ground one step
 // ahead of it, is refused (the path is empty, the message set).
-ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankSpec& spec);
+ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& request);
 
-// Stores a traced path as the drain `spec.name` with the bank-drain settings
+// Stores a traced path as the drain `request.name` with the bank-drain settings
 // (corridor 40, the drain height added to the grade line, the bottom width
 // and the batters), replacing the first drain of that name; the drain keeps
 // that name. A path of fewer than two points replaces nothing (the message
 // is set when there was none). The new drain's index, or -1.
-int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourBankSpec& spec,
+int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourBankRequest& request,
                      ContourBankPath& path);
 
 // ---- the bank calculation ------------------------------------------------------
@@ -96,7 +96,7 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
 using BankProgress = std::function<bool(int percent, const std::string& text)>;
 
 struct BankRun {
-    std::vector<ContourBankSpec> specs;
+    std::vector<ContourBankRequest> requests;
     std::vector<ContourBankPath> paths;
     std::vector<std::string> messages;
     bool cancelled = false;
@@ -104,8 +104,8 @@ struct BankRun {
 
 // The seeds of a bank alignment with their names and directions, and the
 // settings of its banks (no tracing).
-std::vector<ContourBankSpec> BankSeeds(CBrantlowDoc& doc, const CBankAlignment& bank,
-                                       std::vector<std::string>* messages = nullptr);
+std::vector<ContourBankRequest> BankSeeds(CBrantlowDoc& doc, const CBankAlignment& bank,
+                                          std::vector<std::string>* messages = nullptr);
 
 // Traces every bank of the alignment (on a natural surface with a smoothing
 // distance above 5, over smoothed ground heights that exist only for the

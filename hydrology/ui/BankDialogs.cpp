@@ -487,18 +487,18 @@ bool CContourBank::OnOK()
                             platform::QuestionButtons::YesNo,
                             platform::Answer::No) != platform::Answer::Yes)
             return false;
-    hydrology::ContourBankSpec spec;
-    spec.name = m_name;
-    spec.grade = m_grade;
-    spec.startX = m_east;
-    spec.startY = m_north;
-    spec.direction = m_direction;
-    spec.step = m_minDistance;
-    spec.maxLength = m_total;
-    spec.smoothing = m_smoothing;
-    hydrology::ContourBankPath path = hydrology::TraceContourBank(m_doc, spec);
+    hydrology::ContourBankRequest request;
+    request.name = m_name;
+    request.grade = m_grade;
+    request.startX = m_east;
+    request.startY = m_north;
+    request.direction = m_direction;
+    request.step = m_minDistance;
+    request.maxLength = m_total;
+    request.smoothing = m_smoothing;
+    hydrology::ContourBankPath path = hydrology::TraceContourBank(m_doc, request);
     drains::CDrainView view(&m_doc);
-    m_made = hydrology::StoreContourBank(m_doc, view, spec, path);
+    m_made = hydrology::StoreContourBank(m_doc, view, request, path);
     if (m_made >= 0) m_doc.SetModifiedFlag(true);
     if (!path.message.empty()) prompt.Message(path.message);
     if (IsModal()) EndModal(wxID_OK);

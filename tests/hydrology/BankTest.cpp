@@ -23,7 +23,7 @@
 namespace banktest {
 
 using hydrology::ContourBankPath;
-using hydrology::ContourBankSpec;
+using hydrology::ContourBankRequest;
 
 CBankAlignment MakeBank(const std::string& name)
 {
@@ -195,15 +195,15 @@ TEST_F(ContourBankTest, OnAPlaneEveryStepRisesByTheGrade)
 {
     // Rising 1 in 10 towards the west.
     Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
-    ContourBankSpec spec;
-    spec.startX = 100;
-    spec.startY = 20;
-    spec.direction = 0;
-    spec.step = 10;
-    spec.grade = 1;
-    spec.maxLength = 100;
-    spec.smoothing = 0;
-    const ContourBankPath path = hydrology::TraceContourBank(*m_doc, spec);
+    ContourBankRequest request;
+    request.startX = 100;
+    request.startY = 20;
+    request.direction = 0;
+    request.step = 10;
+    request.grade = 1;
+    request.maxLength = 100;
+    request.smoothing = 0;
+    const ContourBankPath path = hydrology::TraceContourBank(*m_doc, request);
     ASSERT_GE(path.walkX.size(), 5u) << path.message;
     EXPECT_LE(path.walkX.size(), 10u);
     for (std::size_t k = 1; k < path.walkX.size(); ++k) {
@@ -254,17 +254,17 @@ TEST_F(ContourBankTest, ALevelBankFollowsTheJobsContourLine)
         return at;
     };
 
-    ContourBankSpec spec;
-    spec.name = "Level";
-    spec.startX = -90;
-    spec.startY = (5.0 - 0.0005 * 8100) / 0.05;
-    spec.direction = std::atan2(1.0, 0.09 / 0.05) * 180 / 3.14159265358979;
-    spec.step = 2;
-    spec.grade = 0;
-    spec.maxLength = 400;
-    spec.smoothing = 0;
-    ASSERT_NEAR(Height(spec.startX, spec.startY), 105.0, 1e-3);
-    ContourBankPath path = hydrology::TraceContourBank(*m_doc, spec);
+    ContourBankRequest request;
+    request.name = "Level";
+    request.startX = -90;
+    request.startY = (5.0 - 0.0005 * 8100) / 0.05;
+    request.direction = std::atan2(1.0, 0.09 / 0.05) * 180 / 3.14159265358979;
+    request.step = 2;
+    request.grade = 0;
+    request.maxLength = 400;
+    request.smoothing = 0;
+    ASSERT_NEAR(Height(request.startX, request.startY), 105.0, 1e-3);
+    ContourBankPath path = hydrology::TraceContourBank(*m_doc, request);
     ASSERT_GT(path.x.size(), 50u) << path.message;
     double length = 0;
     for (std::size_t k = 0; k < path.x.size(); ++k) {
@@ -277,7 +277,7 @@ TEST_F(ContourBankTest, ALevelBankFollowsTheJobsContourLine)
     EXPECT_NEAR(length, contour, 0.01 * contour);
 
     drains::CDrainView view(m_doc.get());
-    ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, spec, path), 0);
+    ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, request, path), 0);
     ASSERT_EQ(Drains().GetCount(), 1);
     EXPECT_EQ(Drains().GetDrain(0).m_Name, "Level");
     EXPECT_DOUBLE_EQ(Drains().GetDrain(0).m_CorridorWidth, 40.0);
@@ -288,15 +288,15 @@ TEST_F(ContourBankTest, ABankEndsWhereItCrossesAStopLine)
     Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
     Banks().AddBank("stop", {50, 150}, {60, 60});
     Banks().MarkCurrentAsStop();
-    ContourBankSpec spec;
-    spec.startX = 100;
-    spec.startY = 20;
-    spec.direction = 0;
-    spec.step = 10;
-    spec.grade = 0;
-    spec.maxLength = 150;
-    spec.smoothing = 0;
-    const ContourBankPath path = hydrology::TraceContourBank(*m_doc, spec);
+    ContourBankRequest request;
+    request.startX = 100;
+    request.startY = 20;
+    request.direction = 0;
+    request.step = 10;
+    request.grade = 0;
+    request.maxLength = 150;
+    request.smoothing = 0;
+    const ContourBankPath path = hydrology::TraceContourBank(*m_doc, request);
     ASSERT_GE(path.x.size(), 2u);
     EXPECT_NEAR(path.y.back(), 60, 1e-6);
     EXPECT_NEAR(path.x.back(), 100, 1e-6);
@@ -307,17 +307,17 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
 {
     Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
     drains::CDrainView view(m_doc.get());
-    ContourBankSpec spec;
-    spec.name = "maindrain";
-    spec.startX = 100;
-    spec.startY = 20;
-    spec.direction = 0;
-    spec.step = 10;
-    spec.grade = 0;
-    spec.maxLength = 100;
-    spec.smoothing = 0;
-    ContourBankPath first = hydrology::TraceContourBank(*m_doc, spec);
-    ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, spec, first), 0);
+    ContourBankRequest request;
+    request.name = "maindrain";
+    request.startX = 100;
+    request.startY = 20;
+    request.direction = 0;
+    request.step = 10;
+    request.grade = 0;
+    request.maxLength = 100;
+    request.smoothing = 0;
+    ContourBankPath first = hydrology::TraceContourBank(*m_doc, request);
+    ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, request, first), 0);
     ASSERT_EQ(Drains().GetCount(), 1);
     // A name holding "drain" is kept as the user confirmed it.
     EXPECT_EQ(Drains().GetDrain(0).m_Name, "maindrain");
@@ -329,7 +329,7 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
     };
     for (const Case& c :
          {Case{-50, 20, "lies off the surface"}, Case{195, 20, "Problem getting start height"}}) {
-        ContourBankSpec off = spec;
+        ContourBankRequest off = request;
         off.startX = c.x;
         off.startY = c.y;
         off.direction = 90;
@@ -345,7 +345,7 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
     lone.x = {100};
     lone.y = {20};
     lone.z = {90};
-    EXPECT_EQ(hydrology::StoreContourBank(*m_doc, view, spec, lone), -1);
+    EXPECT_EQ(hydrology::StoreContourBank(*m_doc, view, request, lone), -1);
     EXPECT_FALSE(lone.message.empty());
     EXPECT_EQ(Drains().GetDrain(0).m_NodeX.size(), nodes);
 }
