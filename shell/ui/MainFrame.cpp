@@ -35,6 +35,7 @@
 #include "shell/JobOpening.h"
 #include "surface/SurfaceChooser.h"
 #include "shell/ui/BrantlowApp.h"
+#include "shell/ui/PlanMenuBar.h"
 #include "kit/ui/ChildFrame.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/Companions.h"
@@ -500,6 +501,7 @@ CMainFrame::~CMainFrame()
     m_closeTimer.Stop();
     m_pickupTimer.Stop();
     m_auiManager.UnInit();
+    if (m_planMenu && GetMenuBar() != m_planMenu) delete m_planMenu;
 }
 
 void CMainFrame::OnCreate()
@@ -709,6 +711,7 @@ bool CMainFrame::RunCommand(int id)
 void CMainFrame::AddJobWindow(CChildFrame* page, const wxString& title)
 {
     m_jobNotebook->AddPage(page, title, true);
+    ShowPlanMenu();
 }
 
 void CMainFrame::RemoveJobWindow(CChildFrame* page)
@@ -720,8 +723,26 @@ void CMainFrame::RemoveJobWindow(CChildFrame* page)
         page->Destroy();
     // A job that failed to open, or closed, leaves the title to the next one.
     CallAfter([this] {
-        if (!m_bClosing) ShowActiveJobTitle();
+        if (m_bClosing) return;
+        ShowActiveJobTitle();
+        ShowPlanMenu();
     });
+}
+
+void CMainFrame::ShowPlanMenu()
+{
+    const bool wanted = m_jobNotebook && m_jobNotebook->GetPageCount() > 0;
+    if (wanted && (!m_planMenu || GetMenuBar() != m_planMenu)) {
+        if (!m_planMenu) m_planMenu = new CPlanMenuBar(this);
+        SetMenuBar(m_planMenu);
+    } else if (!wanted && GetMenuBar()) {
+        SetMenuBar(nullptr);  // kept for the next job window
+    }
+}
+
+CPlanMenuBar* CMainFrame::GetPlanMenu() const
+{
+    return m_planMenu && GetMenuBar() == m_planMenu ? m_planMenu : nullptr;
 }
 
 void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)

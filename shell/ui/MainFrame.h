@@ -23,6 +23,7 @@
 #include "gps/GpsSettings.h"
 #include "kit/ui/FrameServices.h"
 
+class CPlanMenuBar;
 class CProgressStatusBar1;
 class CMessageView;
 class CChildFrame;
@@ -123,6 +124,8 @@ public:
     void RemoveJobWindow(CChildFrame* page);
     void SetJobWindowTitle(CChildFrame* page, const wxString& title);
     CChildFrame* GetActiveJobWindow() const;
+    // The plan window's menu while a job window is open (nullptr otherwise).
+    CPlanMenuBar* GetPlanMenu() const;
     wxView* GetActiveView() const;
     wxDocument* GetActiveDocument() const;
     CBrantlowDocument* GetActiveJob() const;
@@ -295,6 +298,7 @@ private:
     bool CloseJob(wxDocument* doc);
     // The frame's title names the active job (unchanged without one).
     void ShowActiveJobTitle();
+    void ShowPlanMenu();
     // Repaints the active job window and its drawing window.
     void RedrawActiveJobWindow();
     // Refills the surface chooser from the active job; unless forced only
@@ -332,6 +336,8 @@ private:
     CProgressStatusBar1* m_wndStatusBar = nullptr;
     wxAuiNotebook* m_tabbedPane = nullptr;
     CJobNotebook* m_jobNotebook = nullptr;
+    // The plan window's menu, on the frame while a job window is open.
+    CPlanMenuBar* m_planMenu = nullptr;
     std::array<wxWindow*, 10> m_panes{};
     CMessageView* m_messageView = nullptr;
     std::list<wxWindow*> m_cmdPanes;

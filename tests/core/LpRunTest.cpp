@@ -86,11 +86,16 @@ TEST(LpRun, SolvesAndPublishesColumnsAndNotifications)
     CLpRun run;
     Sink sink;
     run.Attach(&sink);
+    // The model file comes after the start, so the run is surely still
+    // going (waiting for it) when the second start is asked.
     std::string path = TempPath("lprun_small.lpx");
-    WriteText(path, kSmallModel);
+    std::remove(path.c_str());
+    run.SetFileWait(1s);
     int owner = 0;
     ASSERT_TRUE(run.Start(path, &owner));
     EXPECT_FALSE(run.Start(path, &owner)) << "a second start while going";
+    WriteText(path + ".part", kSmallModel);  // whole before the run can see it
+    ASSERT_EQ(std::rename((path + ".part").c_str(), path.c_str()), 0);
     ASSERT_EQ(WaitForEnd(run, &sink), LpRunEnd::Solved);
     EXPECT_EQ(run.ResultCode(), 0);
     ASSERT_EQ(run.ColumnNames().size(), 2u);
