@@ -13,12 +13,9 @@ using platform::ArchiveError;
 using platform::ArchiveReader;
 using platform::ArchiveWriter;
 
-namespace id {
+namespace {
 inline constexpr int kDeleteLocked = 2350;  // "Are you sure you wish to Delete the Locked Drain ?"
 inline constexpr int kDelete = 2351;        // "Are you sure you wish to Delete the Drain ?"
-}  // namespace id
-
-namespace {
 
 void ReadDoubles(ArchiveReader& ar, std::vector<double>& out)
 {
@@ -418,7 +415,7 @@ bool CDrain::DeleteFromStorage(platform::Storage& storage, bool ask)
     if (ask) {
         platform::Prompt& prompt = platform::CurrentPrompt();
         // A locked drain is asked about once, as a locked drain: No keeps it.
-        const int question = m_Locked ? id::kDeleteLocked : id::kDelete;
+        const int question = m_Locked ? kDeleteLocked : kDelete;
         if (prompt.Question(question, platform::QuestionButtons::YesNo, platform::Answer::No) !=
             platform::Answer::Yes)
             return false;

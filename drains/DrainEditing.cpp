@@ -13,17 +13,11 @@
 
 namespace drains {
 
-namespace text {
+namespace {
 inline constexpr const char* kDeleteNodes = "Do you wish to delete %s drain nodes";
 inline constexpr const char* kInDrain = "in drain";
-}  // namespace text
-
-namespace id {
 inline constexpr int kLockedDrain =
     2140;  // "This drain is locked. Unmerge from job and try again."
-}
-
-namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -44,11 +38,11 @@ void CDrain::DeleteSelectedNodes(CDrainView& view)
     if (selected.empty()) return;
     // A merged drain's nodes stay as they were merged.
     if (m_Locked) {
-        platform::CurrentPrompt().Message(id::kLockedDrain);
+        platform::CurrentPrompt().Message(kLockedDrain);
         return;
     }
     if (platform::CurrentPrompt().Question(
-            core::Format(text::kDeleteNodes, std::to_string(selected.size())),
+            core::Format(kDeleteNodes, std::to_string(selected.size())),
             platform::QuestionButtons::YesNo) == platform::Answer::Yes) {
         // From the highest index down, so that the others stay valid.
         for (std::size_t k = selected.size(); k-- > 0;) {
@@ -68,7 +62,7 @@ void CDrain::InsertNodeAt(CDrainView& view, int x, int y)
 {
     if (m_NodeX.empty() || m_NodeY.empty()) return;
     if (m_Locked) {
-        platform::CurrentPrompt().Message(id::kLockedDrain);
+        platform::CurrentPrompt().Message(kLockedDrain);
         return;
     }
     const planview::WorldPoint p = view.ScreenToWorld(x, y);
@@ -158,7 +152,7 @@ bool CDrain::OnMouseMove(CDrainView& view, int x, int y)
     if (m_PickedNode < 0) {
         std::vector<double> ox, oy;
         if (GetOutline(ox, oy) > 2 && PointInPolygonArrays(ox, oy, w.x, w.y) != 0) {
-            view.SetStatusPane(6, text::kInDrain);
+            view.SetStatusPane(6, kInDrain);
             const std::size_t n = std::min({m_TriX1.size(), m_TriX2.size(), m_TriX3.size(),
                                             m_TriY1.size(), m_TriY2.size(), m_TriY3.size(),
                                             m_TriZ1.size(), m_TriZ2.size(), m_TriZ3.size()});

@@ -31,21 +31,15 @@
 
 namespace drains {
 
-namespace text {
+namespace {
 inline constexpr const char* kNonContourable = "NonContourable";
 inline constexpr const char* kDrainProps = "DrainProps";
 inline constexpr const char* kDrainLayer = "$drain";
 inline constexpr const char* kStringNotFound =
     "internal error  - string %s not found in ::SplitBreakLines";
-}  // namespace text
-
-namespace id {
 inline constexpr int kMerged = 2315;  // "Drain has not been recalculated. It is locked..."
 inline constexpr int kIndex1 = 2070, kIndex2 = 2069, kIndex3 = 2068;
 inline constexpr int kCodeEmpty = 2156, kCodeNotLeftOrRight = 2155;
-}  // namespace id
-
-namespace {
 
 constexpr int kAddedDesign = 1, kAddedNatural = 2, kInsideNatural = 5, kInsideDesign = 6;
 constexpr const char* kFolders[] = {"discon1", "discon2", "discon3"};
@@ -83,14 +77,14 @@ void SplitBreakLines(CBrantlowDoc& doc, std::vector<std::uint32_t>& added, CStri
 {
     platform::Prompt& prompt = platform::CurrentPrompt();
     CPointDatabase& db = doc.m_points;
-    if (!db.IsNumberIndexValid()) prompt.Message(id::kIndex1);
+    if (!db.IsNumberIndexValid()) prompt.Message(kIndex1);
     if (codeIn.empty()) {
-        prompt.Message(id::kCodeEmpty);
+        prompt.Message(kCodeEmpty);
         return;
     }
     const std::string code = core::LowerAscii(codeIn);
     if (code[0] != 'l' && code[0] != 'r') {
-        prompt.Message(id::kCodeNotLeftOrRight);
+        prompt.Message(kCodeNotLeftOrRight);
         return;
     }
     store.SetPointDatabase(&db);
@@ -99,7 +93,7 @@ void SplitBreakLines(CBrantlowDoc& doc, std::vector<std::uint32_t>& added, CStri
     for (int i = 0; i < store.GetStringCount() && target < 0; ++i)
         if (core::LowerAscii(store.GetStringName(i)) == core::LowerAscii(targetName)) target = i;
     if (target < 0) {
-        prompt.Message(core::Format(text::kStringNotFound, targetName));
+        prompt.Message(core::Format(kStringNotFound, targetName));
         return;
     }
     const std::string own = targetName.substr(0, targetName.find('_'));
@@ -118,13 +112,13 @@ void SplitBreakLines(CBrantlowDoc& doc, std::vector<std::uint32_t>& added, CStri
         const std::string same = other + "_" + code;
         const std::string mirror = other + (code[0] == 'l' ? "_r" : "_l") + code.substr(1);
         if (name != same && name != mirror) continue;
-        if (!db.IsNumberIndexValid()) prompt.Message(id::kIndex2);
+        if (!db.IsNumberIndexValid()) prompt.Message(kIndex2);
         std::vector<double> X, Y, Z;
         core::StringTextList names;
         store.IntersectStrings(v, target, X, Y, Z, names);
         if (X.size() == 1) candidates.push_back({X[0], Y[0], own + "_" + name, v});
     }
-    if (!db.IsNumberIndexValid()) prompt.Message(id::kIndex3);
+    if (!db.IsNumberIndexValid()) prompt.Message(kIndex3);
     if (candidates.empty()) return;
     std::size_t pick = 0;
     if (candidates.size() == 2) {
@@ -158,8 +152,8 @@ std::vector<bool> MergedDrainPoints(const CBrantlowDoc& doc)
     std::vector<bool> merged;
     const CDrains* drains = GetDrains(doc);
     const CAttributeTable& attributes = doc.m_attributes;
-    const int marks = attributes.FindColumn(text::kNonContourable);
-    const int props = attributes.FindColumn(text::kDrainProps);
+    const int marks = attributes.FindColumn(kNonContourable);
+    const int props = attributes.FindColumn(kDrainProps);
     if (!drains || drains->GetCount() == 0 || marks < 0 || props < 0) return merged;
     std::vector<std::string> names;
     drains->GetNames(names);
@@ -202,7 +196,7 @@ bool CDrain::MergeIntoJob(CDrainView& view, bool design, bool batch)
     // A merged drain is in the job already: a second merge would add its
     // points and strings twice.
     if (m_Locked) {
-        platform::CurrentPrompt().Message(id::kMerged);
+        platform::CurrentPrompt().Message(kMerged);
         return false;
     }
     Recalculate(view);
@@ -212,12 +206,11 @@ bool CDrain::MergeIntoJob(CDrainView& view, bool design, bool batch)
 
     // The job's points inside the drain.
     std::vector<double> ox, oy;
-    int marks = attributes.FindColumn(text::kNonContourable);
-    int props = attributes.FindColumn(text::kDrainProps);
+    int marks = attributes.FindColumn(kNonContourable);
+    int props = attributes.FindColumn(kDrainProps);
     auto columns = [&]() {
-        if (marks < 0)
-            marks = attributes.AddColumn(text::kNonContourable, CAttributeTable::kInteger);
-        if (props < 0) props = attributes.AddColumn(text::kDrainProps, CAttributeTable::kText);
+        if (marks < 0) marks = attributes.AddColumn(kNonContourable, CAttributeTable::kInteger);
+        if (props < 0) props = attributes.AddColumn(kDrainProps, CAttributeTable::kText);
         // A row for every point, so that the job's points can be marked.
         if (attributes.GetRowCount() < db.GetCount())
             attributes.AddRows(db.GetCount() - attributes.GetRowCount());
@@ -264,9 +257,9 @@ bool CDrain::MergeIntoJob(CDrainView& view, bool design, bool batch)
                                            : kNoValue;
                 const float height = static_cast<float>(design ? there : lz[i]);
                 const float designHeight = static_cast<float>(design ? lz[i] : there);
-                const std::int32_t r = doc->AddPoint(text::kDrainLayer, number, lx[i], ly[i],
-                                                     height, "drain_" + codes[k], m_Name, 0, 1e15f,
-                                                     1e15f, designHeight, 0, 0, false);
+                const std::int32_t r =
+                    doc->AddPoint(kDrainLayer, number, lx[i], ly[i], height, "drain_" + codes[k],
+                                  m_Name, 0, 1e15f, 1e15f, designHeight, 0, 0, false);
                 if (r >= 0) {
                     attributes.SetInt(r, marks, design ? kAddedDesign : kAddedNatural);
                     attributes.SetCellText(r, props, m_Name);
@@ -346,8 +339,8 @@ bool CDrain::Unmerge(CDrainView& view, bool batch)
     m_Locked = 0;
     CPointDatabase& db = doc->m_points;
     CAttributeTable& attributes = doc->m_attributes;
-    const int marks = attributes.FindColumn(text::kNonContourable);
-    const int props = attributes.FindColumn(text::kDrainProps);
+    const int marks = attributes.FindColumn(kNonContourable);
+    const int props = attributes.FindColumn(kDrainProps);
 
     // The points the merge added: its marks, its codes and the drain's name.
     bool deleted = false;

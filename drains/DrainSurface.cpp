@@ -12,11 +12,9 @@
 
 namespace drains {
 
-namespace id {
-inline constexpr int kNotRecalculated = 2315;  // "Drain has not been recalculated. It is locked..."
-}
-
 namespace {
+
+inline constexpr int kNotRecalculated = 2315;  // "Drain has not been recalculated. It is locked..."
 
 bool Present(double x, double y)
 {
@@ -160,7 +158,7 @@ void CDrain::RebuildStations(CDrainView& view)
 bool CDrain::Recalculate(CDrainView& view)
 {
     if (m_Locked) {
-        platform::CurrentPrompt().Message(id::kNotRecalculated);
+        platform::CurrentPrompt().Message(kNotRecalculated);
         return false;
     }
     RebuildStations(view);

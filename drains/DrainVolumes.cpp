@@ -15,13 +15,10 @@
 
 namespace drains {
 
-namespace text {
+namespace {
 inline constexpr const char* kFieldReport = "FieldReport.csv";
 inline constexpr const char* kFieldReportHeader =
     "East,North,Chainage,Dist,Cut,Total Cit,Fill, Total Fill,Ground";
-}  // namespace text
-
-namespace {
 
 bool Present(double x, double y)
 {
@@ -189,7 +186,7 @@ bool CDrain::WriteFieldReport(CDrainView& view, const VolumeWalk& walk)
     CBrantlowDoc* doc = view.GetDocument();
     if (walk.stations.empty() || !doc) return true;
     const double f = ReportFactor(view.GetLengthUnit());
-    std::vector<std::string> lines = {text::kFieldReportHeader};
+    std::vector<std::string> lines = {kFieldReportHeader};
     for (std::size_t k = 1; k < walk.stations.size(); ++k) {
         const StationVolume& s = walk.stations[k];
         char line[256];
@@ -199,8 +196,7 @@ bool CDrain::WriteFieldReport(CDrainView& view, const VolumeWalk& walk)
                       s.groundContinued ? "continued" : "");
         lines.push_back(line);
     }
-    const std::string path =
-        std::string(doc->GetDrive()) + doc->GetDirectory() + text::kFieldReport;
+    const std::string path = std::string(doc->GetDrive()) + doc->GetDirectory() + kFieldReport;
     reports::CReportFile writer;
     writer.WriteCsv(lines, path);
     if (writer.m_bError) return false;

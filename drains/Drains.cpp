@@ -180,7 +180,7 @@ bool CDrains::SaveToStorage(platform::Storage& job)
             if (streams.Claim(name)) return name;
         }
     };
-    if (!duplicates.empty()) prompt.Message(id::kNotUnique);
+    if (!duplicates.empty()) prompt.Message(kNotUnique);
     auto rename = [&](std::size_t i, const std::string& name) {
         CopyUsage(job, m_Drains[i]->m_Name, name);
         m_Drains[i]->m_Name = name;

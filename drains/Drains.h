@@ -51,10 +51,8 @@ inline constexpr const char* kCannotWrite =
     "The drain data %s could not be written to the job file.";
 
 // String-table ids of the collection's messages.
-namespace id {
 inline constexpr int kNotUnique = 2086;  // "drain names not unique - doing a rename"
 inline constexpr int kLocked = 2140;     // "This drain is locked. Unmerge from job and try again."
-}  // namespace id
 
 class CDrains {
 public:

@@ -36,7 +36,7 @@ bool CDrains::RenameDrain(int index, const std::string& name)
     if (index < 0 || index >= GetCount()) return false;
     CDrain& d = GetDrain(index);
     if (d.m_Locked) {
-        platform::CurrentPrompt().Message(id::kLocked);
+        platform::CurrentPrompt().Message(kLocked);
         return false;
     }
     d.m_Name = name;
@@ -48,7 +48,7 @@ bool CDrains::SetDrainId(int index, const std::string& sectionLineId)
     if (index < 0 || index >= GetCount()) return false;
     CDrain& d = GetDrain(index);
     if (d.m_Locked) {
-        platform::CurrentPrompt().Message(id::kLocked);
+        platform::CurrentPrompt().Message(kLocked);
         return false;
     }
     d.m_SectionLineId = sectionLineId;

@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
+#include "export/ExportFormats.h"
 #include "export/ShapefileExport.h"
 #include "export/ShapefileWriter.h"
 #include "platform/Prompt.h"
@@ -72,5 +73,19 @@ DrainShapeResult WriteDrainShapefile(CBrantlowDoc& doc, const std::string& fileN
     prompt.Message(text);
     return result;
 }
+
+namespace {
+
+// The drains' centre lines as one shapefile; the drain commands' export, not
+// one of the job document's.
+const DeclareExportFormat kDrainShapeExport{{
+    .command = kCommandExportDrainShape,
+    .label = "ESRI Shape (drains)",
+    .runs = "CExportContourBanks",
+    .documentCommand = false,
+    .extension = "shp",
+}};
+
+}  // namespace
 
 }  // namespace exportfmt

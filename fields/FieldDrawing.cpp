@@ -117,12 +117,11 @@ private:
 
 void Painter::Draw()
 {
-    using namespace fieldcolour;
     CField& f = m_field;
     platform::CanvasPoint a, b;
 
     // 1. Every link.
-    const platform::Pen linkPen(kLink, m_style.linkWidth);
+    const platform::Pen linkPen(kLinkColour, m_style.linkWidth);
     std::vector<platform::CanvasPoint> segments;
     for (int l = 0; l < f.GetLinkCount(); ++l)
         if (LinkEnds(l, a, b)) segments.insert(segments.end(), {a, b});
@@ -132,7 +131,7 @@ void Painter::Draw()
     if (f.GetSectionCount() > 0 && f.GetLinkCount() > 0) {
         int current = f.GetCurrentSection();
         if (current < 0 || current >= f.GetSectionCount()) current = 0;
-        const platform::Pen pen(kCurrentSection, m_style.flagWidth);
+        const platform::Pen pen(kCurrentSectionColour, m_style.flagWidth);
         for (std::uint16_t l : f.GetSectionLinks(current))
             if (l < f.GetLinkCount() && LinkEnds(l, a, b)) Line(a, b, pen);
     }
@@ -145,7 +144,7 @@ void Painter::Draw()
             const platform::CanvasPoint p = VertexAt(k);
             for (std::size_t n = 0; n < labels.size(); ++n)
                 m_canvas.DrawText(p.x, p.y + m_style.heightStep * static_cast<double>(n), labels[n],
-                                  font, kText);
+                                  font, kTextColour);
         }
     }
 
@@ -154,10 +153,10 @@ void Painter::Draw()
         const platform::CanvasPoint p = VertexAt(f.m_dragVertex);
         const double h = m_style.dragSquare / 2;
         if (m_style.filledDrag) {
-            const platform::Brush brush(kDragVertex);
+            const platform::Brush brush(kDragVertexColour);
             m_canvas.DrawRectangle(p.x - h, p.y - h, p.x + h, p.y + h, nullptr, &brush);
         } else {
-            const platform::Pen pen(kDragVertex, 1);
+            const platform::Pen pen(kDragVertexColour, 1);
             m_canvas.DrawRectangle(p.x - h, p.y - h, p.x + h, p.y + h, &pen, nullptr);
         }
     }
@@ -168,14 +167,17 @@ void Painter::Draw()
         if (flags == 0 || !LinkEnds(l, a, b)) continue;
         const bool fence = (flags & CField::kFenceLink) != 0;
         const bool hinge = (flags & CField::kHingeLink) != 0;
-        const platform::Colour c = fence && hinge ? kFenceAndHinge : fence ? kFence : kHinge;
+        const platform::Colour c = fence && hinge ? kFenceAndHingeColour
+                                   : fence        ? kFenceColour
+                                                  : kHingeColour;
         Line(a, b, platform::Pen(c, m_style.flagWidth));
     }
 
     // 6. The selected links with a square at each end.
     {
-        const platform::Pen pen(kSelected, m_style.selectedWidth);
-        const platform::Pen squarePen(kSelected, m_style.filledEnds ? m_style.selectedWidth : 1);
+        const platform::Pen pen(kSelectedColour, m_style.selectedWidth);
+        const platform::Pen squarePen(kSelectedColour,
+                                      m_style.filledEnds ? m_style.selectedWidth : 1);
         const double h = m_style.endSquare / 2;
         for (std::uint16_t l : f.m_selectedLinks) {
             if (l >= f.GetLinkCount() || !LinkEnds(l, a, b)) continue;
@@ -188,7 +190,7 @@ void Painter::Draw()
     // 7. On paper, the view's grade strings but the last.
     if (m_options.target == FieldTarget::Paper && m_options.gradeStrings) {
         const auto& strings = m_options.gradeStrings->strings;
-        const platform::Pen pen(kGradeString, 1);
+        const platform::Pen pen(kGradeStringColour, 1);
         for (std::size_t i = 0; i + 1 < strings.size(); ++i) {
             std::vector<platform::CanvasPoint> line;
             for (const GradeStringVertex& v : strings[i]) line.push_back(At(v.x, v.y));
@@ -213,7 +215,7 @@ void Painter::Draw()
                 text = buffer;
             }
             const platform::CanvasPoint p = At(lx, ly);
-            m_canvas.DrawText(p.x, p.y, text, font, kText);
+            m_canvas.DrawText(p.x, p.y, text, font, kTextColour);
         }
         for (int i = 0; i < f.GetSectionCount(); ++i) Arrows(i);
     } else {
@@ -233,7 +235,6 @@ void Painter::Shaft(platform::CanvasPoint p, double a, double length, const plat
 
 void Painter::Arrows(int i)
 {
-    using namespace fieldcolour;
     CField& f = m_field;
     if (i < 0 || i >= static_cast<int>(f.m_bearing.size())) return;
     if (f.GetSectionCount() > 0 && i >= f.GetSectionCount()) return;
@@ -251,13 +252,13 @@ void Painter::Arrows(int i)
         const platform::CanvasPoint c2 = Off(c1, theta, 20 * k);
         const platform::CanvasPoint c3 = Off(Off(base, theta, 20 * k), theta + kPi / 2, -10 * k);
         const platform::CanvasPoint c4 = Off(base, theta + kPi / 2, -10 * k);
-        const platform::Pen pen(kArrowHandle, m_style.handleWidth);
+        const platform::Pen pen(kArrowHandleColour, m_style.handleWidth);
         m_canvas.DrawPolygon({c1, c2, c3, c4}, &pen, nullptr);
     }
-    const platform::Pen pen(kArrow, 1);
+    const platform::Pen pen(kArrowColour, 1);
     Shaft(p, theta, length, pen);
     const platform::CanvasPoint x = Off(p, theta, length + 10 * k);
-    m_canvas.DrawText(x.x, x.y, "X", platform::Font("Verdana", m_style.labelFont), kText);
+    m_canvas.DrawText(x.x, x.y, "X", platform::Font("Verdana", m_style.labelFont), kTextColour);
     Shaft(p, theta - kPi / 2, length, pen);
 }
 

@@ -31,19 +31,17 @@ enum class FieldTarget {
 };
 
 // The colours of the field's drawing (COLORREF words), on every target.
-namespace fieldcolour {
-inline constexpr platform::Colour kLink = platform::MakeColour(255, 0, 255);
-inline constexpr platform::Colour kCurrentSection = platform::MakeColour(255, 255, 0);
-inline constexpr platform::Colour kFenceAndHinge = platform::MakeColour(0, 0, 0);
-inline constexpr platform::Colour kFence = platform::MakeColour(52, 63, 255);
-inline constexpr platform::Colour kHinge = platform::MakeColour(128, 128, 128);
-inline constexpr platform::Colour kSelected = platform::MakeColour(0, 255, 0);
-inline constexpr platform::Colour kDragVertex = platform::MakeColour(210, 210, 210);
-inline constexpr platform::Colour kText = platform::MakeColour(0, 0, 0);
-inline constexpr platform::Colour kArrow = platform::MakeColour(255, 0, 255);
-inline constexpr platform::Colour kArrowHandle = platform::MakeColour(0, 0, 255);
-inline constexpr platform::Colour kGradeString = platform::MakeColour(0, 0, 0);
-}  // namespace fieldcolour
+inline constexpr platform::Colour kLinkColour = platform::MakeColour(255, 0, 255);
+inline constexpr platform::Colour kCurrentSectionColour = platform::MakeColour(255, 255, 0);
+inline constexpr platform::Colour kFenceAndHingeColour = platform::MakeColour(0, 0, 0);
+inline constexpr platform::Colour kFenceColour = platform::MakeColour(52, 63, 255);
+inline constexpr platform::Colour kHingeColour = platform::MakeColour(128, 128, 128);
+inline constexpr platform::Colour kSelectedColour = platform::MakeColour(0, 255, 0);
+inline constexpr platform::Colour kDragVertexColour = platform::MakeColour(210, 210, 210);
+inline constexpr platform::Colour kTextColour = platform::MakeColour(0, 0, 0);
+inline constexpr platform::Colour kArrowColour = platform::MakeColour(255, 0, 255);
+inline constexpr platform::Colour kArrowHandleColour = platform::MakeColour(0, 0, 255);
+inline constexpr platform::Colour kGradeStringColour = platform::MakeColour(0, 0, 0);
 
 struct FieldDrawOptions {
     FieldTarget target = FieldTarget::View;

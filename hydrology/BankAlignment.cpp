@@ -176,7 +176,7 @@ void CBankAlignmentList::Load(platform::Storage& storage)
     current = -1;
     bool complete = true;
     const std::vector<std::string> names =
-        hydrology::ReadNames(storage, banktext::kListStream, &complete);
+        hydrology::ReadNames(storage, hydrology::kBankListStream, &complete);
     if (!complete) streams.ListDamaged();
     std::vector<std::string> missing;
     for (const std::string& n : names) {
@@ -199,16 +199,16 @@ void CBankAlignmentList::Load(platform::Storage& storage)
     }
     if (!names.empty()) current = 0;
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged()) prompt.Message(banktext::kListDamaged);
+    if (streams.IsListDamaged()) prompt.Message(hydrology::kBankListDamaged);
     if (!missing.empty())
-        prompt.Message(core::Format(banktext::kMissing, hydrology::JoinNames(missing)));
+        prompt.Message(core::Format(hydrology::kBankMissing, hydrology::JoinNames(missing)));
     if (!streams.DamagedNames().empty())
-        prompt.Message(core::Format(banktext::kDamaged, streams.DamagedNames()));
+        prompt.Message(core::Format(hydrology::kBankDamaged, streams.DamagedNames()));
 }
 
 bool CBankAlignmentList::Save(platform::Storage& storage)
 {
-    const bool keep = streams.KeepStored(banktext::kReplaceDamaged);
+    const bool keep = streams.KeepStored(hydrology::kBankReplaceDamaged);
     platform::Prompt& prompt = platform::CurrentPrompt();
 
     std::vector<bool> kept;
@@ -219,29 +219,31 @@ bool CBankAlignmentList::Save(platform::Storage& storage)
     bool repeated = false;
     for (const auto& b : banks)
         repeated = !seen.insert(core::LowerAscii(b->name)).second || repeated;
-    if (repeated) prompt.Message(banktext::kNotUnique);
+    if (repeated) prompt.Message(hydrology::kBankNotUnique);
     CureRepeatedNames("bank_");
     std::vector<std::string*> objectNames;
     for (auto& b : banks) objectNames.push_back(&b->name);
     for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "bank_"))
-        prompt.Message(core::Format(banktext::kRenamed, old, banks[i]->name));
+        prompt.Message(core::Format(hydrology::kBankRenamed, old, banks[i]->name));
 
     std::vector<std::string> names;
     GetNames(names, false);
     bool ok = true;
-    if (!streams.IsListKept() && !hydrology::WriteNames(storage, banktext::kListStream, names)) {
-        prompt.Message(core::Format(banktext::kCannotWrite, std::string(banktext::kListStream)));
+    if (!streams.IsListKept() &&
+        !hydrology::WriteNames(storage, hydrology::kBankListStream, names)) {
+        prompt.Message(
+            core::Format(hydrology::kBankCannotWrite, std::string(hydrology::kBankListStream)));
         ok = false;
     }
     for (std::size_t i = 0; i < banks.size(); ++i) {
         if (kept[i]) continue;
         if (!banks[i]->Save(storage, banks[i]->name)) {
-            prompt.Message(core::Format(banktext::kCannotWrite, banks[i]->name));
+            prompt.Message(core::Format(hydrology::kBankCannotWrite, banks[i]->name));
             ok = false;
         }
     }
     if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        prompt.Message(core::Format(banktext::kUnlisted, unlisted));
+        prompt.Message(core::Format(hydrology::kBankUnlisted, unlisted));
     streams.Saved(names);
     return ok;
 }

@@ -31,31 +31,33 @@ namespace platform {
 class Storage;
 }
 
-namespace banktext {
-inline constexpr const char* kListStream = "banks";
-inline constexpr const char* kDamaged =
+namespace hydrology {
+// The bank alignments' stream list and messages.
+inline constexpr const char* kBankListStream = "banks";
+inline constexpr const char* kBankDamaged =
     "These bank alignments could not be read completely from the job: %s\n"
     "What could be read is shown; the stored bank alignments are kept unless you agree to "
     "replace them when the job is saved.";
-inline constexpr const char* kMissing =
+inline constexpr const char* kBankMissing =
     "These bank alignments are named in the job but their data is missing: %s";
-inline constexpr const char* kReplaceDamaged =
+inline constexpr const char* kBankReplaceDamaged =
     "Some bank alignments could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite =
+inline constexpr const char* kBankCannotWrite =
     "The bank alignment %s could not be written to the job file.";
-inline constexpr const char* kListDamaged =
+inline constexpr const char* kBankListDamaged =
     "The job's list of bank alignments could not be read completely; the bank alignments read "
     "before the damage are shown.\nThe stored bank alignments are kept unless they are replaced "
     "when the job is saved.";
-inline constexpr const char* kUnlisted =
+inline constexpr const char* kBankUnlisted =
     "The job's damaged list of bank alignments is kept as it was stored, so these bank "
     "alignments are saved but not listed in it: %s";
-inline constexpr const char* kNotUnique = "Bank alignment names are not unique - doing a rename";
-inline constexpr const char* kRenamed =
+inline constexpr const char* kBankNotUnique =
+    "Bank alignment names are not unique - doing a rename";
+inline constexpr const char* kBankRenamed =
     "The bank alignment name %s cannot name its data in the job file (other job data has it, or "
     "it is too long or holds / \\ : or !) - the bank alignment is renamed %s";
-}  // namespace banktext
+}  // namespace hydrology
 
 class CBankAlignment : public CAlignment {
 public:

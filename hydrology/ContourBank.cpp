@@ -41,7 +41,7 @@ bool Off(double h)
 std::string Percent(int percent)
 {
     char text[64];
-    std::snprintf(text, sizeof text, contourbanktext::kPercent, percent);
+    std::snprintf(text, sizeof text, kContourBankPercent, percent);
     return text;
 }
 
@@ -97,7 +97,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& re
     double curZ = heightAt(curX, curY);
     // A seed off the surface gives no target to walk to.
     if (Off(curZ)) {
-        path.message = core::Format(contourbanktext::kSeedOffSurface, request.name);
+        path.message = core::Format(kContourBankSeedOffSurface, request.name);
         return path;
     }
     auto& wx = path.walkX;
@@ -119,7 +119,7 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& re
         double h = heightAt(curX + dx, curY + dy);
         if (i == 1 && Off(h)) {
             path = ContourBankPath();
-            path.message = contourbanktext::kNoStartHeight;
+            path.message = kContourBankNoStartHeight;
             return path;
         }
         while (Off(h)) {
@@ -226,14 +226,14 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
     if (path.x.size() < 2) {
         // The drain of that name stays: a bank of its seed alone is no bank.
         if (path.message.empty())
-            path.message = core::Format(contourbanktext::kTooShort, request.name, request.name);
+            path.message = core::Format(kContourBankTooShort, request.name, request.name);
         return -1;
     }
     // The drain it replaces; a merged one stays (its points are in the job).
     for (int i = 0; i < drains->GetCount(); ++i) {
         if (core::LowerAscii(drains->GetName(i)) != core::LowerAscii(request.name)) continue;
         if (drains->IsLocked(i)) {
-            path.message = contourbanktext::kLocked;
+            path.message = kContourBankLocked;
             return -1;
         }
         if (platform::Storage* job = doc.GetJobStorage())
@@ -358,7 +358,7 @@ std::vector<ContourBankRequest> BankSeeds(CBrantlowDoc& doc, const CBankAlignmen
         }
     }
     if (beyond > 0 && messages)
-        messages->push_back(core::Format(contourbanktext::kBeyondLength, std::to_string(beyond)));
+        messages->push_back(core::Format(kContourBankBeyondLength, std::to_string(beyond)));
     return seeds;
 }
 
@@ -397,7 +397,7 @@ BankRun TraceBanks(CBrantlowDoc& doc, const CBankAlignment& bank, const BankProg
     }
     for (std::size_t i = 0; i < run.requests.size() && !run.cancelled; ++i) {
         char text[96];
-        std::snprintf(text, sizeof text, contourbanktext::kTracing, static_cast<int>(i + 1),
+        std::snprintf(text, sizeof text, kContourBankTracing, static_cast<int>(i + 1),
                       static_cast<int>(run.requests.size()));
         if (!report(static_cast<int>(i * 100 / run.requests.size()), text)) break;
         run.paths.push_back(TraceContourBank(doc, run.requests[i]));

@@ -30,23 +30,23 @@ class CDrainView;
 
 namespace hydrology {
 
-namespace contourbanktext {
-inline constexpr const char* kNoStartHeight =
+// The contour bank trace's messages.
+inline constexpr const char* kContourBankNoStartHeight =
     "Problem getting start height of the seed point. Check triangles! Nothing created.";
-inline constexpr const char* kSeedOffSurface =
+inline constexpr const char* kContourBankSeedOffSurface =
     "The seed point %s lies off the surface. Check triangles! Nothing created.";
-inline constexpr const char* kTooShort =
+inline constexpr const char* kContourBankTooShort =
     "The contour bank %s found no ground at the grade beyond its seed point; the drain %s is "
     "left as it was.";
-inline constexpr const char* kLocked = "This drain is locked. Unmerge from job and try again.";
-inline constexpr const char* kNoDistance = "Distance between points is not yet set";
-inline constexpr const char* kNoLength = "Maximum length of bank not yet set";
-inline constexpr const char* kOverwrite = "Do you wish to overwrite existing drain?";
-inline constexpr const char* kBeyondLength =
+inline constexpr const char* kContourBankLocked =
+    "This drain is locked. Unmerge from job and try again.";
+inline constexpr const char* kContourBankNoDistance = "Distance between points is not yet set";
+inline constexpr const char* kContourBankNoLength = "Maximum length of bank not yet set";
+inline constexpr const char* kContourBankOverwrite = "Do you wish to overwrite existing drain?";
+inline constexpr const char* kContourBankBeyondLength =
     "%s spacing values lie beyond the bank alignment's length and were passed over.";
-inline constexpr const char* kPercent = "%d percent processed";
-inline constexpr const char* kTracing = "Tracing bank %d of %d";
-}  // namespace contourbanktext
+inline constexpr const char* kContourBankPercent = "%d percent processed";
+inline constexpr const char* kContourBankTracing = "Tracing bank %d of %d";
 
 // One contour bank to trace: the grade and the drain's batters in percent,
 // the direction in degrees clockwise from north, the rest in the job's

@@ -197,7 +197,7 @@ bool CPipes::RenamePipe(int index, const std::string& name)
 {
     if (index < 0 || index >= GetPipeCount()) return false;
     if (pipes[static_cast<std::size_t>(index)]->IsLocked()) {
-        platform::CurrentPrompt().Message(id::kLocked);
+        platform::CurrentPrompt().Message(kLocked);
         return false;
     }
     Rename(static_cast<std::size_t>(index), name);
@@ -209,7 +209,7 @@ bool CPipes::SetPipeId(int index, const std::string& sectionLineId)
     if (index < 0 || index >= GetPipeCount()) return false;
     CPipe& p = *pipes[static_cast<std::size_t>(index)];
     if (p.IsLocked()) {
-        platform::CurrentPrompt().Message(id::kLocked);
+        platform::CurrentPrompt().Message(kLocked);
         return false;
     }
     p.sectionLineId = sectionLineId;

@@ -73,9 +73,7 @@ inline constexpr const char* kNoParent = "cant find submain or main parent";
 inline constexpr const char* kKnuckle = "Left click on pipe at start of knuckle";
 
 // String-table ids of the network's messages.
-namespace id {
 inline constexpr int kLocked = 2140;  // "This drain is locked. Unmerge from job and try again."
-}
 
 // One pipe size of the job.
 struct PipeBOM {

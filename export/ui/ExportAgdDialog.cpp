@@ -13,10 +13,14 @@
 #include "coords/StatePlane.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/CoordinateStart.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 #include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -291,3 +295,43 @@ bool CExportAGD::OnOK()
     writer.options = m_options;
     return writer.WriteAgdFile();
 }
+
+namespace {
+
+// What the Ditch Assist form hands back, as the text export takes it.
+exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
+{
+    exportfmt::DitchAssistOptions options;
+    options.path = dialog.m_options.path;
+    options.utmZone = dialog.m_options.utmZone;
+    options.southern = dialog.m_options.hemisphere == 1;
+    options.surface = dialog.m_nSurface;
+    return options;
+}
+
+// The dialog's two forms: "Export AGD" writes the AGD file itself; the Ditch
+// Assist form gathers the answers for the text export that follows it.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportAgd,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
+            CExportAGD dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+    kit::Register(
+        exportfmt::kCommandExportDitchAssist,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CBrantlowDoc& job = context.document->GetJob();
+            const exportui::KeepShownSurface keep(context);
+            CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);
+            if (dialog.DoModal() == IDOK_RESULT)
+                exportfmt::ExportDitchAssistText(job, DitchAssistOptionsOf(dialog));
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

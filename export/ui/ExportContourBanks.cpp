@@ -12,6 +12,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 #include "kit/ui/NumberBoxes.h"
 
 CExportContourBanks::CExportContourBanks(CBrantlowDoc& doc, wxWindow* parent)
@@ -61,8 +62,10 @@ bool CExportContourBanks::OnBnClickedOk()
     return true;
 }
 
-void exportui::RegisterDrainShapeExportCommand()
-{
+namespace {
+
+// The contour banks' shapefile: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportDrainShape,
         [](const kit::Context& context, int) {
@@ -71,4 +74,6 @@ void exportui::RegisterDrainShapeExportCommand()
             dialog.ShowModal();
         },
         {}, kit::Needs::Job);
-}
+});
+
+}  // namespace

@@ -32,9 +32,3 @@ private:
     CBrantlowDoc& m_Document;
     wxTextCtrl* m_pFile;
 };
-
-namespace exportui {
-
-void RegisterDrainShapeExportCommand();
-
-}  // namespace exportui

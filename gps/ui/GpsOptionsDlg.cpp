@@ -109,10 +109,10 @@ bool ReadRules(wxWindow* d, wxRadioBox* zoomPan, gps::RecordingRules& r)
     read.byTime = dynamic_cast<wxCheckBox*>(d->FindWindow(CGpsOptions::IDC_BY_TIME))->GetValue();
     read.byDistance =
         dynamic_cast<wxCheckBox*>(d->FindWindow(CGpsOptions::IDC_BY_DISTANCE))->GetValue();
-    if (!ReadIntegerBox(dynamic_cast<wxTextCtrl*>(d->FindWindow(CGpsOptions::IDC_INTERVAL)),
-                        read.interval) ||
-        !ReadNumberBox(dynamic_cast<wxTextCtrl*>(d->FindWindow(CGpsOptions::IDC_DISTANCE)),
-                       read.minDistance))
+    if (!kit::ReadAnyInteger(dynamic_cast<wxTextCtrl*>(d->FindWindow(CGpsOptions::IDC_INTERVAL)),
+                             read.interval) ||
+        !kit::ReadAnyNumber(dynamic_cast<wxTextCtrl*>(d->FindWindow(CGpsOptions::IDC_DISTANCE)),
+                            read.minDistance))
         return false;
     read.zoomPan = zoomPan->GetSelection();
     r = read;
@@ -120,37 +120,6 @@ bool ReadRules(wxWindow* d, wxRadioBox* zoomPan, gps::RecordingRules& r)
 }
 
 }  // namespace
-
-bool ReadNumberBox(wxTextCtrl* box, double& value)
-{
-    const std::string text = box->GetValue().Strip(wxString::both).utf8_string();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) {
-        platform::CurrentPrompt().Message(kEnterNumber);
-        box->SetFocus();
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-bool ReadIntegerBox(wxTextCtrl* box, int& value)
-{
-    const std::string text = box->GetValue().Strip(wxString::both).utf8_string();
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || v < INT_MIN ||
-        v > INT_MAX) {
-        platform::CurrentPrompt().Message(kEnterInteger);
-        box->SetFocus();
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
-}
 
 // ---- GPS Options ------------------------------------------------------------------------
 
@@ -268,16 +237,17 @@ bool CGpsOptions::TransferDataFromWindow()
     gps::GuidanceSettings g = m_guidance;
     int startNumber = m_startNumber;
     double alarmSats = 0, warningSats = 0, unused = 0;
-    if (!ReadIntegerBox(Edit(IDC_START_NUMBER), startNumber) ||
-        !ReadRules(this, m_zoomPan, rules) || !ReadNumberBox(Edit(IDC_ALARM_SATS), alarmSats) ||
-        !ReadNumberBox(Edit(IDC_ALARM_HDOP), g.alarmHdop) ||
-        !ReadNumberBox(Edit(IDC_ALARM_HEIGHT), g.alarmHeightDeviation) ||
-        !ReadNumberBox(Edit(IDC_WARNING_SATS), warningSats) ||
-        !ReadNumberBox(Edit(IDC_WARNING_HDOP), g.warningHdop) ||
-        !ReadNumberBox(Edit(IDC_WARNING_HEIGHT), g.warningHeightDeviation))
+    if (!kit::ReadAnyInteger(Edit(IDC_START_NUMBER), startNumber) ||
+        !ReadRules(this, m_zoomPan, rules) ||
+        !kit::ReadAnyNumber(Edit(IDC_ALARM_SATS), alarmSats) ||
+        !kit::ReadAnyNumber(Edit(IDC_ALARM_HDOP), g.alarmHdop) ||
+        !kit::ReadAnyNumber(Edit(IDC_ALARM_HEIGHT), g.alarmHeightDeviation) ||
+        !kit::ReadAnyNumber(Edit(IDC_WARNING_SATS), warningSats) ||
+        !kit::ReadAnyNumber(Edit(IDC_WARNING_HDOP), g.warningHdop) ||
+        !kit::ReadAnyNumber(Edit(IDC_WARNING_HEIGHT), g.warningHeightDeviation))
         return false;
     for (int id : {IDC_SINGLE_PRECISION, IDC_DIFFERENTIAL_PRECISION, IDC_RTK_PRECISION})
-        if (!ReadNumberBox(Edit(id), unused)) return false;
+        if (!kit::ReadAnyNumber(Edit(id), unused)) return false;
     // The satellite counts are whole numbers.
     g.alarmSatellites = static_cast<int>(alarmSats);
     g.warningSatellites = static_cast<int>(warningSats);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gps/GpsSettings.h"
+#include "kit/ui/NumberBoxes.h"
 
 class wxCheckBox;
 class wxRadioBox;
@@ -17,8 +18,9 @@ class wxTextCtrl;
 
 namespace gpsui {
 
-inline constexpr const char* kEnterNumber = "Please enter a number.";
-inline constexpr const char* kEnterInteger = "Please enter an integer.";
+// A box that holds no number gets the kit's standard message (kit/ui/NumberBoxes.h).
+using kit::kEnterInteger;
+using kit::kEnterNumber;
 
 class CGpsOptions : public wxDialog {
 public:
@@ -96,10 +98,5 @@ public:
 private:
     wxRadioBox* m_zoomPan = nullptr;
 };
-
-// Reads a box as a number the standard way: false (after the message) when
-// it holds none.
-bool ReadNumberBox(wxTextCtrl* box, double& value);
-bool ReadIntegerBox(wxTextCtrl* box, int& value);
 
 }  // namespace gpsui

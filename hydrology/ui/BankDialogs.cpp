@@ -469,11 +469,11 @@ bool CContourBank::OnOK()
     if (!TransferDataFromWindow()) return false;
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (std::fabs(m_minDistance) < 0.001) {
-        prompt.Message(hydrology::contourbanktext::kNoDistance);
+        prompt.Message(hydrology::kContourBankNoDistance);
         return false;
     }
     if (std::fabs(m_total) < 0.001) {
-        prompt.Message(hydrology::contourbanktext::kNoLength);
+        prompt.Message(hydrology::kContourBankNoLength);
         return false;
     }
     if (m_name.empty()) m_name = "ContourBank";
@@ -483,8 +483,7 @@ bool CContourBank::OnOK()
     drains->GetNames(names);
     for (const std::string& n : names)
         if (core::LowerAscii(n) == core::LowerAscii(m_name) &&
-            prompt.Question(hydrology::contourbanktext::kOverwrite,
-                            platform::QuestionButtons::YesNo,
+            prompt.Question(hydrology::kContourBankOverwrite, platform::QuestionButtons::YesNo,
                             platform::Answer::No) != platform::Answer::Yes)
             return false;
     hydrology::ContourBankRequest request;

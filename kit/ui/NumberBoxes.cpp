@@ -61,6 +61,22 @@ bool ReadNumberOrNull(wxTextCtrl* box, const std::string& field, double& value,
     return true;
 }
 
+bool ReadAnyNumber(wxTextCtrl* box, double& value)
+{
+    const std::optional<double> v = ParseNumber(BoxText(box));
+    if (!v) return Refuse(box, kEnterNumber);
+    value = *v;
+    return true;
+}
+
+bool ReadAnyInteger(wxTextCtrl* box, int& value)
+{
+    const std::optional<int> v = ParseInteger(BoxText(box));
+    if (!v) return Refuse(box, kEnterInteger);
+    value = *v;
+    return true;
+}
+
 bool ReadInteger(wxTextCtrl* box, const std::string& field, int& value, int min, int max)
 {
     std::string why;

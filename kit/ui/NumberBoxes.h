@@ -49,6 +49,12 @@ enum class EmptyBox { Refused, NoValue, Zero };
 // box as `empty` says.
 bool ReadNumberOrNull(wxTextCtrl* box, const std::string& field, double& value,
                       const NumberRange& range = kAnyNumber, EmptyBox empty = EmptyBox::Refused);
+// Boxes whose dialog names no field nor range: anything but a number (a
+// whole number that fits an int) is refused with the standard message.
+inline constexpr const char* kEnterNumber = "Please enter a number.";
+inline constexpr const char* kEnterInteger = "Please enter an integer.";
+bool ReadAnyNumber(wxTextCtrl* box, double& value);
+bool ReadAnyInteger(wxTextCtrl* box, int& value);
 // A whole number from `min` to `max`.
 bool ReadInteger(wxTextCtrl* box, const std::string& field, int& value, int min, int max);
 // A point number: a whole number from 1 to 99999999.

@@ -893,17 +893,6 @@ void CMainFrame::RecalcLayoutAndTile()
     if (!ActiveJobWindows().empty()) m_jobNotebook->TileAll(false);
 }
 
-int CMainFrame::SendToSecondPort(const std::string& text)
-{
-    gps::SecondPort().Send(text);
-    return 1;
-}
-
-void CMainFrame::SetStoreCollectedPoints(bool on)
-{
-    gps::CurrentGuidanceSettings().storeCollectedPoints = on;
-}
-
 bool CMainFrame::IsStoreCollectedPoints() const
 {
     return gps::CurrentGuidanceSettings().storeCollectedPoints;
@@ -960,11 +949,6 @@ void CMainFrame::SetTillvanePickup(int on)
         m_pickupTimer.Stop();
         m_bTillvanePickup = 0;
     }
-}
-
-unsigned CMainFrame::GetAppLook() const
-{
-    return wxGetApp().m_nAppLook;
 }
 
 void CMainFrame::SaveLayout()
@@ -1511,23 +1495,6 @@ void CMainFrame::ShowDrainProfile(int outletMode)
     }
 }
 
-void CMainFrame::ShowPipeProfile(int outletMode)
-{
-    ShowPane(kit::kPipeProfilePane);
-    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
-        pane->SetOutletMode(outletMode);
-        pane->UpdateFromPipe();
-    }
-}
-
-void CMainFrame::RefreshPipeProfilePane()
-{
-    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
-        pane->UpdateFromPipe();
-        GetPane(kit::kPipeProfilePane)->Layout();
-    }
-}
-
 void CMainFrame::OnProfileViewClosed()
 {
     if (auto* pane = PaneAs<kit::IDrainProfilePane>(kit::kDrainProfilePane)) pane->ApplyToDrain();
@@ -1543,31 +1510,6 @@ int CMainFrame::GetRainfallRate() const
 void CMainFrame::SetRainfallPassCount(int passes)
 {
     if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetPassCount(passes);
-}
-
-void CMainFrame::AddRainfallVolume(double volume)
-{
-    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->AddVolume(volume);
-}
-
-void CMainFrame::SetRainfallTime(double time)
-{
-    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetCellHeight(time);
-}
-
-void CMainFrame::SetRainfallChartMode(int mode)
-{
-    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetChartMode(mode);
-}
-
-void CMainFrame::ClearRainfallChart()
-{
-    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->ClearChart();
-}
-
-void CMainFrame::DrawRainfallChart()
-{
-    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->DrawChart();
 }
 
 // ---- Points pane

@@ -170,16 +170,9 @@ public:
     void ShowGpsPosition(double east, double north, double height, double hdop, int satellites,
                          const std::string& fixType) override;
     void ShowDrainProfile(int outletMode) override;
-    void ShowPipeProfile(int outletMode);
-    void RefreshPipeProfilePane();
     void OnProfileViewClosed() override;
     int GetRainfallRate() const;
     void SetRainfallPassCount(int passes);
-    void AddRainfallVolume(double volume);
-    void SetRainfallTime(double time);
-    void SetRainfallChartMode(int mode);
-    void ClearRainfallChart();
-    void DrawRainfallChart();
     // Points pane.
     CPointsView* GetPointsView() const;
     void ClearPointsSelection();
@@ -201,7 +194,6 @@ public:
     void StopGps();
     gps::CReceiverLink& GetReceiverLink() { return *m_link; }
     // "Store Collected Points": every fix also goes into the pickup file.
-    void SetStoreCollectedPoints(bool on);
     bool IsStoreCollectedPoints() const;
     // The on-screen keyboard (the rectangle of the caller is not used).
     void ShowKeyboard();
@@ -216,19 +208,12 @@ public:
     int GetActivePane() const override { return m_nActivePane; }
     void RecalcLayoutAndTile();
     void AfterDocumentOpened();
-    // Writes a text to the output port ("Comms2") when it is open; 1.
-    int SendToSecondPort(const std::string& text);
     void StoreGpsLine(const std::string& text);
     void SetTillvanePickup(int on) override;
     bool IsTillvanePickup() const override { return m_bTillvanePickup != 0; }
 
     // ---- state the commands change ---------------------------------------------------------
-    const gps::SerialSettings& GetSerial1() const { return m_serial1; }
-    const gps::SerialSettings& GetSerial2() const { return m_serial2; }
-    const gps::GpsOptions& GetGpsOptions() const { return m_gps; }
     void SetSerialDialogRunner(SerialDialogRunner runner) { m_serialDialog = std::move(runner); }
-    unsigned GetAppLook() const;
-    bool IsResetLayoutOnClose() const { return m_bResetLayoutOnClose != 0; }
     bool IsClosing() const { return m_bClosing != 0; }
     // The layout (panes, docking) stored under "Layout".
     void SaveLayout();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "export/DocumentExports.h"
+#include "export/DrainShapeExport.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ TEST(ExportFormats, EveryExportIsDeclaredOnceInCommandOrder)
                    exportfmt::kCommandExportCivil, exportfmt::kCommandExportShapeSmartLevel,
                    exportfmt::kCommandExportEsriShape})
         EXPECT_NE(exportfmt::FindExportCommand(id), nullptr) << id;
+    // The drains' shapefile is declared too, though the document does not carry it.
+    EXPECT_TRUE(commands.count(exportfmt::kCommandExportDrainShape));
+    EXPECT_EQ(exportfmt::FindExportCommand(exportfmt::kCommandExportDrainShape), nullptr);
 }
 
 }  // namespace

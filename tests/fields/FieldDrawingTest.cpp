@@ -20,7 +20,6 @@
 namespace {
 
 using platform::MakeColour;
-namespace colour = fields::fieldcolour;
 
 // World (0..100, 0..100) onto pixels 50.5..350.5, Y up: lines of width 1 and
 // 2 cover the pixel their centre falls in.
@@ -64,12 +63,12 @@ struct Expected {
 };
 
 const Expected kLinkPixels[] = {
-    {"current section bottom", 25, 0, colour::kCurrentSection},
-    {"current section left", 0, 25, colour::kCurrentSection},
-    {"fence", 75, 0, colour::kFence},
-    {"hinge", 100, 25, colour::kHinge},
-    {"selected", 75, 50, colour::kSelected},
-    {"edge shared with the current section", 50, 40, colour::kCurrentSection},
+    {"current section bottom", 25, 0, fields::kCurrentSectionColour},
+    {"current section left", 0, 25, fields::kCurrentSectionColour},
+    {"fence", 75, 0, fields::kFenceColour},
+    {"hinge", 100, 25, fields::kHingeColour},
+    {"selected", 75, 50, fields::kSelectedColour},
+    {"edge shared with the current section", 50, 40, fields::kCurrentSectionColour},
 };
 
 // Whether a pixel next to (x, y) has about the colour (a line of width 1
@@ -99,15 +98,15 @@ TEST_F(FieldDrawingTest, EachKindOfLinkHasItsColourAtItsPixels)
     fields::DrawField(canvas, f, Transform(), {});
     for (const Expected& e : kLinkPixels) EXPECT_EQ(At(surface, e.x, e.y), e.colour) << e.name;
     // The fence colour is red 52, green 63, blue 255: never the swapped bytes.
-    EXPECT_EQ(colour::kFence, MakeColour(52, 63, 255));
+    EXPECT_EQ(fields::kFenceColour, MakeColour(52, 63, 255));
     // B's left link is A's right link drawn over by the current section; a
     // plain link is magenta once nothing else is drawn over it.
     f.SetCurrentSection(1);
     f.SetLinkFlags(4, 0);
     surface.Fill(0xFFFFFF);
     fields::DrawField(canvas, f, Transform(), {});
-    EXPECT_EQ(At(surface, 25, 0), colour::kLink);
-    EXPECT_EQ(At(surface, 75, 0), colour::kCurrentSection);
+    EXPECT_EQ(At(surface, 25, 0), fields::kLinkColour);
+    EXPECT_EQ(At(surface, 75, 0), fields::kCurrentSectionColour);
 }
 
 TEST_F(FieldDrawingTest, ALinkWithAnUnsetEndAndAFieldOfOnlyTheWholeJobSectionDrawNothing)
@@ -147,18 +146,18 @@ TEST_F(FieldDrawingTest, BearingArrowsAreFiftyLongAndFiveTimesThatWhileSelected)
     platform::ImageSurface surface(800, 800);
     draw(surface);
     // East along the bearing, and north along the bearing less 90 degrees.
-    EXPECT_TRUE(Near(surface, px + 40, py, colour::kArrow));
-    EXPECT_TRUE(Near(surface, px, py - 40, colour::kArrow));
-    EXPECT_FALSE(Near(surface, px + 100, py, colour::kArrow));
-    EXPECT_FALSE(Near(surface, px, py - 100, colour::kArrow));
+    EXPECT_TRUE(Near(surface, px + 40, py, fields::kArrowColour));
+    EXPECT_TRUE(Near(surface, px, py - 40, fields::kArrowColour));
+    EXPECT_FALSE(Near(surface, px + 100, py, fields::kArrowColour));
+    EXPECT_FALSE(Near(surface, px, py - 100, fields::kArrowColour));
     f.m_bearingDragSection = 0;
     draw(surface);
-    EXPECT_TRUE(Near(surface, px + 180, py, colour::kArrow));
-    EXPECT_TRUE(Near(surface, px, py - 180, colour::kArrow));
+    EXPECT_TRUE(Near(surface, px + 180, py, fields::kArrowColour));
+    EXPECT_TRUE(Near(surface, px, py - 180, fields::kArrowColour));
     // The handle's outline, 10 across the shaft from 210 to 230 along it.
-    EXPECT_TRUE(Near(surface, px + 220, py - 10, colour::kArrowHandle));
-    EXPECT_TRUE(Near(surface, px + 220, py + 10, colour::kArrowHandle));
-    EXPECT_FALSE(Near(surface, px + 220, py - 20, colour::kArrowHandle));
+    EXPECT_TRUE(Near(surface, px + 220, py - 10, fields::kArrowHandleColour));
+    EXPECT_TRUE(Near(surface, px + 220, py + 10, fields::kArrowHandleColour));
+    EXPECT_FALSE(Near(surface, px + 220, py - 20, fields::kArrowHandleColour));
 
     // On a page (drawn in points) the arrows are as long as on the screen.
     f.m_bearingDragSection = -1;
@@ -169,10 +168,10 @@ TEST_F(FieldDrawingTest, BearingArrowsAreFiftyLongAndFiveTimesThatWhileSelected)
         platform::Canvas canvas(surface);
         fields::DrawBearingArrow(canvas, f, Transform(), 0, paper);
     }
-    EXPECT_TRUE(Near(surface, px + 40, py, colour::kArrow));
-    EXPECT_TRUE(Near(surface, px, py - 40, colour::kArrow));
-    EXPECT_FALSE(Near(surface, px + 100, py, colour::kArrow));
-    EXPECT_FALSE(Near(surface, px, py - 100, colour::kArrow));
+    EXPECT_TRUE(Near(surface, px + 40, py, fields::kArrowColour));
+    EXPECT_TRUE(Near(surface, px, py - 40, fields::kArrowColour));
+    EXPECT_FALSE(Near(surface, px + 100, py, fields::kArrowColour));
+    EXPECT_FALSE(Near(surface, px, py - 100, fields::kArrowColour));
 }
 
 TEST_F(FieldDrawingTest, AVertexSharedByThreeSectionsGetsOneHeightLabelPerSection)

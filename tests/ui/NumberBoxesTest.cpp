@@ -124,4 +124,34 @@ TEST_F(NumberBoxesTest, WholeNumbersPointNumbersDegreesAndLengths)
     EXPECT_DOUBLE_EQ(length, 5.5);
 }
 
+TEST_F(NumberBoxesTest, ABoxOfNoNamedFieldTakesAnyNumberAndRefusesTheRestPlainly)
+{
+    struct Case {
+        const char* text;
+        bool number;   // ReadAnyNumber takes it
+        bool integer;  // ReadAnyInteger takes it
+        double value;
+    };
+    const Case cases[] = {
+        {" 12 ", true, true, 12}, {"-0.25", true, false, -0.25}, {"1e3", true, false, 1000},
+        {"", false, false, 0},    {"12a", false, false, 0},      {"nan", false, false, 0},
+        {"inf", false, false, 0}, {"1e999", false, false, 0},    {"3000000000", true, false, 3e9},
+        {"- 4", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_box->ChangeValue(c.text);
+        double number = 7;
+        const std::size_t before = m_prompt->MessageCount();
+        EXPECT_EQ(kit::ReadAnyNumber(m_box, number), c.number);
+        EXPECT_DOUBLE_EQ(number, c.number ? c.value : 7);
+        if (!c.number) EXPECT_EQ(m_prompt->LastText(), kit::kEnterNumber);
+        int integer = 7;
+        EXPECT_EQ(kit::ReadAnyInteger(m_box, integer), c.integer);
+        EXPECT_EQ(integer, c.integer ? static_cast<int>(c.value) : 7);
+        if (!c.integer) EXPECT_EQ(m_prompt->LastText(), kit::kEnterInteger);
+        EXPECT_EQ(m_prompt->MessageCount(), before + (c.number ? 0 : 1) + (c.integer ? 0 : 1));
+    }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "coords/TransformCommandTable.h"
 #include "document/BrantlowDoc.h"
 #include "export/DocumentExports.h"
+#include "export/DrainShapeExport.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportMultiplane.h"
 #include "import/AmwImport.h"
@@ -179,9 +180,9 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
 {
     kit::RegisterAll();
     kit::Context context;
-    for (int id :
-         {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
-          exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw, 33448})
+    for (int id : {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
+                   exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw,
+                   exportfmt::kCommandExportAgd, exportfmt::kCommandExportDrainShape, 33448})
         EXPECT_TRUE(kit::IsRegistered(id)) << id;
     // The pipes DRW waits for the pipe network.
     EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportPipesDrw));
