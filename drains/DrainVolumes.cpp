@@ -12,6 +12,7 @@
 #include "platform/Prompt.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportShell.h"
+#include "reports/ReportText.h"
 
 namespace drains {
 
@@ -189,12 +190,12 @@ bool CDrain::WriteFieldReport(CDrainView& view, const VolumeWalk& walk)
     std::vector<std::string> lines = {kFieldReportHeader};
     for (std::size_t k = 1; k < walk.stations.size(); ++k) {
         const StationVolume& s = walk.stations[k];
-        char line[256];
-        std::snprintf(line, sizeof line, "%.3f,%.3f,%7.3f,%5.1f,%8.3f,%8.3f,%8.3f,%8.3f,%s", s.x,
-                      s.y, s.chainage, s.distance, s.cutArea / (f * f), s.cutVolume / (f * f * f),
-                      s.fillArea / (f * f), s.fillVolume / (f * f * f),
-                      s.groundContinued ? "continued" : "");
-        lines.push_back(line);
+        using reports::Sprintf;
+        lines.push_back(reports::CsvLine(
+            {Sprintf("%.3f", s.x), Sprintf("%.3f", s.y), Sprintf("%7.3f", s.chainage),
+             Sprintf("%5.1f", s.distance), Sprintf("%8.3f", s.cutArea / (f * f)),
+             Sprintf("%8.3f", s.cutVolume / (f * f * f)), Sprintf("%8.3f", s.fillArea / (f * f)),
+             Sprintf("%8.3f", s.fillVolume / (f * f * f)), s.groundContinued ? "continued" : ""}));
     }
     const std::string path = std::string(doc->GetDrive()) + doc->GetDirectory() + kFieldReport;
     reports::CReportFile writer;

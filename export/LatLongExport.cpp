@@ -23,6 +23,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "reports/ReportFile.h"
 #include "reports/RtfListing.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
@@ -703,8 +704,7 @@ bool LatLongExport::PointLines(int kind, std::vector<std::string>& l)
         kind == kLatLongRtf
             ? "       Point         East           North             Latitude            Longitude"
             : "Point,East,North,Latitude,Longitude");
-    const char* format =
-        kind == kLatLongRtf ? "%10d%17.3f%17.3f%20.9f%20.9f" : "%10d,%17.3f,%17.3f,%20.9f,%20.9f";
+    const char* format = "%10d%17.3f%17.3f%20.9f%20.9f";
     const CPointDatabase& points = m_doc.m_points;
     for (int block = 0; block < 2; ++block) {
         if (block == 0 ? !options.controlPoints : !options.points) continue;
@@ -715,7 +715,12 @@ bool LatLongExport::PointLines(int kind, std::vector<std::string>& l)
             double lat = 0, lon = 0;
             const double x = points.GetX(rec), y = points.GetY(rec);
             if (!Convert(x, y, lat, lon)) return false;
-            l.push_back(Format(format, points.GetPointNumber(rec), x, y, lat, lon));
+            if (kind == kLatLongRtf)
+                l.push_back(Format(format, points.GetPointNumber(rec), x, y, lat, lon));
+            else
+                l.push_back(reports::CsvLine({Format("%10d", points.GetPointNumber(rec)),
+                                              Format("%17.3f", x), Format("%17.3f", y),
+                                              Format("%20.9f", lat), Format("%20.9f", lon)}));
         }
     }
     return true;

@@ -17,6 +17,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "reports/ReportFile.h"
 #include "surface/SurfaceServices.h"
 #include "import/BinaryReader.h"
 #include "surface/FormTri.h"
@@ -194,12 +195,13 @@ std::string CExportAG3::BreaklineListing() const
     for (const auto& b : m_breaklines) {
         if (b.count < 2) continue;
         for (int v = 0; v < b.count; ++v) {
-            std::snprintf(
-                line, sizeof line,
-                v + 1 < b.count ? "%d,%.3f,%.3f,100.0,BL\r\n" : "%d,%.3f,%.3f,100.0,BLE\r\n",
-                ++number, b.north[static_cast<std::size_t>(v)],
-                b.east[static_cast<std::size_t>(v)]);
-            text += line;
+            const auto at = static_cast<std::size_t>(v);
+            std::snprintf(line, sizeof line, "%.3f", b.north[at]);
+            const std::string north = line;
+            std::snprintf(line, sizeof line, "%.3f", b.east[at]);
+            text += reports::CsvLine({std::to_string(++number), north, line, "100.0",
+                                      v + 1 < b.count ? "BL" : "BLE"}) +
+                    "\r\n";
         }
     }
     return text;

@@ -10,6 +10,8 @@
 #include "document/BrantlowDoc.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
+#include "reports/ReportFile.h"
+#include "reports/ReportText.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -82,15 +84,14 @@ std::vector<std::string> PipeCsvLines(const CPipes& network)
 {
     std::vector<std::string> lines{"type,name,length"};
     const char* headings[] = {"Main", "SubMain", "Lateral"};
-    char line[512];
     for (int kind = 0; kind < 3; ++kind) {
         lines.emplace_back(headings[kind]);
         for (const auto& p : network.pipes) {
             const int k = p->kind == CPipe::kMain ? 0 : p->kind == CPipe::kSubmain ? 1 : 2;
             if (k != kind) continue;
             const double length = p->designChainages.size() > 1 ? p->designChainages.back() : 0;
-            std::snprintf(line, sizeof line, ",%s,%.01f", p->name.c_str(), length);
-            lines.emplace_back(line);
+            // The name is the user's: quoted, and never read as a formula.
+            lines.push_back(reports::CsvLine({"", p->name, reports::Sprintf("%.01f", length)}));
         }
     }
     return lines;

@@ -52,7 +52,43 @@ HPDF_Font PdfReport::Helvetica()
 
 HPDF_Page PdfReport::AddPage()
 {
-    return m_doc ? HPDF_AddPage(m_doc) : nullptr;
+    if (!m_doc) return nullptr;
+    HPDF_Page page = HPDF_AddPage(m_doc);
+    if (page) ++m_pages;
+    return page;
+}
+
+HPDF_Image PdfReport::LoadPng(const std::vector<unsigned char>& png)
+{
+    if (!m_doc) return nullptr;
+    if (png.empty()) {
+        // libHaru's own reader would take an empty buffer for a stream error.
+        ReportPdfError(m_state, HPDF_INVALID_PNG_IMAGE, 0);
+        return nullptr;
+    }
+    return HPDF_LoadPngImageFromMem(m_doc, png.data(), static_cast<HPDF_UINT>(png.size()));
+}
+
+HPDF_Page PdfPageFlow::NewPage()
+{
+    m_page = m_pdf.AddPage();
+    m_y = m_top;
+    return m_page;
+}
+
+bool PdfPageFlow::Reserve(double needed)
+{
+    if (m_page && m_y - needed >= m_bottom) return false;
+    NewPage();
+    return true;
+}
+
+bool PdfPageFlow::Line(HPDF_Font font, double size, double x, double dy, const std::string& text)
+{
+    const bool started = Reserve(dy);
+    if (!started) m_y -= dy;
+    if (m_page) PdfText(m_page, font, size, x, m_y, text);
+    return started;
 }
 
 bool PdfReport::Finish(const std::string& path)
@@ -93,6 +129,16 @@ bool PdfReport::Finish(const std::string& path)
     platform::CurrentPrompt().Message(Sprintf(reports::kCreated, path.c_str()));
     OpenReport(path);
     return true;
+}
+
+void PdfText(HPDF_Page page, HPDF_Font font, double size, double x, double y,
+             const std::string& text)
+{
+    if (!page || !font) return;
+    HPDF_Page_BeginText(page);
+    HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(size));
+    PdfTextOut(page, x, y, ReplacedAll(text, "\t", "    "));
+    HPDF_Page_EndText(page);
 }
 
 void PdfTextOut(HPDF_Page page, double x, double y, const std::string& text)

@@ -13,6 +13,7 @@
 #include <hpdf.h>
 
 #include <string>
+#include <vector>
 
 namespace reports {
 
@@ -48,6 +49,11 @@ public:
     HPDF_Font Courier();
     HPDF_Font Helvetica();
     HPDF_Page AddPage();
+    // The pages added so far.
+    int PageCount() const { return m_pages; }
+    // A PNG image held in memory; null (and the run failed, the handler told
+    // the user) when libHaru cannot read it.
+    HPDF_Image LoadPng(const std::vector<unsigned char>& png);
 
     // Saves, frees the document, announces kCreated and opens the file. False,
     // with nothing announced, after any libHaru error or a failed write.
@@ -58,8 +64,46 @@ private:
     HPDF_Doc m_doc = nullptr;
     HPDF_Font m_courier = nullptr;
     HPDF_Font m_helvetica = nullptr;
+    int m_pages = 0;
 };
 
+// Lines laid down the pages of a report from the top, each page's lines
+// between `top` and `bottom` (points from the page's bottom edge): whatever
+// does not fit above the bottom goes on a new page, so a report has as many
+// pages as its lines need.
+class PdfPageFlow {
+public:
+    PdfPageFlow(PdfReport& pdf, double top, double bottom)
+        : m_pdf(pdf), m_top(top), m_bottom(bottom)
+    {
+    }
+    // The current page; null before the first.
+    HPDF_Page Page() const { return m_page; }
+    double Y() const { return m_y; }
+    void SetY(double y) { m_y = y; }
+    double Top() const { return m_top; }
+    void SetTop(double top) { m_top = top; }
+    double Bottom() const { return m_bottom; }
+    // A new page, the line position back at the top.
+    HPDF_Page NewPage();
+    // Starts a new page when `needed` points below the line position would
+    // pass the bottom (or there is no page yet); true when it did.
+    bool Reserve(double needed);
+    // Moves down by dy (to the top of a new page when the line would pass the
+    // bottom), then writes the text at x. True when a new page was started.
+    bool Line(HPDF_Font font, double size, double x, double dy, const std::string& text);
+
+private:
+    PdfReport& m_pdf;
+    HPDF_Page m_page = nullptr;
+    double m_top, m_bottom;
+    double m_y = 0;
+};
+
+// Text at (x, y) in its own text object, in the font and size; a tab
+// becomes four blanks.
+void PdfText(HPDF_Page page, HPDF_Font font, double size, double x, double y,
+             const std::string& text);
 // Text at (x, y) within a text object that is open.
 void PdfTextOut(HPDF_Page page, double x, double y, const std::string& text);
 // Text centred across the page at height y, within an open text object.

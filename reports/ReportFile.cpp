@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -119,12 +121,28 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     return true;
 }
 
+bool IsCsvNumber(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string number(text.substr(first, last - first + 1));
+    // strtod would also take hex, "inf" and "nan": only decimal figures count.
+    if (number.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size() && errno != ERANGE && std::isfinite(value);
+}
+
 std::string CsvText(std::string_view text)
 {
     std::string field(text);
-    if (!field.empty() &&
-        (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
-        field.insert(field.begin(), '\'');
+    if (!field.empty()) {
+        const char c = field[0];
+        const bool formula = c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+        if (formula && !IsCsvNumber(field)) field.insert(field.begin(), '\'');
+    }
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";
     for (char c : field) {
@@ -133,6 +151,16 @@ std::string CsvText(std::string_view text)
     }
     quoted += '"';
     return quoted;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += CsvText(fields[i]);
+    }
+    return line;
 }
 
 CReportFile::CReportFile() = default;

@@ -112,10 +112,16 @@ inline constexpr const char* kErrorWritingRtf =
     "aborting";
 inline constexpr const char* kNothingToDisplay = "There is nothing to display/print!";
 
-// One field of a CSV line built from the job's own text (names, descriptions):
-// quoted when it holds a comma, a quote or a line break, and a leading = + - @
-// kept from being read as a formula by a spreadsheet.
+// One field of a CSV line, as RFC 4180 has it: quoted (quotes doubled) when
+// it holds a comma, a quote or a line break. A field a spreadsheet would run
+// as a formula (one starting with = + - @, a tab or a carriage return) gets
+// a leading apostrophe, so that it is read as text; a real number (blanks
+// around it allowed, "-12.5", "+3", "1e6") stays a number.
 std::string CsvText(std::string_view text);
+// Whether the field, less blanks at either end, is a finite real number.
+bool IsCsvNumber(std::string_view text);
+// The fields, each through CsvText, joined by commas.
+std::string CsvLine(const std::vector<std::string>& fields);
 
 // Writes `bytes` to path through a temporary file in the same folder that is
 // renamed over it. False with the reason in *error; *opened tells whether the

@@ -20,7 +20,7 @@ packages=(
   xvfb xauth openbox
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-calc-nogui
   python3
 )
 

@@ -15,6 +15,7 @@
 #include "gradingreports/GradingReports.h"
 #include "gradingreports/PlanarReport.h"
 #include "kit/ui/CommandRegistry.h"
+#include "reports/ui/CombinedReportDlg.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -117,6 +118,7 @@ void RegisterReportCommands()
         kit::Register(id, RunGradingReport, HasFieldAndGrid);
     kit::Register(
         kCmdPlanarReport, [](const kit::Context& c, int) { RunPlanarReport(c); }, HasField);
+    RegisterCombinedReportCommands();
 }
 
 }  // namespace reportsui

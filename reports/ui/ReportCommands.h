@@ -1,5 +1,6 @@
 // The plan view's report commands: the point, elevation and cut/fill reports
-// (RTF and CSV), the field edge list and the planar levelling report.
+// (RTF and CSV), the field edge list, the planar levelling report and the
+// combined report (PDF and CSV).
 #pragma once
 
 namespace reportsui {

@@ -85,6 +85,13 @@ TEST_F(PipeJobCommands, TheCsvListHasEachKindUnderItsHeading)
     EXPECT_EQ(pipes::PipeCsvLines(Network()),
               (std::vector<std::string>{"type,name,length", "Main", ",m,123.5", "SubMain",
                                         ",s,12.2", "Lateral", ",l1,0.0"}));
+    // A user's name keeps its own column and is never run as a formula.
+    Put("a,b", CPipe::kLateral, {0, 10}, {7, 7}).designChainages = {0, 5};
+    Put("=HYPERLINK(\"x\")", CPipe::kLateral, {0, 10}, {8, 8}).designChainages = {0, 6};
+    const std::vector<std::string> lines = pipes::PipeCsvLines(Network());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], ",\"a,b\",5.0");
+    EXPECT_EQ(lines[8], ",\"'=HYPERLINK(\"\"x\"\")\",6.0");
     EXPECT_EQ(pipes::CsvReportPath("report"), "report.csv");
     EXPECT_EQ(pipes::CsvReportPath("report.csv"), "report.csv");
     EXPECT_EQ(pipes::CsvReportPath("report.CSV"), "report.CSV.csv");

@@ -157,11 +157,65 @@ TEST_F(ReportFileTest, TextCannotInjectRtf)
 
 TEST_F(ReportFileTest, CsvTextKeepsItsColumnAndIsNoFormula)
 {
-    EXPECT_EQ(reports::CsvText("North paddock"), "North paddock");
-    EXPECT_EQ(reports::CsvText("a,b"), "\"a,b\"");
-    EXPECT_EQ(reports::CsvText("say \"hi\", then"), "\"say \"\"hi\"\", then\"");
-    EXPECT_EQ(reports::CsvText("=HYPERLINK(1)"), "'=HYPERLINK(1)");
-    EXPECT_EQ(reports::CsvText("@x"), "'@x");
+    struct Case {
+        const char* text;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"North paddock", "North paddock"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\", then", "\"say \"\"hi\"\", then\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"=HYPERLINK(1)", "'=HYPERLINK(1)"},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"@x", "'@x"},
+        {"+cmd", "'+cmd"},
+        {"-2+3", "'-2+3"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"-", "'-"},
+        {"-inf", "'-inf"},
+        {"-0x10", "'-0x10"},
+        // Real numbers stay numbers.
+        {"-12.5", "-12.5"},
+        {"+3", "+3"},
+        {"-1e6", "-1e6"},
+        {"  -0.250   ", "  -0.250   "},
+        {"12", "12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reports::CsvText(c.text), c.field) << c.text;
+    EXPECT_EQ(reports::CsvLine({"1", "a,b", "=1+1", "-4.5"}), "1,\"a,b\",'=1+1,-4.5");
+}
+
+// LibreOffice Calc, reading a CSV of the writer, finds each field in its own
+// cell, the job's texts as text and the numbers as numbers.
+TEST_F(ReportFileTest, CalcReadsCsvFieldsAsWritten)
+{
+    if (!reporttest::HaveProgram("soffice")) GTEST_SKIP() << "soffice is not installed";
+    const std::vector<std::vector<std::string>> rows = {
+        {"Name", "Volume"},   {"=HYPERLINK(\"x\")", "-1234.5"},
+        {"a,b", "1500000"},   {"@SUM(A1:A2)", "+7"},
+        {"-1+2", "  -3.250"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& r : rows) lines.push_back(reports::CsvLine(r));
+    CReportFile writer;
+    writer.m_announce = false;
+    writer.WriteCsv(lines, m_dir / "cells.csv");
+    ASSERT_FALSE(writer.m_bError);
+    const reporttest::CalcRows cells =
+        reporttest::LibreOfficeCells(m_dir / "cells.csv", m_dir.Path());
+    ASSERT_EQ(cells.size(), rows.size());
+    const char* texts[] = {"'=HYPERLINK(\"x\")", "a,b", "'@SUM(A1:A2)", "'-1+2"};
+    const double numbers[] = {-1234.5, 1500000, 7, -3.25};
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(cells[r].size(), 2u) << r;
+        EXPECT_EQ(cells[r][0].text, texts[r - 1]);
+        EXPECT_FALSE(cells[r][0].number || cells[r][0].formula) << r;
+        EXPECT_TRUE(cells[r][1].number) << r;
+        EXPECT_DOUBLE_EQ(std::stod(cells[r][1].text), numbers[r - 1]);
+    }
 }
 
 // The listings of other commands are documents of the same writer.

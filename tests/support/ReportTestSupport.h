@@ -99,4 +99,121 @@ inline std::vector<std::string> LibreOfficeText(const std::vector<std::string>& 
     return texts;
 }
 
+// One cell as LibreOffice Calc reads it from a CSV file: its text, and
+// whether Calc took it as a number or as a formula.
+struct CalcCell {
+    std::string text;
+    bool number = false;
+    bool formula = false;
+};
+using CalcRows = std::vector<std::vector<CalcCell>>;
+
+namespace detail {
+
+inline std::string XmlAttribute(const std::string& tag, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+inline std::string XmlUnescaped(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const std::size_t end = text.find(';', i);
+        const std::string entity = text.substr(i + 1, end - i - 1);
+        out += entity == "amp"    ? "&"
+               : entity == "lt"   ? "<"
+               : entity == "gt"   ? ">"
+               : entity == "quot" ? "\""
+               : entity == "apos" ? "'"
+                                  : "?";
+        i = end;
+    }
+    return out;
+}
+
+// The text of a cell's body: its paragraphs, <text:s/> as blanks.
+inline std::string CellText(const std::string& body)
+{
+    std::string out;
+    std::size_t i = 0;
+    bool inParagraph = false, firstParagraph = true;
+    while (i < body.size()) {
+        if (body[i] != '<') {
+            const std::size_t next = std::min(body.find('<', i), body.size());
+            if (inParagraph) out += XmlUnescaped(body.substr(i, next - i));
+            i = next;
+            continue;
+        }
+        const std::size_t close = body.find('>', i);
+        const std::string tag = body.substr(i, close - i + 1);
+        if (tag.rfind("<text:s", 0) == 0 && (tag[7] == ' ' || tag[7] == '/' || tag[7] == '>')) {
+            const std::string c = XmlAttribute(tag, "text:c");
+            out += std::string(c.empty() ? 1 : std::stoul(c), ' ');
+        } else if (tag.rfind("<text:p", 0) == 0) {
+            if (!firstParagraph) out += '\n';
+            firstParagraph = false;
+            inParagraph = tag[tag.size() - 2] != '/';
+        } else if (tag == "</text:p>") {
+            inParagraph = false;
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+}  // namespace detail
+
+// The cells of a CSV file (comma separated, double quotes) as LibreOffice
+// Calc reads them, through a flat OpenDocument spreadsheet it converts the
+// file to; trailing empty cells of a row are left out. Empty when soffice is
+// missing or the conversion failed.
+inline CalcRows LibreOfficeCells(const std::string& csvFile, const std::string& scratch)
+{
+    CalcRows rows;
+    if (!HaveProgram("soffice")) return rows;
+    Run("soffice", {"-env:UserInstallation=file://" + scratch + "lo-profile", "--headless",
+                    "--infilter=CSV:44,34,76,1", "--convert-to", "fods", "--outdir",
+                    scratch + "lo-cells", csvFile});
+    const std::string stem = std::filesystem::path(csvFile).stem();
+    const std::string doc = ReadFile(scratch + "lo-cells/" + stem + ".fods");
+    std::size_t at = doc.find("<table:table ");
+    const std::size_t end = doc.find("</table:table>", at == std::string::npos ? 0 : at);
+    while (at != std::string::npos && (at = doc.find("<table:table-row", at)) < end) {
+        const std::size_t rowEnd = doc.find("</table:table-row>", at);
+        std::vector<CalcCell> row;
+        std::size_t c = at;
+        while ((c = doc.find("<table:table-cell", c)) < rowEnd) {
+            const std::size_t tagEnd = doc.find('>', c);
+            const std::string tag = doc.substr(c, tagEnd - c + 1);
+            CalcCell cell;
+            cell.number = detail::XmlAttribute(tag, "office:value-type") == "float";
+            cell.formula = !detail::XmlAttribute(tag, "table:formula").empty();
+            std::size_t next = tagEnd + 1;
+            if (tag[tag.size() - 2] != '/') {
+                const std::size_t close = doc.find("</table:table-cell>", tagEnd);
+                cell.text = detail::CellText(doc.substr(tagEnd + 1, close - tagEnd - 1));
+                next = close;
+            }
+            const std::string repeated = detail::XmlAttribute(tag, "table:number-columns-repeated");
+            const std::size_t times = repeated.empty() ? 1 : std::stoul(repeated);
+            for (std::size_t k = 0; k < times && k < 1024; ++k) row.push_back(cell);
+            c = next;
+        }
+        while (!row.empty() && row.back().text.empty() && !row.back().formula) row.pop_back();
+        rows.push_back(row);
+        at = rowEnd;
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
 }  // namespace reporttest

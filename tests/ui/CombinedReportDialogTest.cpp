@@ -1,0 +1,169 @@
+// The combined report's dialog under Xvfb, run through the plan view's two
+// commands on the sample job: its captions and the controls each form
+// offers, the PDF with a picture of the plan drawn in memory, the CSV, and
+// input it cannot use, which is told while the dialog stays open.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "kit/ui/CommandRegistry.h"
+#include "reports/ReportShell.h"
+#include "reports/ui/CombinedReportDlg.h"
+#include "tests/support/ReportTestSupport.h"
+#include "tests/ui/DialogDriving.h"
+#include "tests/ui/PlanSampleViewTest.h"
+
+namespace {
+
+using reportsui::CCombinedReport;
+
+class CombinedReportDialogTest : public PlanSampleViewTest {
+protected:
+    void AfterStartUp() override
+    {
+        reportsui::RegisterCombinedReportCommands();
+        reports::SetReportOpenerForTesting([this](const std::string& p) { m_opened.push_back(p); });
+    }
+    void BeforeShutDown() override { reports::SetReportOpenerForTesting(nullptr); }
+
+    // The sample job's plan view, its first section given figures.
+    CBrantlowView* Open()
+    {
+        CBrantlowView* view = OpenSample();
+        if (!view) return nullptr;
+        CField* field = fields::GetField(*view->GetJob());
+        EXPECT_NE(field, nullptr);
+        if (field && field->GetSectionCount() > 0) {
+            field->SetSectionDefaults();
+            field->m_name[0] = "Whole job";
+            field->m_type[0] = CField::kVariable;
+            field->m_cutArea[0] = 12000;
+            field->m_cutVol[0] = -3456;
+            field->m_fillArea[0] = 8000;
+            field->m_fillVol[0] = 2345;
+            field->m_reportHeader = "Stored header";
+        }
+        return view;
+    }
+
+    static bool Enabled(wxDialog* d, int id) { return d->FindWindow(id)->IsEnabled(); }
+    static std::string TextOf(wxDialog* d, int id)
+    {
+        return dynamic_cast<wxTextCtrl*>(d->FindWindow(id))->GetValue().utf8_string();
+    }
+    static void Set(wxDialog* d, int id, const std::string& text)
+    {
+        dynamic_cast<wxTextCtrl*>(d->FindWindow(id))->SetValue(wxString::FromUTF8(text));
+    }
+    static void Check(wxDialog* d, int id)
+    {
+        dynamic_cast<wxCheckBox*>(d->FindWindow(id))->SetValue(true);
+    }
+
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(CombinedReportDialogTest, PdfFormWritesTheReportWithAPictureOfThePlan)
+{
+    CBrantlowView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string path = m_jobs.Path("combined.pdf");
+    bool seen = false;
+    uitest::WhenModal(
+        [&](wxDialog* d) {
+            seen = true;
+            EXPECT_EQ(d->GetTitle(), "Combined Report (PDF)");
+            for (int id : {CCombinedReport::kPipeReportId, CCombinedReport::kNaturalId,
+                           CCombinedReport::kDesignId, CCombinedReport::kCutFillId,
+                           CCombinedReport::kPondingId, CCombinedReport::kOneToPageId,
+                           CCombinedReport::kTwoToPageId, CCombinedReport::kHeaderTextId})
+                EXPECT_TRUE(Enabled(d, id)) << id;
+            EXPECT_FALSE(Enabled(d, CCombinedReport::kTopsoilId));
+            EXPECT_FALSE(Enabled(d, CCombinedReport::kTopsoilDepthId));
+            EXPECT_EQ(TextOf(d, CCombinedReport::kHeaderTextId), "Stored header");
+            Set(d, CCombinedReport::kHeaderTextId, "North block\nspring levelling");
+            Check(d, CCombinedReport::kNaturalId);
+            Set(d, CCombinedReport::kReportNameId, path);
+            EXPECT_TRUE(
+                uitest::SaveWindowShot(d, "CombinedReport.pdf", std::chrono::milliseconds(50)));
+            uitest::Press(d, wxID_OK);
+        },
+        300, std::chrono::milliseconds(50));
+    ASSERT_TRUE(kit::Run(reportsui::kCmdCombinedPdf, ContextOf(view)));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(m_prompt->LastText(), "PDF file " + path + " created");
+    EXPECT_EQ(m_opened, std::vector<std::string>{path});
+    CField* field = fields::GetField(*view->GetJob());
+    EXPECT_EQ(field->m_reportHeader, "North block\nspring levelling");
+    if (!reporttest::HaveProgram("pdftotext") || !reporttest::HaveProgram("pdfimages")) return;
+    const std::string text = m_jobs.Path("combined.txt");
+    ASSERT_EQ(reporttest::Run("pdftotext", {"-layout", path, text}), 0);
+    const std::string content = reporttest::ReadFile(text);
+    for (const char* expected : {"Land Grading Report", "North block", "spring levelling",
+                                 "Natural Surface", "Field Name: Whole job", "-3456.000"})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected << "\n" << content;
+    const std::string list = m_jobs.Path("images.txt");
+    reporttest::Run("sh", {"-c", "pdfimages -list \"$1\" > \"$2\"", "sh", path, list});
+    EXPECT_NE(reporttest::ReadFile(list).find("2970  2100"), std::string::npos)
+        << reporttest::ReadFile(list);
+    // The picture's page, in the screenshot folder beside the dialog's shot.
+    if (reporttest::HaveProgram("pdftoppm")) {
+        std::filesystem::create_directories(BRANTLOW_SCREENSHOT_DIR);
+        EXPECT_EQ(reporttest::Run("pdftoppm", {"-png", "-r", "40", "-f", "2", "-singlefile", path,
+                                               std::string(BRANTLOW_SCREENSHOT_DIR) +
+                                                   "/CombinedReport.picturePage"}),
+                  0);
+    }
+}
+
+TEST_F(CombinedReportDialogTest, CsvFormTellsWhatItCannotUseAndWritesTheTopsoilColumns)
+{
+    CBrantlowView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string path = m_jobs.Path("combined.csv");
+    bool seen = false;
+    uitest::WhenModal(
+        [&](wxDialog* d) {
+            seen = true;
+            EXPECT_EQ(d->GetTitle(), "Report (CSV)");
+            for (int id : {CCombinedReport::kPipeReportId, CCombinedReport::kNaturalId,
+                           CCombinedReport::kDesignId, CCombinedReport::kCutFillId,
+                           CCombinedReport::kPondingId, CCombinedReport::kOneToPageId,
+                           CCombinedReport::kTwoToPageId, CCombinedReport::kHeaderTextId})
+                EXPECT_FALSE(Enabled(d, id)) << id;
+            EXPECT_TRUE(Enabled(d, CCombinedReport::kTopsoilId));
+            EXPECT_TRUE(Enabled(d, CCombinedReport::kTopsoilDepthId));
+            EXPECT_TRUE(
+                uitest::SaveWindowShot(d, "CombinedReport.csv", std::chrono::milliseconds(50)));
+            // No name: told, and the dialog stays.
+            uitest::Press(d, wxID_OK);
+            EXPECT_TRUE(d->IsModal());
+            EXPECT_TRUE(m_prompt->Saw("Please give the report a name"));
+            // A depth that is no number: told, and what was typed stays.
+            Set(d, CCombinedReport::kReportNameId, path);
+            Check(d, CCombinedReport::kTopsoilId);
+            Set(d, CCombinedReport::kTopsoilDepthId, "ten");
+            uitest::Press(d, wxID_OK);
+            EXPECT_TRUE(d->IsModal());
+            EXPECT_TRUE(m_prompt->Saw("The topsoil depth must be a number."));
+            EXPECT_EQ(TextOf(d, CCombinedReport::kReportNameId), path);
+            EXPECT_FALSE(std::filesystem::exists(path));
+            Set(d, CCombinedReport::kTopsoilDepthId, "0.1");
+            uitest::Press(d, wxID_OK);
+        },
+        300, std::chrono::milliseconds(50));
+    ASSERT_TRUE(kit::Run(reportsui::kCmdCombinedCsv, ContextOf(view)));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(m_prompt->LastText(), "CSV file " + path + " created");
+    EXPECT_EQ(m_opened, std::vector<std::string>{path});
+    const std::string csv = reporttest::ReadFile(path);
+    EXPECT_EQ(csv.rfind("Section,Cut/Fill,Borrow,Cut Area,Cut Volume,Topsoil Depth,Cut ", 0), 0u)
+        << csv;
+    EXPECT_NE(csv.find("\r\n       1,"), std::string::npos) << csv;
+}
+
+}  // namespace
