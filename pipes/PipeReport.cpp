@@ -505,7 +505,7 @@ bool Writer::ProfilePages(const std::vector<int>& order)
     const double gap = 30;
     int row = 0;
     double x = 0;
-    bool fresh = true;
+    bool drawn = false;  // a box on this page already
     for (int index : order) {
         const CPipe& p = m_network.GetPipe(index);
         const double W = m_W;
@@ -516,10 +516,12 @@ bool Writer::ProfilePages(const std::vector<int>& order)
             if (!page) return false;
             row = 0;
             x = 0.1 * W;
-            fresh = true;
+            drawn = false;
         }
-        if (!fresh &&
-            (p.kind == CPipe::kMain || (x > 0.1 * W + 1e-6 && 0.05 * W + x + width > 0.9 * W))) {
+        // A main starts a row of its own; another box starts a new row when
+        // it does not fit in what is left of this one.
+        if ((p.kind == CPipe::kMain && drawn) ||
+            (x > 0.1 * W + 1e-6 && 0.05 * W + x + width > 0.9 * W)) {
             ++row;
             x = 0.1 * W;
         }
@@ -528,6 +530,7 @@ bool Writer::ProfilePages(const std::vector<int>& order)
             if (!page) return false;
             row = 0;
             x = 0.1 * m_W;
+            drawn = false;
         }
         const double H = m_H;
         const double S = (H - 10 - 11 * gap) / 10;
@@ -544,13 +547,12 @@ bool Writer::ProfilePages(const std::vector<int>& order)
         HPDF_Page_Stroke(page);
         DrawProfile(page, p, x, bottom, 0.8 * W, S, L, R);
         HPDF_Page_SetRGBStroke(page, 0, 0, 0);
-        fresh = false;
+        drawn = true;
         if (0.05 * W + x + width < 0.9 * W) {
             x += width + 0.05 * W;
         } else {
             ++row;
             x = 0.1 * W;
-            fresh = true;
         }
         if (!m_pdf.Ok()) return false;
     }

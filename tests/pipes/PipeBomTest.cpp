@@ -161,24 +161,27 @@ TEST_F(PipeLibraryFiles, SharedFolderFirstTheUsersWhenItCannotBeWritten)
     ASSERT_TRUE(pipes::ReadPipeLibrary(m_folders, read, error));
     ASSERT_EQ(read.size(), 1u);
 
-    // A shared folder this user cannot write: the user's own copy is made
-    // and read from then on; the shared library stays as it was.
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
-    fs::permissions(m_root + "/shared/pipes", fs::perms::owner_read | fs::perms::owner_exec);
+    // A shared library that cannot be replaced (here a folder stands in its
+    // place, which no user can write over): the user's own copy is made and
+    // read from then on.
+    const std::string shared = m_folders.shared + pipes::kPipeLibraryName;
+    fs::remove(shared);
+    fs::create_directories(shared + "/held");
     rows.push_back(Pipe(150, 0, "V", "PVC", "P2", 6, 5));
     ASSERT_TRUE(pipes::WritePipeLibrary(m_folders, rows, written, error)) << error;
     EXPECT_EQ(written, m_folders.user + pipes::kPipeLibraryName);
-    EXPECT_EQ(ReadAll(m_folders.shared + pipes::kPipeLibraryName), "100,255,V,PVC,P1,6,3.00\n");
+    EXPECT_TRUE(fs::is_directory(shared + "/held"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folders.shared), fs::directory_iterator{}), 1);
     ASSERT_TRUE(pipes::ReadPipeLibrary(m_folders, read, error));
     EXPECT_EQ(read.size(), 2u);
     EXPECT_EQ(pipes::LibraryPathToRead(m_folders, pipes::kPipeLibraryName), written);
-    // Appending keeps what is there.
+    // Appending keeps what is there, in the user's copy.
     ASSERT_TRUE(
         pipes::AppendPipeLibrary(m_folders, {Pipe(200, 0, "", "Clay", "", 1, 1)}, written, error));
+    EXPECT_EQ(written, m_folders.user + pipes::kPipeLibraryName);
     ASSERT_TRUE(pipes::ReadPipeLibrary(m_folders, read, error));
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[2].description, "Clay");
-    fs::permissions(m_root + "/shared/pipes", fs::perms::owner_all);
 }
 
 TEST_F(PipeLibraryFiles, AFailedWriteLeavesTheLibraryWholeAndNoTemporaryFile)
@@ -198,14 +201,21 @@ TEST_F(PipeLibraryFiles, AFailedWriteLeavesTheLibraryWholeAndNoTemporaryFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folders.shared), fs::directory_iterator{}), 1);
 
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+    // A write that cannot replace the library (a folder in its place) is
+    // told, changes nothing and leaves no temporary file.
+    const std::string blocked = m_folders.shared + pipes::kPipeLibraryName;
+    fs::create_directories(blocked + "/held");
+    EXPECT_FALSE(pipes::WritePipeLibrary(sharedOnly, {}, written, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(blocked + "/held"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folders.shared), fs::directory_iterator{}), 2);
+    if (::geteuid() == 0) return;  // root writes any folder
     const std::string before = ReadAll(path);
     fs::permissions(m_folders.shared, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(pipes::WriteFittingLibrary(sharedOnly, {}, written, error));
-    EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
     fs::permissions(m_folders.shared, fs::perms::owner_all);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folders.shared), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folders.shared), fs::directory_iterator{}), 2);
 }
 
 TEST_F(PipeLibraryFiles, AFiveThousandRowLibraryIsReadAndWrittenWhole)

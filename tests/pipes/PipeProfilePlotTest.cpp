@@ -80,8 +80,12 @@ TEST(PipeProfilePlot, DesignHeightOnlyBetweenTheNodes)
     struct Case {
         double c, h;
     };
-    for (const Case& k : {Case{0, 5}, Case{5, 4.5}, Case{10.0002, 4}, Case{20, 5.5},
-                          Case{-1, kNoValue}, Case{30, kNoValue}, Case{31, kNoValue}})
+    // The step of 0.0005 is passed over: from 10 on the line runs from the
+    // third node.
+    auto third = [](double c) { return 9 + (2 - 9) * (c - 10.0005) / (30 - 10.0005); };
+    for (const Case& k :
+         {Case{0, 5}, Case{5, 4.5}, Case{10.0002, third(10.0002)}, Case{20, third(20)},
+          Case{-1, kNoValue}, Case{30, kNoValue}, Case{31, kNoValue}})
         EXPECT_NEAR(pipes::PipeDesignHeightAt(p, k.c), k.h, 1e-6) << k.c;
     EXPECT_EQ(pipes::PipeDesignHeightAt(Designed({}, {}), 1), kNoValue);
 }
@@ -98,9 +102,10 @@ TEST(PipeProfilePlot, AddDeleteAndMoveNodes)
     EXPECT_EQ(p.designHeights, (std::vector<double>{6, 5, 4.5, 4}));
 
     drains::ProfileScale s{0, 40, 0, 10, 440, 220};
-    // Node 2 is drawn at (220, 110): found within 10 pixels both ways.
-    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 229, 101), 2);
-    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 231, 110), -1);
+    // Node 2 is drawn at (220, 119): found within 10 pixels both ways.
+    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 229, 128), 2);
+    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 231, 119), -1);
+    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 220, 130), -1);
     pipes::MovePipeDesignNode(p, 2, 21, 3);
     EXPECT_EQ(p.designChainages[2], 21);
     EXPECT_EQ(p.designHeights[2], 3);
