@@ -444,7 +444,7 @@ void CPipesBOMPipes::OnColourCell(int row, const std::function<bool(wxColour&)>&
     m_grid->SetCellValue(row, kColor, "Color");
     m_grid->SetCellBackgroundColour(row, kColor, colour);
     m_grid->SetCellTextColour(row, kColor, colour);
-    m_grid->RefreshBlock(row, kColor, row, kColor);
+    m_grid->ForceRefresh();
 }
 
 // ---- fittings ----------------------------------------------------------------------------

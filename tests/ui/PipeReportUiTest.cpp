@@ -82,14 +82,15 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
     // Not joined yet: the first question; "Yes" goes back without a report.
     const std::string pdf = m_folder / "sample pipes.pdf";
     auto fillReport = [&](CPipeReport& report) {
-        report.TransferDataToWindow();
+        // Shown first: showing fills the boxes from the dialog's values.
+        report.Show();
+        uitest::Pump(std::chrono::milliseconds(100));
         dynamic_cast<wxTextCtrl*>(report.FindWindow(CPipeReport::IDC_NAME))
             ->SetValue(wxString::FromUTF8(pdf));
         dynamic_cast<wxTextCtrl*>(report.FindWindow(CPipeReport::IDC_HEADER))
             ->SetValue("Sample field\r\nSynthetic survey");
         dynamic_cast<wxCheckBox*>(report.FindWindow(CPipeReport::IDC_SECTIONS))->SetValue(true);
         dynamic_cast<wxCheckBox*>(report.FindWindow(CPipeReport::IDC_QUOTE))->SetValue(true);
-        report.Show();
         uitest::Pump(std::chrono::milliseconds(100));
         EXPECT_TRUE(uitest::SaveWindowShot(&report, "PipeReport.dialog"));
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -134,7 +135,7 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
     });
     for (auto& p : Network().pipes) p->SetJoinsTo("");
     ASSERT_TRUE(frame->RunCommand(pipesui::kCommandPipeReport));
-    ASSERT_EQ(m_asked.size(), 1u);
+    ASSERT_EQ(m_asked.size(), 1u) << m_prompt->LastText();
     EXPECT_EQ(m_asked[0], pipes::kNoJoinsQuestion);
     EXPECT_FALSE(std::filesystem::exists(pdf));
 
