@@ -13,7 +13,6 @@ constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today: what is missing for it.
 constexpr const char* kDrains = "its drain window is not built yet";
-constexpr const char* kPipes = "the pipe report is not built yet";
 constexpr const char* kHydrology =
     "the tracing of drainage lines and the catchments are not built yet";
 constexpr const char* kReports = "the combined report is not built yet";
@@ -142,7 +141,7 @@ const std::vector<PlanCommand>& Table()
         {33456, "Copy", "OnCopyLateral", false, "pipes", R, ""},
         {33457, "Trim", "OnTrimPipe", false, "pipes", R, ""},
         {33458, "Select", "OnSelectPipe", false, "pipes", R, ""},
-        {33497, "PDF Report", "OnPipeReport", false, "pipes", D, kPipes},
+        {33497, "PDF Report", "OnPipeReport", false, "pipes", R, ""},
         // Reports
         {32902, "PDF", "OnCombinedReport", false, "reports", D, kReports},
         {33439, "Planar", "OnPlanarReport", false, "reports", R, ""},

@@ -73,6 +73,11 @@ public:
     // back into the current drain and the Field pane comes to the front.
     virtual void ShowDrainProfile(int outletMode) { (void)outletMode; }
     virtual void OnProfileViewClosed() {}
+    // The Pipe Profile pane shown and filled from the current pipe (a pipe
+    // profile window opened), and filled again (the design moved to
+    // another pipe).
+    virtual void ShowPipeProfile(int outletMode) { (void)outletMode; }
+    virtual void RefreshPipeProfilePane() {}
     // ---- GPS -------------------------------------------------------------------------
     // Docks the GPS feedback pane at the bottom and shows it.
     virtual void ShowGpsFeedbackPane() {}

@@ -12,9 +12,11 @@
 #include "pipes/PipePlanObjects.h"
 #include "pipes/Pipes.h"
 #include "pipes/ui/LateralPipeCopy.h"
+#include "pipes/ui/PipeBomDialogs.h"
 #include "pipes/ui/PipeDefaultsDlg.h"
 #include "pipes/ui/PipeDesignRunner.h"
 #include "pipes/ui/PipeJobDialogs.h"
+#include "pipes/ui/PipeReportDialog.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
 #include "kit/ui/PlanView.h"
@@ -274,6 +276,32 @@ void RegisterNetworkCommands()
             if (!writer.m_bError) reports::OpenReport(path);
         },
         HasNetwork);
+    kit::Register(
+        kCommandPipeSizes,
+        [](const kit::Context& c, int) {
+            if (!NetworkOf(c)) return;
+            CPipesBOMPipes dialog(c.document->GetJob(), c.frame);
+            if (RunPipeDialog(dialog) == wxID_OK) Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandFittings,
+        [](const kit::Context& c, int) {
+            if (!NetworkOf(c)) return;
+            CPipesBOMFittings dialog(c.document->GetJob(), c.frame);
+            if (RunPipeDialog(dialog) == wxID_OK) Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandPipeReport,
+        [](const kit::Context& c, int) {
+            if (!NetworkWithView(c)) return;
+            CPipeReport dialog(c.document->GetJob(), PlanViewOf(c), c.frame);
+            RunPipeDialog(dialog);
+            // The catchments and sizes may have been worked out on the way.
+            Changed(c);
+        },
+        HasPlanPipes);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // The commands on the whole network: Params (33496), Strings to Pipes
 // (33529), Recalculate All (33466), Catchment (33491), Calc Diameter
-// (33492), Dsn Surface (33528) and the CSV Report (33467).
+// (33492), Dsn Surface (33528), the CSV Report (33467), the bills of
+// material (Pipes 33494, Fittings 33495) and the PDF Report (33497).
 #pragma once
 
 #include <functional>
@@ -26,6 +27,9 @@ inline constexpr int kCommandParams = 33496;
 inline constexpr int kCommandCsvReport = 33467;
 inline constexpr int kCommandDepthSurface = 33528;
 inline constexpr int kCommandStringsToPipes = 33529;
+inline constexpr int kCommandPipeSizes = 33494;
+inline constexpr int kCommandFittings = 33495;
+inline constexpr int kCommandPipeReport = 33497;
 
 void RegisterPipeCommands();
 

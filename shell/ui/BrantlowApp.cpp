@@ -21,6 +21,8 @@
 #include "gridlp/ui/GridCommands.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
+#include "pipes/ui/PipeProfilePane.h"
+#include "pipes/ui/PipeProfileView.h"
 #include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -184,6 +186,7 @@ void CBrantlowApp::RegisterProgramPanes()
     CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
     CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
     CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
+    CMainFrame::RegisterPaneFactory(kit::kPipeProfilePane, pipesui::MakePipeProfilePane);
 }
 
 int CBrantlowApp::OnExit()
@@ -244,6 +247,8 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         drainsui::CreateDrainProfileTemplate(m_docManager.get(), CLASSINFO(CBrantlowDocument));
     m_pProfileTemplate =
         drainsui::CreateSectionProfileTemplate(m_docManager.get(), CLASSINFO(CBrantlowDocument));
+    m_pPipeTemplate =
+        pipesui::CreatePipeProfileTemplate(m_docManager.get(), CLASSINFO(CBrantlowDocument));
 
     ResetRunState();
     // The HTML guide; without one, the framework's help file as before.
@@ -295,6 +300,7 @@ void CBrantlowApp::ShutDown()
     m_pPlanTemplate = nullptr;
     m_pDrainageTemplate = nullptr;
     m_pProfileTemplate = nullptr;
+    m_pPipeTemplate = nullptr;
     ResetRunState();
 }
 

@@ -170,6 +170,8 @@ public:
     void ShowGpsPosition(double east, double north, double height, double hdop, int satellites,
                          const std::string& fixType) override;
     void ShowDrainProfile(int outletMode) override;
+    void ShowPipeProfile(int outletMode) override;
+    void RefreshPipeProfilePane() override;
     void OnProfileViewClosed() override;
     int GetRainfallRate() const;
     void SetRainfallPassCount(int passes);

@@ -1,0 +1,58 @@
+// The pipe report: the design of the job's pipe network as one A4 PDF. A
+// title page with the pipe sizes used (a colour swatch, length, mean grade
+// and depth of each) and the area drained; the plan; a table block for each
+// pipe in report order; optionally a small profile of every pipe and a quote
+// that prices the bills of material. A libHaru error stops the report: its
+// first message is shown, nothing is announced and no file is left behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CBrantlowDoc;
+
+namespace platform {
+class ImageSurface;
+}
+
+namespace pipes {
+
+class CPipes;
+
+inline constexpr const char* kPipeReportCaption = "Pipe Report";
+inline constexpr const char* kNoJoinsQuestion =
+    "No laterals are joined to mains etc. Please exit this and do a RECALCULATE ALL.";
+inline constexpr const char* kReturnQuestion = "Do you want to return [Yes] ? ";
+inline constexpr const char* kSizesQuestion =
+    "Pipe Sizes have not all been calculated. Do you want to calculate them [Yes] ?";
+inline constexpr const char* kErrorLoadingImage = "Error loading image";
+
+struct PipeReportSettings {
+    bool displaySections = false;
+    bool displayQuote = false;
+    std::string reportPath;
+    std::string logoPath;  // a JPEG; empty for none
+    std::string headerText;
+    int orientation = 0;  // of the plan: 0 landscape, 1 portrait
+    // The quote's seven lines of the supplier's details.
+    std::vector<std::string> supplier;
+};
+
+// The pipes in report order (indices): each main, the submains joined to it
+// each followed by its laterals, the laterals joined to the main; then the
+// submains left with their laterals; then the laterals left.
+std::vector<int> PipeReportOrder(const CPipes& network);
+
+// Writes the report. `plan` is the plan drawn for the report's orientation
+// (2970 x 2100 pixels landscape, 2100 x 2970 portrait). True when the file
+// was written (it is then announced and opened).
+bool WritePipeReport(const CBrantlowDoc& doc, CPipes& network, const PipeReportSettings& settings,
+                     const platform::ImageSurface& plan);
+
+// The plan image's size on the page (points) for a page of w x h: the
+// image's proportions kept within 0.9 of the page (portrait upright;
+// landscape turned a quarter, its width along the page's height).
+void PipeReportPlanSize(int pixelWidth, int pixelHeight, bool landscape, double w, double h,
+                        double& width, double& height);
+
+}  // namespace pipes
