@@ -12,7 +12,7 @@
 #include "import/Kml.h"
 #include "tests/import/ImportTestSupport.h"
 
-namespace {
+namespace kmltest {
 
 class KmlTest : public importtest::ImportTest {
 protected:
@@ -136,4 +136,4 @@ TEST_F(KmlTest, KmlWrittenByOgr2ogrImportsToTheSameGeometryAsProjGives)
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(db.FindPoint(1))), 12.5f);
 }
 
-}  // namespace
+}  // namespace kmltest
