@@ -1,5 +1,6 @@
 // The pipe network's exchange files from the program's commands under Xvfb:
-// the field-level XML import window (Read, then pipes or drains).
+// the field-level XML import window (Read, then pipes or drains) and the
+// Trimble XML export dialog writing its file.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -15,6 +16,8 @@
 #include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
 #include "drains/DrainJobPart.h"
+#include "export/TrimbleXmlExport.h"
+#include "export/ui/ExportCommands.h"
 #include "import/ui/ImportCommands.h"
 #include "import/ui/TrimbleXmlDialog.h"
 #include "kit/ui/CommandRegistry.h"
@@ -91,9 +94,12 @@ protected:
         pipes::RegisterPipeJobParts();
         drains::RegisterDrainJobPart();
         importui::RegisterImportCommands();
+        exportui::RegisterExportCommands();
+        exportfmt::SetTrimbleXmlOpenerForTesting([this](const std::string& p) { m_opened = p; });
     }
     void TearDown() override
     {
+        exportfmt::SetTrimbleXmlOpenerForTesting(nullptr);
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
@@ -229,6 +235,19 @@ TEST_F(PipeExchangeUiTest, TheTrimbleXmlCommandReadsTheFileAndMakesPipesWhenAske
     EXPECT_TRUE(m_prompt->Saw("3 points, 1 pipes imported."));
     // The surfaces were offered once, before the designs were applied.
     EXPECT_EQ(m_prompt->QuestionCount(), 1u);
+}
+
+TEST_F(PipeExchangeUiTest, TheTrimbleXmlExportDialogWritesAFileXmllintAccepts)
+{
+    auto doc = PipeJob();
+    const std::string path = m_dir + "/network.xml";
+    std::string title;
+    RunExport(33470, *doc, path, "trimble_xml_export", title);
+    EXPECT_EQ(title, "Export Pipe Network to Trimble XML File");
+    ASSERT_TRUE(std::filesystem::exists(path)) << m_prompt->LastText();
+    EXPECT_EQ(m_opened, path);
+    if (!Have("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
 }
 
 }  // namespace
