@@ -1,6 +1,6 @@
 // The pipe network's exchange files from the program's commands under Xvfb:
 // the field-level XML import window (Read, then pipes or drains) and the
-// Trimble XML export dialog writing its file.
+// Trimble XML and ESRI shapefile export dialogs writing their files.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -248,6 +248,21 @@ TEST_F(PipeExchangeUiTest, TheTrimbleXmlExportDialogWritesAFileXmllintAccepts)
     EXPECT_EQ(m_opened, path);
     if (!Have("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+}
+
+TEST_F(PipeExchangeUiTest, TheShapefileExportDialogWritesOneFeaturePerPipe)
+{
+    auto doc = PipeJob();
+    const std::string path = m_dir + "/network.shp";
+    std::string title;
+    RunExport(33469, *doc, path, "pipe_shape_export", title);
+    EXPECT_EQ(title, "Export Pipe Network to ESRI Shape File");
+    EXPECT_TRUE(m_prompt->Saw("Files Created."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    if (!Have("ogrinfo")) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    const std::string info = Capture("ogrinfo -al '" + path + "' 2>&1");
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("NAME (String) = lat1"), std::string::npos) << info;
 }
 
 }  // namespace
