@@ -1,6 +1,7 @@
 // The pipe network's shapefile, judged by GDAL's ogrinfo (one PolyLineZ per
 // pipe through its design nodes, the pipe's attributes in the table), and
-// the Geologic PLN file and its lines.
+// the Geologic PLN file: its lines, and the pipes the PLN reader makes of it
+// again.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "export/GeologicPlnExport.h"
 #include "export/PipeShapeExport.h"
+#include "import/GeologicPlnImport.h"
 #include "tests/support/PipeExchangeJob.h"
 
 namespace pipeshapeexporttest {
@@ -157,6 +159,45 @@ TEST_F(PipeShapeExportTest, ThePlnFileHasABlockPerPipeWithTheNaturalHeightAtEach
     EXPECT_EQ(exportfmt::PlnFileName("Job.PLN"), "Job.PLN");
     EXPECT_EQ(exportfmt::PlnTag(pipes::CPipe::kSubmain, "s"), "2M3s");
     EXPECT_EQ(exportfmt::PlnTag(7, "d7"), "2L3d7");
+}
+
+TEST_F(PipeShapeExportTest, PlnExportThenImportGivesTheSamePipes)
+{
+    AddTwoPipes();
+    const std::string path = exportfmt::WriteGeologicPln(*m_doc, Path("round.pln"), *m_prompt);
+    ASSERT_FALSE(path.empty());
+    const import::PlnFile file = import::ReadPlanText(ReadText(path));
+    EXPECT_EQ(file.unreadItems, 0);
+    ASSERT_EQ(file.blocks.size(), 2u);
+    CBrantlowDoc& other = Other();
+    const import::PlnAddResult added = import::AddPlanToJob(other, file);
+    EXPECT_EQ(added.pipes, 2);
+    EXPECT_EQ(added.points, 6) << "a point per node at its design height";
+    ASSERT_EQ(Network(other).GetPipeCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const pipes::CPipe& a = Network().GetPipe(i);
+        const pipes::CPipe& b = Network(other).GetPipe(i);
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.kind, a.kind);
+        ASSERT_EQ(b.alignmentX.size(), a.alignmentX.size());
+        for (std::size_t k = 0; k < a.alignmentX.size(); ++k) {
+            EXPECT_NEAR(b.alignmentX[k], a.alignmentX[k], 0.005);
+            EXPECT_NEAR(b.alignmentY[k], a.alignmentY[k], 0.005);
+        }
+        ASSERT_EQ(b.designHeights.size(), a.designHeights.size());
+        for (std::size_t k = 0; k < a.designHeights.size(); ++k) {
+            EXPECT_NEAR(b.designHeights[k], a.designHeights[k], 0.005);
+            EXPECT_NEAR(b.GetNaturalHeightAt(a.designChainages[k]),
+                        a.GetNaturalHeightAt(a.designChainages[k]), 0.01);
+        }
+        EXPECT_TRUE(b.minDepthOn);
+        EXPECT_NEAR(b.minDepth, a.minDepth, 0.05);
+        EXPECT_NEAR(b.idealDepth, a.idealDepth, 0.05);
+        EXPECT_TRUE(b.minGradeOn);
+        EXPECT_NEAR(b.minGrade, a.minGrade, 0.005);
+    }
+    EXPECT_NEAR(other.m_points.GetHeight(0), 18.8, 0.005);
 }
 
 }  // namespace pipeshapeexporttest

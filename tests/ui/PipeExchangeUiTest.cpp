@@ -1,6 +1,7 @@
 // The pipe network's exchange files from the program's commands under Xvfb:
-// the field-level XML import window (Read, then pipes or drains) and the
-// Trimble XML and ESRI shapefile export dialogs writing their files.
+// the field-level XML import window (Read, then pipes or drains), the
+// Trimble XML, ESRI shapefile and Geologic PLN export dialogs writing their
+// files, and the PLN and DRW imports reading them back into a job.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -263,6 +264,39 @@ TEST_F(PipeExchangeUiTest, TheShapefileExportDialogWritesOneFeaturePerPipe)
     const std::string info = Capture("ogrinfo -al '" + path + "' 2>&1");
     EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
     EXPECT_NE(info.find("NAME (String) = lat1"), std::string::npos) << info;
+}
+
+TEST_F(PipeExchangeUiTest, PlnAndDrwFilesGoOutAndComeBackThroughTheCommands)
+{
+    auto doc = PipeJob();
+    std::string title;
+    RunExport(33485, *doc, m_dir + "/network", "pipe_pln_export", title);
+    EXPECT_EQ(title, "Export Pipe Network to Geologic PLN File");
+    const std::string pln = m_dir + "/network.pln";
+    ASSERT_TRUE(std::filesystem::exists(pln));
+    EXPECT_TRUE(m_prompt->Saw("PLN file: " + pln + " created"));
+
+    auto other = OpenJob("back.qrvdat");
+    m_prompt->Script({platform::Answer::No, platform::Answer::No});  // no automatic surfaces
+    kit::Context context{nullptr, other.get(), nullptr};
+    wxGetApp().m_pendingImport.path = pln;
+    EXPECT_TRUE(kit::Run(33484, context));
+    const pipes::CPipes& network = *pipes::GetPipes(other->GetJob());
+    ASSERT_EQ(network.GetPipeCount(), 2);
+    EXPECT_EQ(network.GetPipe(0).name, "main1");
+    EXPECT_EQ(network.GetPipe(1).kind, pipes::CPipe::kLateral);
+    const std::int32_t before = other->GetJob().m_points.GetCount();
+
+    wxGetApp().m_pendingImport.path =
+        Write("lines.drw",
+              "color : rgb(0,0,255)\r\n  6950000.000     500000.000         18.800  "
+              "1  \r\n  6950100.000     500000.000         19.000  0  \r\n");
+    EXPECT_TRUE(kit::Run(33488, context));
+    CBrantlowDoc& job = other->GetJob();
+    ASSERT_EQ(job.m_points.GetCount(), before + 2);
+    EXPECT_DOUBLE_EQ(job.m_points.GetX(before), kE);
+    EXPECT_DOUBLE_EQ(job.m_points.GetY(before + 1), kN + 100);
+    ASSERT_NE(job.FindStringFolder("drw"), nullptr);
 }
 
 }  // namespace
