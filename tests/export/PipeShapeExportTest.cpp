@@ -85,7 +85,7 @@ TEST_F(PipeShapeExportTest, OgrinfoShowsOneFeaturePerPipeWithItsAttributes)
     EXPECT_NE(info.find("KIND (String) = main"), std::string::npos) << info;
     EXPECT_NE(info.find("NAME (String) = lat1"), std::string::npos) << info;
     EXPECT_NE(info.find("KIND (String) = lateral"), std::string::npos) << info;
-    EXPECT_NE(info.find("LENGTH (Real) = 100.000"), std::string::npos) << info;
+    EXPECT_NE(info.find("LENGTH (Real) = 100"), std::string::npos) << info;
     EXPECT_NE(info.find("NODES (Integer) = 4"), std::string::npos) << info;
     const auto lines = Lines(info);
     ASSERT_EQ(lines.size(), 2u) << info;

@@ -66,7 +66,7 @@ protected:
 }
 
 std::string m_opened;
-};  // namespace
+};  // namespace trimblexmlexporttest
 
 TEST_F(TrimbleXmlExportTest, XmllintAcceptsTheFileAndItIsOpenedOnce)
 {
@@ -152,7 +152,9 @@ TEST_F(TrimbleXmlExportTest, ExportThenImportGivesTheSamePipes)
         EXPECT_EQ(b.minDepthOn, a.minDepthOn);
         EXPECT_NEAR(b.minDepth, a.minDepth, 1e-4);
         EXPECT_EQ(b.maxDepthOn, a.maxDepthOn);
-        if (a.maxDepthOn) EXPECT_NEAR(b.maxDepth, a.maxDepth, 1e-4);
+        if (a.maxDepthOn) {
+            EXPECT_NEAR(b.maxDepth, a.maxDepth, 1e-4);
+        }
         EXPECT_NEAR(b.idealDepth, a.idealDepth, 1e-4);
         EXPECT_TRUE(b.minGradeOn);
         EXPECT_NEAR(b.minGrade, a.minGrade, 1e-6);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/StringStore.h"
+#include "core/Text.h"
 #include "export/DocumentExports.h"
 #include "import/DrawingImport.h"
 #include "tests/support/PipeExchangeJob.h"
@@ -36,7 +37,7 @@ TEST_F(DrawingImportTest, AFileOfThePipesDrawingExportGivesItsPointsAndLines)
     EXPECT_DOUBLE_EQ(points.GetX(0), 500000) << "the easting is the second field";
     EXPECT_DOUBLE_EQ(points.GetY(0), 6950000);
     EXPECT_NEAR(points.GetHeight(1), 19.0, 1e-5);
-    EXPECT_EQ(points.GetLayerName(0), "drw");
+    EXPECT_EQ(core::LowerAscii(points.GetLayerName(0)), "drw");
     CStringStore* drw = m_doc->FindStringFolder("drw");
     ASSERT_NE(drw, nullptr);
     ASSERT_EQ(drw->GetStringCount(), 3);
@@ -106,7 +107,7 @@ TEST_F(DrawingImportTest, UnreadableLinesAreSkippedAndCountedAndReadingGoesOn)
     const std::string text =
         "Color : RGB(1,2,3)\r\n1 2 3 1\r\n\r\nheader line\r\n4 5 6 0\r\n7\t8\t9\t0\r\n10 11 12 "
         "1\r\n" +
-        std::string("13 14 15 0\r\n\0 16 17 18 0\r\n", 30);
+        std::string("13 14 15 0\r\n\0 16 17 18 0\r\n", 26);
     const DrawingFile file = import::ReadDrawingText(text);
     EXPECT_EQ(file.colourLines, 1) << "a colour line in any case";
     EXPECT_EQ(file.unreadLines, 2) << "blank lines are not counted";

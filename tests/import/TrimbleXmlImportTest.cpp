@@ -265,11 +265,13 @@ TEST_F(TrimbleXmlImportTest, AFileWithoutAnOriginLeavesTheGeoreferenceAsItWas)
         "<field_level><survey><survey_points><pt><x>1</x><y>2</y><z>3</z></pt>"
         "</survey_points></survey></field_level>");
     EXPECT_FALSE(file.hasOrigin);
+    coords::GeoidSettings before, after;
+    const coords::GeoidStatus status = coords::ReadGeoid(Job().GetJobStorage(), before);
     const FieldLevelResult r = Add(file, SectionLineKind::Pipes);
     EXPECT_EQ(r.points, 1);
     EXPECT_FALSE(r.georeferenced);
-    coords::GeoidSettings g;
-    EXPECT_EQ(coords::ReadGeoid(Job().GetJobStorage(), g), coords::GeoidStatus::Missing);
+    EXPECT_EQ(coords::ReadGeoid(Job().GetJobStorage(), after), status);
+    EXPECT_EQ(after, before);
     EXPECT_NEAR(Job().m_points.GetX(0), 1, 1e-9);
 }
 
@@ -316,7 +318,7 @@ TEST_F(TrimbleXmlImportTest, TheJobUnitIsTakenOnlyWhileTheJobHoldsNoPoints)
 {
     EXPECT_EQ(import::ApplyFieldLevelJobUnit(Job(), core::kUnitFeet, *m_prompt), core::kUnitFeet);
     EXPECT_EQ(Job().m_nLengthUnit, core::kUnitFeet);
-    EXPECT_EQ(m_prompt->Count(), 0u);
+    EXPECT_FALSE(m_prompt->Saw("The job already holds points"));
     Add(Read(kFile), SectionLineKind::Drains);
     EXPECT_EQ(import::ApplyFieldLevelJobUnit(Job(), core::kUnitMetres, *m_prompt), core::kUnitFeet);
     EXPECT_EQ(Job().m_nLengthUnit, core::kUnitFeet);

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,7 @@ protected:
             EXPECT_NE(box, nullptr);
             if (box) box->ChangeValue(wxString::FromUTF8(path));
             uitest::Pump();
-            EXPECT_TRUE(uitest::SaveScreenshot(screenshot));
+            EXPECT_TRUE(uitest::SaveWindowShot(d, screenshot, std::chrono::milliseconds(200)));
             d->CallAfter([d] {
                 Robot::Press(d->FindWindow(wxID_OK));
                 if (d->IsModal() && d->IsShown()) Robot::Press(d->FindWindow(wxID_CANCEL));
@@ -201,7 +202,8 @@ TEST_F(PipeExchangeUiTest, TheTrimbleXmlCommandReadsTheFileAndMakesPipesWhenAske
                 EXPECT_EQ(d->m_XmlUnits->GetStringSelection(), "meters");
                 EXPECT_EQ(d->m_JobUnits->GetCount(), 3u);
                 uitest::Pump();
-                EXPECT_TRUE(uitest::SaveScreenshot("trimble_xml_import"));
+                EXPECT_TRUE(uitest::SaveWindowShot(d, "trimble_xml_import",
+                                                   std::chrono::milliseconds(200)));
                 d->CallAfter([d] { Robot::Press(d->m_Read); });
                 return true;
             }
@@ -214,7 +216,8 @@ TEST_F(PipeExchangeUiTest, TheTrimbleXmlCommandReadsTheFileAndMakesPipesWhenAske
                 EXPECT_EQ(ask->AnswerCtrl()->GetValue(), "pipes");
                 ask->AnswerCtrl()->ChangeValue("Pipes");
                 uitest::Pump();
-                EXPECT_TRUE(uitest::SaveScreenshot("trimble_xml_pipes_or_drains"));
+                EXPECT_TRUE(uitest::SaveWindowShot(ask, "trimble_xml_pipes_or_drains",
+                                                   std::chrono::milliseconds(200)));
                 ask->CallAfter([ask] { Robot::Press(ask->FindWindow(wxID_OK)); });
                 return true;
             }
