@@ -59,14 +59,16 @@ protected:
         o.hemisphere = 1;
         return o;
     }
-    import::FieldLevelFile ReadBack(const std::string& path) { import::FieldLevelFile file;
-    std::string error;
-    EXPECT_TRUE(import::ReadFieldLevel(ReadText(path), file, error)) << error;
-    return file;
-}
+    auto ReadBack(const std::string& path) -> import::FieldLevelFile
+    {
+        import::FieldLevelFile file;
+        std::string error;
+        EXPECT_TRUE(import::ReadFieldLevel(ReadText(path), file, error)) << error;
+        return file;
+    }
 
-std::string m_opened;
-};  // namespace trimblexmlexporttest
+    std::string m_opened;
+};
 
 TEST_F(TrimbleXmlExportTest, XmllintAcceptsTheFileAndItIsOpenedOnce)
 {

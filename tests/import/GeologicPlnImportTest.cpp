@@ -25,12 +25,12 @@ std::string Pos(const std::string& tag, double x, double y, double design, doubl
     return text;
 }
 
-class GeologicPlnImportTest : public pipeexchange::PipeExchangeTest {
-protected:
-    import::PlnAddResult Add(const std::string& text) {
-        return import::AddPlanToJob(*m_doc, import::ReadPlanText(text));
+auto Add(CBrantlowDoc& doc, const std::string& text) -> import::PlnAddResult
+{
+    return import::AddPlanToJob(doc, import::ReadPlanText(text));
 }
-};  // namespace
+
+using GeologicPlnImportTest = pipeexchange::PipeExchangeTest;
 
 TEST_F(GeologicPlnImportTest, EveryGoodPosItemStartsAPipeHoweverCloseTheyLie)
 {
@@ -42,7 +42,7 @@ TEST_F(GeologicPlnImportTest, EveryGoodPosItemStartsAPipeHoweverCloseTheyLie)
     ASSERT_EQ(file.blocks.size(), 2u);
     EXPECT_EQ(file.blocks[0].nameSource, "2M3a");
     EXPECT_EQ(file.blocks[1].nameSource, "2L3b");
-    const import::PlnAddResult r = Add(text);
+    const import::PlnAddResult r = Add(*m_doc, text);
     EXPECT_EQ(r.pipes, 2);
     ASSERT_EQ(Network().GetPipeCount(), 2);
     EXPECT_EQ(Network().GetPipe(0).name, "a");
@@ -119,7 +119,7 @@ TEST_F(GeologicPlnImportTest, TheBlocksLimitsBecomeThePipesConstraints)
         "[ '2L3lat',min_depth,0.9 ][ '2L3lat',min_slope,0.0015 ]"
         "[ '2L3lat',max_slope_rest,0.02 ][ '2L3lat',flows_into, main1 ]" +
         Pos("2L3lat", 0, 0, 10, 1) + Pos("2L3lat", 0, 10, 10.1, 1);
-    ASSERT_EQ(Add(text).pipes, 1);
+    ASSERT_EQ(Add(*m_doc, text).pipes, 1);
     const pipes::CPipe& p = Network().GetPipe(0);
     EXPECT_TRUE(p.minDepthOn);
     EXPECT_DOUBLE_EQ(p.minDepth, 0.6);
@@ -137,7 +137,7 @@ TEST_F(GeologicPlnImportTest, ABlockOfOnePositionMakesNoPipeButItsPointIsAdded)
     const std::string text = "[ '2M3one',good_pos ]" + Pos("2M3one", 3, 4, 12.5, 1) +
                              "[ '2M3two',good_pos ]" + Pos("2M3two", 0, 0, 10, 1) +
                              Pos("2M3two", 0, 10, 10.1, 1) + Pos("2M3two", 0, 10, 10.1, 1e15);
-    const import::PlnAddResult r = Add(text);
+    const import::PlnAddResult r = Add(*m_doc, text);
     EXPECT_EQ(r.pipes, 1);
     EXPECT_EQ(r.blocksWithoutPipe, 1);
     EXPECT_EQ(r.points, 3) << "positions without a depth give no point";

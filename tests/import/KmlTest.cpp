@@ -27,7 +27,7 @@ protected:
     return reader.AddToJob(Job(), m_progress);
 } std::string m_error;
 std::int64_t m_skipped = 0;
-};  // namespace
+};  // namespace kmltest
 
 std::string Capture(const std::string& command)
 {
