@@ -65,17 +65,6 @@ std::string Upper(std::string s)
     return s;
 }
 
-int ZoneNumberOfEntry(const std::string& entry)
-{
-    std::size_t i = 0;
-    while (i < entry.size() && entry[i] == ' ') ++i;
-    int n = 0;
-    std::size_t digits = 0;
-    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6)
-        n = n * 10 + (entry[i++] - '0'), ++digits;
-    return digits ? n : -1;
-}
-
 bool IsControlCode(const std::string& code)
 {
     const std::string u = Upper(code);
@@ -780,6 +769,17 @@ std::string LatLongExport::OutputPath(int kind) const
     if (kind == kLatLongRtf) return options.path + ".rtf";
     if (kind == kLatLongCsv) return options.path + ".csv";
     return options.path;
+}
+
+int ZoneNumberOfEntry(const std::string& entry)
+{
+    std::size_t i = 0;
+    while (i < entry.size() && entry[i] == ' ') ++i;
+    int n = 0;
+    std::size_t digits = 0;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6)
+        n = n * 10 + (entry[i++] - '0'), ++digits;
+    return digits ? n : -1;
 }
 
 void LatLongExport::SetOpenerForTesting(Opener opener)

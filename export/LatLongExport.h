@@ -94,6 +94,10 @@ std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc);
 // Reverses an interleaved polygon whose corners run clockwise (north up).
 void MakeCounterClockwise(std::vector<double>& xy);
 
+// The zone number a state plane zone entry begins with ("0101  Alabama,
+// East" gives 101); -1 when it begins with no digit.
+int ZoneNumberOfEntry(const std::string& entry);
+
 // "&", "<", ">", quotes escaped for XML text and attributes.
 std::string XmlEscape(const std::string& text);
 

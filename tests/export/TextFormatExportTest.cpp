@@ -419,9 +419,10 @@ TEST_F(TextFormatExportTest, DitchAssistWithoutTriangles)
 
 TEST(ExportCommands, TableHoldsTheDocumentsCommands)
 {
-    EXPECT_EQ(ExportCommandTable().size(), 10u);
+    EXPECT_EQ(ExportCommandTable().size(), 13u);
+    // The pipe network's exports: shapefile 33469, Trimble XML 33470, Geologic PLN 33485.
     for (int id : {kCommandExportFbg, kCommandExportMultiplaneTxt, kCommandExportDitchAssist,
-                   kCommandExportStringsDrw})
+                   kCommandExportStringsDrw, 33469, 33470, 33485})
         EXPECT_TRUE(FindExportCommand(id) && FindExportCommand(id)->built) << id;
     EXPECT_EQ(FindExportCommand(12345), nullptr);
 }

@@ -12,7 +12,7 @@
 #include "import/Kml.h"
 #include "tests/import/ImportTestSupport.h"
 
-namespace {
+namespace kmltest {
 
 class KmlTest : public importtest::ImportTest {
 protected:
@@ -27,7 +27,7 @@ protected:
     return reader.AddToJob(Job(), m_progress);
 } std::string m_error;
 std::int64_t m_skipped = 0;
-};  // namespace
+};  // namespace kmltest
 
 std::string Capture(const std::string& command)
 {
@@ -136,4 +136,4 @@ TEST_F(KmlTest, KmlWrittenByOgr2ogrImportsToTheSameGeometryAsProjGives)
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(db.FindPoint(1))), 12.5f);
 }
 
-}  // namespace
+}  // namespace kmltest

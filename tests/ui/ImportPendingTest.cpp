@@ -195,7 +195,7 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     m_prompt->Script(platform::Answer::No);  // no automatic surfaces
 
     EXPECT_TRUE(kit::IsRegistered(33374));
-    EXPECT_FALSE(kit::IsRegistered(33484)) << "no PLN reader yet";
+    EXPECT_TRUE(kit::IsRegistered(33484)) << "the PLN reader is built";
     Robot robot;
     FiveColumns(robot);
     AllPoints(robot);

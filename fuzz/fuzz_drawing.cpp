@@ -1,0 +1,12 @@
+// libFuzzer target: the drawing (.drw) reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "import/DrawingImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    import::ReadDrawingText(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
