@@ -12,7 +12,6 @@ constexpr CommandRoute D = CommandRoute::Disabled;
 constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today: what is missing for it.
-constexpr const char* kDrains = "its drain window is not built yet";
 constexpr const char* kPipes = "the pipe report is not built yet";
 constexpr const char* kHydrology =
     "the tracing of drainage lines and the catchments are not built yet";
@@ -124,14 +123,14 @@ const std::vector<PlanCommand>& Table()
         {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", R, ""},
         // Drain
         {32897, "Insert Drain", "OnInsertDrain", false, "drains", R, ""},
-        {32917, "Sections", "OnDrainSections", false, "drains", D, kDrains},
+        {32917, "Sections", "OnDrainSections", false, "drains", R, ""},
         {32919, "Properties", "OnDrainProperties", false, "drains", R, ""},
         {32920, "Merge Drain", "OnMergeDrain", false, "drains", R, ""},
         {32921, "Unmerge Drain", "OnUnmergeDrain", false, "drains", R, ""},
-        {32949, "Waterway Spreadsheet", "OnWaterwaySpreadsheet", false, "drains", D, kDrains},
+        {32949, "Waterway Spreadsheet", "OnWaterwaySpreadsheet", false, "drains", R, ""},
         {33380, "Create Links", "OnDrainEdgesToLinks", false, "drains", R, ""},
         {33383, "Insert Node", "OnInsertDrainNode", false, "drains", R, ""},
-        {33402, "Align Table", "OnDrainAlignTable", false, "drains", D, kDrains},
+        {33402, "Align Table", "OnDrainAlignTable", false, "drains", R, ""},
         {33415, "Unmerge All", "OnUnmergeAllDrains", false, "drains", R, ""},
         {33459, "Merge All", "OnMergeAllDrains", false, "drains", R, ""},
         {33524, "Select", "OnTributariesToDrains", false, "drains", R, ""},
