@@ -11,8 +11,11 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -154,11 +157,19 @@ TEST_F(DrainSectionDialogTest, AutoDrainOnTheSampleMakesTheDrainItsEdgesAndSurfa
     drains::CDrain& d = drains->GetDrain(0);
     EXPECT_EQ(d.m_Name, "drain1");
     EXPECT_DOUBLE_EQ(d.m_CorridorWidth, 15);
-    const int stations = d.GetStationCount();
-    ASSERT_GT(stations, 10);
-    EXPECT_EQ(LayerCount(job, "left"), stations);
-    EXPECT_EQ(LayerCount(job, "right"), stations);
-    EXPECT_EQ(job.m_points.GetCount(), points + 2 * stations);
+    ASSERT_GT(d.GetStationCount(), 10);
+    // One "left" and one "right" point per section line end (an end is
+    // missing on the inside of a bend).
+    std::vector<double> cx, cy, lx, ly, lh, rx, ry, rh;
+    drains->GetStationArrays(cx, cy, lx, ly, lh, rx, ry, rh);
+    auto ends = [](const std::vector<double>& v) {
+        return static_cast<int>(
+            std::count_if(v.begin(), v.end(), [](double x) { return std::fabs(x) <= 1e10; }));
+    };
+    EXPECT_EQ(LayerCount(job, "left"), ends(lx));
+    EXPECT_EQ(LayerCount(job, "right"), ends(rx));
+    EXPECT_GT(ends(lx), 10);
+    EXPECT_EQ(job.m_points.GetCount(), points + ends(lx) + ends(rx));
     EXPECT_TRUE(view->GetDocument()->IsModified());
     RedrawAndWait(view);
     EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "DrainSection.autoDrainPlan",
@@ -356,6 +367,12 @@ TEST_F(DrainSectionDialogTest, VolumesWritesTheDrainVolumePdf)
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(AutoDrain(view));
+    // A grade line a metre under the ground gives the drain its cut.
+    drains::CDrain& d = drains::GetDrains(*view->GetJob())->GetDrain(0);
+    d.m_GradeChainages = d.m_SurfaceChainages;
+    d.m_GradeHeights = d.m_SurfaceNaturalHeights;
+    for (double& h : d.m_GradeHeights) h -= 1;
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(drainsui::kCommandRecalculate));
     m_onDialog = [&](wxDialog& dialog) {
         auto* pdf =
             dynamic_cast<wxCheckBox*>(dialog.FindWindow(drainsui::CDrainageVolume::IDC_PDF));
