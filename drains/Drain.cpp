@@ -479,6 +479,10 @@ void CDrain::GetTemplate(DrainTemplate& t) const
                    auto& c) {
         const std::size_t n = std::min<std::size_t>(offsets.size(), DrainTemplate::kRows);
         count = static_cast<std::int32_t>(n);
+        // Entries beyond the rows in use hold no value.
+        o.fill(kNoValue);
+        h.fill(kNoValue);
+        c.fill(std::string());
         for (std::size_t i = 0; i < n; ++i) {
             o[i] = offsets[i];
             h[i] = i < heights.size() ? heights[i] : kNoValue;

@@ -99,6 +99,44 @@ public:
 
     // The current drain's section settings; false without a current drain.
     bool GetTemplate(DrainTemplate& t);
+    // The selected drains, or the current one when none is selected; empty
+    // without either.
+    std::vector<int> GetSelectedIndices() const;
+
+    // ---- the current drain's cross section (DrainSectionSetters.cpp); each
+    // does nothing without a current drain -----------------------------------------------
+    void SetDrainWidth(double v);
+    void SetLeftUpBatter(double v);
+    void SetLeftDownBatter(double v);
+    void SetLeftBatterWidth(double v);
+    void SetRightUpBatter(double v);
+    void SetRightDownBatter(double v);
+    void SetRightBatterWidth(double v);
+    void SetDrainType(int type);
+    void SetLeftBatterType(int type);
+    void SetRightBatterType(int type);
+    void SetLeftSideEnabled(bool on);
+    void SetRightSideEnabled(bool on);
+    void SetLeftIntersectSurface(int surface);
+    void SetRightIntersectSurface(int surface);
+    void SetLeftBankEnabled(bool on);
+    void SetLeftBankTopWidth(double v);
+    void SetLeftBankGrade(double v);
+    void SetLeftBankHeight(double v);
+    void SetRightBankEnabled(bool on);
+    void SetRightBankTopWidth(double v);
+    void SetRightBankGrade(double v);
+    void SetRightBankHeight(double v);
+    void SetLeftTableEnabled(bool on);
+    void SetRightTableEnabled(bool on);
+    void SetLeftVariable(int flag);
+    void SetRightVariable(int flag);
+    void SetLeftUpBatterRange(double min, double value, double max);
+    void SetLeftDownBatterRange(double min, double value, double max);
+    void SetRightUpBatterRange(double min, double value, double max);
+    void SetRightDownBatterRange(double min, double value, double max);
+    void SetLeftBatterWidthRange(double min, double value, double max);
+    void SetRightBatterWidthRange(double min, double value, double max);
 
     // ---- adding ------------------------------------------------------------------------
     // "drain1".."drain100": the first no drain but the last one has (without

@@ -12,10 +12,8 @@ constexpr CommandRoute D = CommandRoute::Disabled;
 constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today: what is missing for it.
-constexpr const char* kDrains = "its drain window is not built yet";
 constexpr const char* kHydrology =
     "the tracing of drainage lines and the catchments are not built yet";
-constexpr const char* kReports = "the combined report is not built yet";
 
 const std::vector<PlanCommand>& Table()
 {
@@ -123,14 +121,14 @@ const std::vector<PlanCommand>& Table()
         {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", R, ""},
         // Drain
         {32897, "Insert Drain", "OnInsertDrain", false, "drains", R, ""},
-        {32917, "Sections", "OnDrainSections", false, "drains", D, kDrains},
+        {32917, "Sections", "OnDrainSections", false, "drains", R, ""},
         {32919, "Properties", "OnDrainProperties", false, "drains", R, ""},
         {32920, "Merge Drain", "OnMergeDrain", false, "drains", R, ""},
         {32921, "Unmerge Drain", "OnUnmergeDrain", false, "drains", R, ""},
-        {32949, "Waterway Spreadsheet", "OnWaterwaySpreadsheet", false, "drains", D, kDrains},
+        {32949, "Waterway Spreadsheet", "OnWaterwaySpreadsheet", false, "drains", R, ""},
         {33380, "Create Links", "OnDrainEdgesToLinks", false, "drains", R, ""},
         {33383, "Insert Node", "OnInsertDrainNode", false, "drains", R, ""},
-        {33402, "Align Table", "OnDrainAlignTable", false, "drains", D, kDrains},
+        {33402, "Align Table", "OnDrainAlignTable", false, "drains", R, ""},
         {33415, "Unmerge All", "OnUnmergeAllDrains", false, "drains", R, ""},
         {33459, "Merge All", "OnMergeAllDrains", false, "drains", R, ""},
         {33524, "Select", "OnTributariesToDrains", false, "drains", R, ""},
@@ -143,9 +141,9 @@ const std::vector<PlanCommand>& Table()
         {33458, "Select", "OnSelectPipe", false, "pipes", R, ""},
         {33497, "PDF Report", "OnPipeReport", false, "pipes", R, ""},
         // Reports
-        {32902, "PDF", "OnCombinedReport", false, "reports", D, kReports},
+        {32902, "PDF", "OnCombinedReport", false, "reports", R, ""},
         {33439, "Planar", "OnPlanarReport", false, "reports", R, ""},
-        {33460, "CSV report", "OnCombinedReportCsv", false, "reports", D, kReports},
+        {33460, "CSV report", "OnCombinedReportCsv", false, "reports", R, ""},
         // Edit Model (menu 314)
         {33032, "Select Triangle by Polygon", "OnSelectTrianglesByPolygon", false, "plan view", V,
          ""},

@@ -130,6 +130,17 @@ std::string UserConfigFolder()
     return WithSlash(base) + "brantlow/";
 }
 
+std::string UserDataFolder()
+{
+    std::string base = Env("XDG_DATA_HOME");
+    if (base.empty() || base.front() != '/') {
+        std::string home = HomeFolder();
+        base = home.empty() ? std::string() : WithSlash(home) + ".local/share";
+    }
+    if (base.empty()) return std::string();
+    return WithSlash(base);
+}
+
 std::string PrivateTempFolder()
 {
     static std::mutex mutex;

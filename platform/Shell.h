@@ -22,6 +22,11 @@ std::string DataFolder();
 // $XDG_CONFIG_HOME/brantlow/ or ~/.config/brantlow/. It is not created here.
 std::string UserConfigFolder();
 
+// The user's local data folder, with a trailing '/': $XDG_DATA_HOME or
+// ~/.local/share (the folder shared data of this user's programs lives in).
+// Not created here; empty when neither can be found.
+std::string UserDataFolder();
+
 // A folder only this user can enter (mode 0700), made once per process under
 // $TMPDIR or /tmp, with a trailing '/'. It and its contents are removed when
 // the process exits normally. Empty when it cannot be made.

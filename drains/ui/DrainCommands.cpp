@@ -1,6 +1,7 @@
 #include "drains/ui/DrainCommands.h"
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 
 #include <memory>
 
@@ -11,14 +12,23 @@
 #include "drains/DrainPlanObjects.h"
 #include "drains/Drains.h"
 #include "drains/SectionProfile.h"
+#include "drains/AutoDrain.h"
+#include "drains/SectionDesign.h"
 #include "drains/ui/DrainDialogs.h"
+#include "drains/ui/AutoDrainDialogs.h"
+#include "drains/ui/DrainSectionDialog.h"
+#include "drains/ui/WaterwaySpreadsheet.h"
+#include "core/NumberEntry.h"
+#include "core/PointDatabase.h"
 #include "fields/Field.h"
+#include "platform/Prompt.h"
 #include "fields/FieldJobPart.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/PlanView.h"
 #include "kit/ui/SectionLine.h"
 #include "kit/ui/SharedDialogs.h"
 #include "planview/PlanTools.h"
+#include "reports/DrainVolumeReport.h"
 #include "surface/SurfaceForming.h"
 
 using kit::PlanViewOf;
@@ -31,6 +41,21 @@ DialogRunner& Runner()
 {
     static DialogRunner runner;
     return runner;
+}
+
+PdfPathChooser& Chooser()
+{
+    static PdfPathChooser chooser;
+    return chooser;
+}
+
+std::string ChoosePdfPath(wxWindow* parent)
+{
+    if (Chooser()) return Chooser()(parent);
+    wxFileDialog dialog(parent, "Drain Mass Haulage and Volumes", "", "*.pdf",
+                        "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK) return "";
+    return dialog.GetPath().utf8_string();
 }
 
 drains::CDrains* DrainsOf(const kit::Context& context)
@@ -162,7 +187,22 @@ void OnVolumes(const kit::Context& context)
     dialog.TransferDataToWindow();
     if (RunDialog(dialog) != wxID_OK) return;
     dialog.TransferDataFromWindow();
-    if (dialog.m_csv || dialog.m_summary) drains->ShowVolumes(*ViewFor(context));
+    auto view = ViewFor(context);
+    if (dialog.m_csv || dialog.m_summary) drains->ShowVolumes(*view);
+    if (dialog.m_pdf && drains->HasCurrent()) {
+        std::vector<double> distances, widths, cutAreas, cutVolumes, fillAreas, fillVolumes;
+        drains->GetMassHaul(*view, distances, widths, cutAreas, cutVolumes, fillAreas, fillVolumes);
+        reports::CDrainVolumeReport report;
+        CBrantlowDoc& job = context.document->GetJob();
+        report.m_file = job.GetPathName();
+        report.m_drainName = drains->GetCurrentName();
+        report.m_cutFillRatio = drains->GetCutFillRatio();
+        report.m_unitMode = job.m_nLengthUnit2;
+        if (report.SetColumns(distances, cutAreas, cutVolumes, fillAreas, fillVolumes) < 2) return;
+        const std::string path = ChoosePdfPath(context.frame);
+        if (path.empty()) return;
+        report.WritePdf(path);
+    }
 }
 
 void OnProperties(const kit::Context& context)
@@ -203,6 +243,134 @@ void OnSectionFromDrain(const kit::Context& context)
     Finished(context, false);
 }
 
+// "Sections": the Drainage Section dialog loaded from the current drain;
+// on OK the selected drains (or the current one) take its values.
+void OnSections(const kit::Context& context)
+{
+    drains::CDrains* drains = DrainsOf(context);
+    if (!drains || drains->GetSelectedIndices().empty()) return;
+    drains::DrainTemplate t;
+    if (!drains->GetTemplate(t))
+        drains->GetDrain(drains->GetSelectedIndices().front()).GetTemplate(t);
+    CDrainageCrossSection dialog(context.document->GetJob(), context.frame);
+    dialog.SetFromTemplate(t);
+    dialog.TransferDataToWindow();
+    if (RunDialog(dialog) != wxID_OK) return;
+    auto view = ViewFor(context);
+    drains::ApplySectionToDrains(*drains, *view, dialog.m_values);
+    Finished(context, true);
+}
+
+// The node distance, surface width and range of a drain made in one step,
+// then the plan of what follows; false on Cancel.
+bool AskAutoDrain(const kit::Context& context, const std::string& range,
+                  drains::AutoDrainParams& params)
+{
+    CAutoCreateDrainAlignment dialog(context.frame);
+    dialog.m_distance = 10;
+    dialog.m_width = 30;
+    dialog.m_range = range;
+    dialog.TransferDataToWindow();
+    if (RunDialog(dialog) != wxID_OK) return false;
+    if (!dialog.TransferDataFromWindow()) return false;
+    params.nodeDistance = dialog.m_distance;
+    params.surfaceWidth = dialog.m_width;
+    params.range = dialog.m_range;
+    platform::CurrentPrompt().Message(drains::kAutoDrainPlan);
+    return true;
+}
+
+// The job's surfaces formed from the new points, the plan zoomed to them.
+void DrainMadeInOneStep(const kit::Context& context, drains::CDrainView& view)
+{
+    CSurfaceForming(context.document->GetJob()).OnAutocreateSurfaces();
+    view.SurfacesChanged();
+    Finished(context, true);
+}
+
+void OnAutoDrain(const kit::Context& context)
+{
+    CBrantlowDoc& job = context.document->GetJob();
+    if (!drains::GetDrains(job)) return;
+    CPointDatabase& points = job.m_points;
+    if (points.GetCount() < 2) {
+        platform::CurrentPrompt().Message(drains::kTooFewPoints);
+        return;
+    }
+    points.RebuildIndexes();
+    const std::string range = core::Format("%s ~ %s", std::to_string(points.GetLowestNumber()),
+                                           std::to_string(points.GetHighestNumber()));
+    drains::AutoDrainParams params;
+    if (!AskAutoDrain(context, range, params)) return;
+    auto view = ViewFor(context);
+    if (drains::CreateDrainFromAllPoints(job, *view, params) < 0) return;
+    DrainMadeInOneStep(context, *view);
+}
+
+void OnAlignTable(const kit::Context& context)
+{
+    CBrantlowDoc& job = context.document->GetJob();
+    drains::CDrains* drains = drains::GetDrains(job);
+    if (!drains) return;
+    CAskQuestion ask(context.frame);
+    ask.m_strQuestion = kNewDrainQuestion;
+    ask.m_strQuestion2.clear();
+    ask.m_strAnswer = "Yes";
+    ask.TransferDataToWindow();
+    if (RunDialog(ask) != wxID_OK) return;
+    ask.TransferDataFromWindow();
+    const bool newDrain =
+        !ask.m_strAnswer.empty() && (ask.m_strAnswer[0] == 'Y' || ask.m_strAnswer[0] == 'y');
+    auto numbers = [](const std::vector<std::string>& texts) {
+        std::vector<double> v;
+        for (const std::string& t : texts) v.push_back(core::ParseNumber(t).value_or(0.0));
+        return v;
+    };
+    if (!newDrain) {
+        // The current drain's nodes edited as a table.
+        drains::CDrain* d = drains->GetCurrent();
+        if (!d) {
+            platform::CurrentPrompt().Message(kNoActiveDrain);
+            return;
+        }
+        std::vector<std::string> east, north;
+        for (std::size_t i = 0; i < d->m_NodeX.size() && i < d->m_NodeY.size(); ++i) {
+            east.push_back(wxString::Format("%.3f", d->m_NodeX[i]).utf8_string());
+            north.push_back(wxString::Format("%.3f", d->m_NodeY[i]).utf8_string());
+        }
+        CProfileAlignment table(context.frame, false, east, north, {});
+        if (RunDialog(table) != wxID_OK || table.m_east.size() < 2) return;
+        d->m_NodeX = numbers(table.m_east);
+        d->m_NodeY = numbers(table.m_north);
+        d->m_NodeSelected.assign(d->m_NodeX.size(), 0);
+        auto view = ViewFor(context);
+        d->Recalculate(*view);
+        Finished(context, true);
+        return;
+    }
+    CProfileAlignment table(context.frame, true, {}, {}, {});
+    if (RunDialog(table) != wxID_OK) return;
+    if (table.m_east.size() < 2) {
+        platform::CurrentPrompt().Message(drains::kTooFewRows);
+        return;
+    }
+    drains::AutoDrainParams params;
+    if (!AskAutoDrain(context, std::string(), params)) return;
+    auto view = ViewFor(context);
+    if (drains::CreateDrainFromNodeTable(job, *view, numbers(table.m_east), numbers(table.m_north),
+                                         numbers(table.m_height), params) < 0)
+        return;
+    DrainMadeInOneStep(context, *view);
+}
+
+void OnWaterway(const kit::Context& context)
+{
+    CWaterWaySpreadsheet dialog(context.document->GetJob(), context.frame);
+    if (!dialog.Init()) return;
+    RunDialog(dialog);
+    context.document->UpdateAllViews();
+}
+
 }  // namespace
 
 int RunDialog(wxDialog& dialog)
@@ -214,6 +382,11 @@ int RunDialog(wxDialog& dialog)
 void SetDialogRunnerForTesting(DialogRunner runner)
 {
     Runner() = std::move(runner);
+}
+
+void SetPdfPathChooserForTesting(PdfPathChooser chooser)
+{
+    Chooser() = std::move(chooser);
 }
 
 void RegisterDrainCommands()
@@ -260,6 +433,21 @@ void RegisterDrainCommands()
     kit::Register(
         kCommandSectionFromDrain, [](const kit::Context& c, int) { OnSectionFromDrain(c); },
         HasCurrent);
+    kit::Register(
+        kCommandSections, [](const kit::Context& c, int) { OnSections(c); },
+        [](const kit::Context& c, int) {
+            const drains::CDrains* d = DrainsOf(c);
+            return d && !d->GetSelectedIndices().empty();
+        });
+    kit::Register(
+        kCommandAutoDrain, [](const kit::Context& c, int) { OnAutoDrain(c); },
+        [](const kit::Context& c, int) { return DrainsOf(c) != nullptr; });
+    kit::Register(
+        kCommandAlignTable, [](const kit::Context& c, int) { OnAlignTable(c); },
+        [](const kit::Context& c, int) { return DrainsOf(c) != nullptr; });
+    kit::Register(
+        kCommandWaterway, [](const kit::Context& c, int) { OnWaterway(c); },
+        [](const kit::Context& c, int) { return DrainsOf(c) != nullptr; });
     kit::Register(
         kCommandMerge, [](const kit::Context& c, int) { OnMerge(c, false); }, HasCurrent);
     kit::Register(

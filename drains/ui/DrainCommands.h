@@ -7,6 +7,7 @@
 #include <string>
 
 class wxDialog;
+class wxWindow;
 
 namespace drainsui {
 
@@ -23,6 +24,14 @@ inline constexpr int kCommandProperties = 32919;
 inline constexpr int kCommandShowDrains = 32925;
 inline constexpr int kCommandEdgesToLinks = 33380;
 inline constexpr int kCommandSectionFromDrain = 33449;
+inline constexpr int kCommandSections = 32917;
+inline constexpr int kCommandAutoDrain = 33391;
+inline constexpr int kCommandAlignTable = 33402;
+inline constexpr int kCommandWaterway = 32949;
+
+// Align Table's question; an answer starting with Y or y makes a new drain.
+inline constexpr const char* kNewDrainQuestion = "Do you want to create a new Drain ?";
+inline constexpr const char* kNoActiveDrain = "No active drain.";
 
 // The merge's question, "Do we save as Design or Natural [Design] ?".
 inline constexpr const char* kMergeQuestion = "Do we save as Design or Natural [Design] ?";
@@ -35,5 +44,10 @@ void RegisterDrainCommands();
 int RunDialog(wxDialog& dialog);
 using DialogRunner = std::function<int(wxDialog&)>;
 void SetDialogRunnerForTesting(DialogRunner runner);
+
+// Asks where the drain volume PDF goes (empty on Cancel); tests put a
+// chooser of their own in its place (null restores the file dialog).
+using PdfPathChooser = std::function<std::string(wxWindow* parent)>;
+void SetPdfPathChooserForTesting(PdfPathChooser chooser);
 
 }  // namespace drainsui
