@@ -22,6 +22,7 @@
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
 #include "gridlp/ui/GridHooks.h"
+#include "hydrology/ui/RainfallPane.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -184,6 +185,7 @@ void CBrantlowApp::RegisterProgramPanes()
     CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
     CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
     CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
+    CMainFrame::RegisterPaneFactory(kit::kRainfallPane, hydrologyui::MakeRainfallPane);
 }
 
 int CBrantlowApp::OnExit()
