@@ -11,8 +11,8 @@ BUILD_TIME_DIR ?= build-time
 FUZZ_SECONDS ?= 60
 # The engine tests that run worker threads: progress workers, the LP run,
 # forming, thinning, the shared pieces they report through, and the serial
-# ports with their reader threads.
-TSAN_TESTS ?= PipeGrade*:Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
+# ports with their reader threads, and the rainfall passes on their worker.
+TSAN_TESTS ?= PipeGrade*:Rainfall*:Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
 
 .PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers check-format build-time clean
 

@@ -13,9 +13,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "hydrology/HydrologyRaster.h"
 #include "hydrology/Tributaries.h"
+
+class CBrantlowDoc;
+struct Matrix3x2D;
+namespace platform {
+class Canvas;
+}
 
 namespace hydrology {
 
@@ -55,10 +63,83 @@ struct ExportLines {
     std::vector<double> pondX1, pondY1, pondX2, pondY2;
 };
 
+// The C library's random numbers of the program the drainage lines come
+// from: state x 214013 + 2531011 (mod 2^32), bits 16 to 30 of the new state;
+// the state starts at 1, so every program start repeats the same starts.
+class CStartPointRandom {
+public:
+    int Next()
+    {
+        m_state = m_state * 214013u + 2531011u;
+        return static_cast<int>((m_state >> 16) & 0x7FFF);
+    }
+
+private:
+    std::uint32_t m_state = 1;
+};
+// The program's one sequence of the Rolling Ball start points.
+CStartPointRandom& StartPointRandom();
+
 class CDrainageLines {
 public:
     // A traced line ends with one entry whose X and Y are both this.
     static constexpr double kSeparator = 1e15;
+    // Direction codes as (column offset, row offset), in the order the
+    // neighbours are met: lower column first, then lower row.
+    static constexpr int kDirColumn[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int kDirRow[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+
+    // ---- Rolling Ball ------------------------------------------------------------
+    // Empties the current surface's traces.
+    void ClearTraces();
+    // Traces one line of steepest descent from (x, y) over the model's
+    // triangles (at most 500 steps) and appends it to the current traces,
+    // ended by a separator; a start off the surface gives the separator alone.
+    void TraceLine(FormTri& model, double x, double y);
+    // The line count of a Rolling Ball run: outside 10..10000 it is 100.
+    static int RollingBallLineCount(int asked);
+    // A Rolling Ball run over the box: the current traces emptied, then
+    // `lines` start points drawn from the sequence and traced.
+    void TraceRandomLines(FormTri& model, const ModelExtents& points, int lines,
+                          CStartPointRandom& random);
+
+    // ---- Tributary ---------------------------------------------------------------
+    // The grid method for the current surface over the box, heights from the
+    // function: raster, flow routing, links, ponds and tributaries. False,
+    // nothing changed, when no raster can be laid (LayRaster).
+    bool CalculateGrid(const ModelExtents& box, const HeightFunction& height, int gridCount,
+                       int thresholdCount);
+    // On the job: the current kind's surface with triangles is selected
+    // (natural or design by the flags), sampled with that kind's heights.
+    // False with the reason for the user when it cannot run.
+    bool CalculateGrid(CBrantlowDoc& doc, int gridCount, int thresholdCount, std::string& refusal);
+    // Filling, directions, accumulation, links and ponds of `cells` into `routed`.
+    void RouteFlow();
+    // The directions (steepest drop, diagonals over sqrt(2)) and the
+    // accumulated flow (cells upstream) of a raster as it stands, row by row.
+    static void RouteD8(std::vector<Cell>& raster, int rows, int cols);
+    // The current surface's links chained into tributaries, split at junctions.
+    void BuildTributaryChains();
+    // Both coordinates within 0.001.
+    static bool SamePoint(double x1, double y1, double x2, double y2);
+
+    // ---- drawing -----------------------------------------------------------------
+    // The tributaries; then the ponds (grid mode, when shown) or the traces
+    // (trace mode) of the current surface.
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& toDips);
+
+    const std::vector<FlowLink>& Links() const
+    {
+        static const std::vector<FlowLink> none;
+        const auto* l = CurrentLinks();
+        return l ? *l : none;
+    }
+    const std::vector<PondNode>& Ponds() const
+    {
+        static const std::vector<PondNode> none;
+        const auto* p = CurrentPonds();
+        return p ? *p : none;
+    }
 
     // Whether the current surface was traced since the last grid calculation:
     // its traces are then what the model shows, and the export gives nothing.
@@ -106,7 +187,9 @@ public:
     std::vector<PondNode> naturalPonds;
     std::vector<FlowLink> designLinks;
     std::vector<PondNode> designPonds;
-    std::vector<Cell> cells;          // row by row: (r, c) at r * cols + c
+    std::vector<Cell> cells;   // row by row: (r, c) at r * cols + c; sampled heights
+    std::vector<Cell> routed;  // the last routing: filled heights, directions, flows
+    std::vector<std::vector<TributaryPt>> chains;  // links chained, downstream first
     double maxFlow = 0;               // of the last grid calculation, whatever its surface
     double originX = 0, originY = 0;  // lower-left grid node
     double cellSize = 0;
@@ -117,6 +200,11 @@ public:
 private:
     const std::vector<FlowLink>* CurrentLinks() const;
     const std::vector<PondNode>* CurrentPonds() const;
+    std::vector<FlowLink>* CurrentLinks();
+    std::vector<PondNode>* CurrentPonds();
+    std::vector<double>* CurrentTraceX();
+    std::vector<double>* CurrentTraceY();
+    void AppendTracePoint(double x, double y);
 };
 
 }  // namespace hydrology

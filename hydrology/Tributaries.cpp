@@ -1,6 +1,8 @@
 #include "hydrology/Tributaries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "document/BrantlowDoc.h"
 #include "drains/DrainJobPart.h"
@@ -8,10 +10,52 @@
 #include "drains/Drains.h"
 #include "hydrology/AlignmentPlanObjects.h"
 #include "planview/ScreenConversions.h"
+#include "platform/Canvas.h"
 
 using planview::ViewConversion;
 
 namespace hydrology {
+
+int TributaryFlowClass(double flow, double maxFlow)
+{
+    if (flow > 0.8 * maxFlow) return 5;
+    if (flow > 0.6 * maxFlow) return 4;
+    if (flow > 0.4 * maxFlow) return 3;
+    if (flow > 0.2 * maxFlow) return 2;
+    return 1;
+}
+
+std::vector<CTributary::Run> CTributary::ClassRuns(double maxFlow) const
+{
+    std::vector<Run> runs;
+    if (m_points.size() < 2) return runs;
+    runs.push_back({{m_points[0]}, TributaryFlowClass(m_points[1].flow, maxFlow)});
+    for (size_t i = 1; i < m_points.size(); ++i) {
+        const int c = TributaryFlowClass(m_points[i].flow, maxFlow);
+        runs.back().points.push_back(m_points[i]);
+        if (c != runs.back().flowClass) runs.push_back({{m_points[i]}, c});
+    }
+    return runs;
+}
+
+void CTributary::Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, double maxFlow) const
+{
+    const platform::Colour colour =
+        m_selected ? platform::MakeColour(255, 0, 0) : platform::MakeColour(0, 255, 255);
+    for (const Run& run : ClassRuns(maxFlow)) {
+        std::vector<platform::CanvasPoint> line;
+        for (const TributaryPt& p : run.points) {
+            const auto d = toDips.TransformPointD(p.x, p.y);
+            line.push_back({d.x, d.y});
+        }
+        if (line.size() >= 2) canvas.DrawPolyline(line, platform::Pen(colour, run.flowClass));
+    }
+}
+
+void CTributary::KeepPointsTo(int last)
+{
+    if (last + 1 < GetPointCount()) m_points.resize(static_cast<size_t>(std::max(0, last + 1)));
+}
 
 void CTributary::RemovePoint(int i)
 {
@@ -109,6 +153,42 @@ std::unique_ptr<CTributary> CTributaryList::RemoveAt(int i)
     std::unique_ptr<CTributary> out = std::move(m_items[static_cast<size_t>(i)]);
     m_items.erase(m_items.begin() + i);
     return out;
+}
+
+void CTributaryList::Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, double maxFlow) const
+{
+    for (const auto& t : m_items) t->Draw(canvas, toDips, maxFlow);
+}
+
+int CTributaryList::SplitAtJunctions()
+{
+    int passes = 0;
+    for (; passes < 100; ++passes) {
+        bool changed = false;
+        for (size_t p = 0; p < m_items.size() && !changed; ++p) {
+            CTributary& P = *m_items[p];
+            if (P.GetPointCount() == 0) continue;
+            const TributaryPt first = P.GetPoint(0);
+            for (size_t q = 0; q < m_items.size() && !changed; ++q) {
+                if (q == p) continue;
+                CTributary& Q = *m_items[q];
+                const int d = Q.FindPoint(first.x, first.y);
+                if (d < 0) continue;
+                if (!(static_cast<double>(P.GetPointCount()) >
+                      static_cast<double>(Q.GetPointCount() - d + 1)))
+                    continue;
+                auto R = std::make_unique<CTributary>();
+                for (int i = d; i < Q.GetPointCount(); ++i) R->AddPoint(Q.GetPoint(i));
+                Q.KeepPointsTo(d);
+                for (int i = 1; i < P.GetPointCount(); ++i) Q.AddPoint(P.GetPoint(i));
+                m_items.push_back(std::move(R));
+                m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(p));
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+    return passes;
 }
 
 bool CTributaryList::HitTest(const ViewConversion& view, int x, int y)

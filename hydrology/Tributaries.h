@@ -10,7 +10,11 @@
 #include <vector>
 
 class CBrantlowDoc;
+struct Matrix3x2D;
 
+namespace platform {
+class Canvas;
+}
 namespace planview {
 struct ViewConversion;
 }
@@ -27,6 +31,10 @@ struct TributaryPt {
     double y = 0;
     double flow = 0;  // accumulated flow of the cell at the point
 };
+
+// The flow class (1 to 5) of a flow against the largest flow: 5 above 0.8 of
+// it, 4 above 0.6, 3 above 0.4, 2 above 0.2, else 1.
+int TributaryFlowClass(double flow, double maxFlow);
 
 class CTributary {
 public:
@@ -47,6 +55,20 @@ public:
     // two points has nothing to hit.
     bool HitTest(const planview::ViewConversion& view, int x, int y);
     void ClearSelection() { m_selected = false; }
+
+    // One line per run of equal flow class (point 0 takes point 1's class),
+    // as wide as its class in DIPs, red when selected and cyan otherwise;
+    // consecutive runs share the point where the class changes. Nothing for
+    // fewer than two points.
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, double maxFlow) const;
+    // The runs Draw strokes: each run's points and class.
+    struct Run {
+        std::vector<TributaryPt> points;
+        int flowClass = 1;
+    };
+    std::vector<Run> ClassRuns(double maxFlow) const;
+    // Keeps the points 0 .. last (a tributary cut back at a junction).
+    void KeepPointsTo(int last);
 
     // Only when selected: an all-way outlet along its points, after the width
     // question (CreateOutletAlongLine). The new outlet's index, -1 for none.
@@ -76,6 +98,12 @@ public:
     // Offers the click to every tributary (all of them, also after a hit);
     // true when any was hit.
     bool HitTest(const planview::ViewConversion& view, int x, int y);
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, double maxFlow) const;
+    // Where a tributary's most downstream point lies inside a shorter
+    // branch of another, the longer one continues the line below the
+    // junction and the rest below it becomes a tributary of its own. At most
+    // 100 passes; the passes run.
+    int SplitAtJunctions();
 
     // An outlet along each selected tributary in list order, each asking its
     // own width; a cancelled question skips that one. The outlets made.

@@ -12,8 +12,6 @@ constexpr CommandRoute D = CommandRoute::Disabled;
 constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today: what is missing for it.
-constexpr const char* kHydrology =
-    "the tracing of drainage lines and the catchments are not built yet";
 
 const std::vector<PlanCommand>& Table()
 {
@@ -68,12 +66,12 @@ const std::vector<PlanCommand>& Table()
         {32925, "Drains", "OnViewDrains", true, "display toggles", R, ""},
         {32926, "Codes", "OnViewCodes", true, "display toggles", V, ""},
         {32927, "Descriptions", "OnViewDescriptions", true, "display toggles", V, ""},
-        {32935, "Tributaries", "OnShowDrainageLines", true, "hydrology", D, kHydrology},
-        {32943, "Calculate", "OnCalculateDrainageLines", false, "hydrology", D, kHydrology},
+        {32935, "Tributaries", "OnShowDrainageLines", true, "hydrology", V, ""},
+        {32943, "Calculate", "OnCalculateDrainageLines", false, "hydrology", V, ""},
         {33435, "Image", "OnViewImage", true, "display toggles", V, ""},
         {33490, "Strings", "OnViewStrings", true, "display toggles", V, ""},
         {33493, "Pipes", "OnViewPipes", true, "display toggles", V, ""},
-        {33498, "Catch ments", "OnCatchments", true, "hydrology", D, kHydrology},
+        {33498, "Catch ments", "OnCatchments", true, "hydrology", V, ""},
         // Grading
         {32845, "Get Least Squares", "", false, "grading fields", E, ""},
         {32847, "Grid Based", "", false, "grid and LP design", E, ""},
@@ -222,7 +220,7 @@ const std::vector<PlanCommand>& Table()
         {33265, "Remove alignment coordinates", "OnRemoveAlignmentCoordinates", false,
          "section alignment", R, ""},
         {33267, "", "", false, "grading fields", E, ""},
-        {33483, "", "", false, "rainfall run", E, ""},
+        {33483, "", "OnRainfall", false, "rainfall run", V, ""},
     };
     return table;
 }

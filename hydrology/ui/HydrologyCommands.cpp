@@ -15,8 +15,11 @@
 #include "hydrology/Tributaries.h"
 #include "hydrology/ui/BankCommands.h"
 #include "hydrology/ui/OutletParameters.h"
+#include "hydrology/ui/TributarySetup.h"
+#include "planview/PlanLayers.h"
 #include "hydrology/ui/WholeJobGradingCommands.h"
 #include "kit/ui/PlanView.h"
+#include "planview/DrawingPass.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
 #include "surface/FormTri.h"
@@ -143,9 +146,54 @@ bool AskAnswerInDialog(const std::string& question, std::string& answer)
 
 }  // namespace
 
+namespace {
+
+bool RunTributarySetup(wxWindow* parent, kit::TributarySetupValues& values)
+{
+    CTributarySetup dialog(parent);
+    dialog.m_gridCount = values.gridCount;
+    dialog.m_threshold = values.threshold;
+    dialog.m_method = values.method;
+    dialog.m_lineCount = values.lineCount;
+    dialog.m_showPonding = values.showPonding;
+    if (hydrologyui::RunDialog(dialog) != wxID_OK) return false;
+    values.gridCount = dialog.m_gridCount;
+    values.threshold = dialog.m_threshold;
+    values.method = dialog.m_method;
+    values.lineCount = dialog.m_lineCount;
+    values.showPonding = dialog.m_showPonding;
+    return true;
+}
+
+// The plan view's catchments and drainage lines, drawn in their layers.
+void PaintCatchments(planview::PlanLayerContext& c)
+{
+    auto* view = static_cast<kit::IPlanView*>(c.view);
+    if (!view) return;
+    if (const hydrology::CCatchmentAreas* areas = view->GetCatchments())
+        areas->Draw(c.canvas, c.conversion.transform);
+}
+
+void PaintDrainageLines(planview::PlanLayerContext& c)
+{
+    auto* view = static_cast<kit::IPlanView*>(c.view);
+    if (!view) return;
+    // The surface the plan shows: design for a design model, natural for
+    // the natural and the ponding ones.
+    const int kind = planview::CurrentModelKind(c.doc);
+    hydrology::CDrainageLines& lines = view->GetDrainageLines();
+    lines.UseSurface(kind == 1);
+    lines.Draw(c.canvas, c.conversion.transform);
+}
+
+}  // namespace
+
 void hydrologyui::RegisterHydrologyCommands()
 {
     hydrologyui::RegisterWholeJobGradingCommands();
+    kit::SetTributarySetupRunner(RunTributarySetup);
+    planview::RegisterLayerPainter(planview::PlanLayer::Catchments, PaintCatchments);
+    planview::RegisterLayerPainter(planview::PlanLayer::Tributaries, PaintDrainageLines);
     hydrologyui::RegisterBankCommands();
     hydrology::RegisterHydrologyLayers();
     hydrology::RegisterHydrologyPlanObjects();

@@ -37,3 +37,27 @@ const SectionRegrader& GetSectionRegrader()
 }
 
 }  // namespace kit
+
+namespace kit {
+
+namespace {
+
+TributarySetupRunner& SetupRunner()
+{
+    static TributarySetupRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void SetTributarySetupRunner(TributarySetupRunner runner)
+{
+    SetupRunner() = std::move(runner);
+}
+
+const TributarySetupRunner& GetTributarySetupRunner()
+{
+    return SetupRunner();
+}
+
+}  // namespace kit

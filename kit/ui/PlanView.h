@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gridlp/GridDesignContours.h"
+#include "hydrology/CatchmentAreas.h"
 #include "hydrology/DrainageLines.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "planview/PlanLayers.h"
@@ -71,6 +72,8 @@ public:
 
     // The view's drainage-line model (its traces, flow links and ponds).
     virtual hydrology::CDrainageLines& GetDrainageLines() = 0;
+    // The view's catchment raster; null when it keeps none.
+    virtual hydrology::CCatchmentAreas* GetCatchments() { return nullptr; }
 
     // The mouse tools (null before the view has its job); PrepareTools makes
     // their conversion, field and window state current; HandleEscape drops
@@ -88,6 +91,21 @@ public:
 // The plan view a command runs on: the context's own view when it is one, else
 // the first plan view of the context's document; null when there is none.
 IPlanView* PlanViewOf(const Context& context);
+
+// The settings of the drainage lines' "Tributary" setup.
+struct TributarySetupValues {
+    int gridCount = 100;
+    int threshold = 30;
+    int method = 0;  // 0 Tributary, 1 Rolling Ball
+    int lineCount = 100;
+    bool showPonding = true;
+};
+// Shows the setup with the values and reads them back: true on OK. The
+// hydrology windows install it; without it the plan's Calculate of the
+// drainage lines shows disabled.
+using TributarySetupRunner = std::function<bool(wxWindow* parent, TributarySetupValues& values)>;
+void SetTributarySetupRunner(TributarySetupRunner runner);
+const TributarySetupRunner& GetTributarySetupRunner();
 
 // Grades the sections again by best fit and rebuilds the design contours. The
 // grading subsystem installs it; the plan view runs it for the sections at a

@@ -244,6 +244,7 @@ CBrantlowView::CBrantlowView()
 
 CBrantlowView::~CBrantlowView()
 {
+    EndRainfall();
     CBrantlowDocument::RemoveWriteObserver(m_writeObserver);
     Unsubscribe();
     SaveGridList();
@@ -300,6 +301,8 @@ bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
 bool CBrantlowView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow)) return false;
+    // The rainfall pass under way ends before the view lets go of anything.
+    EndRainfall();
     Activate(false);
     Unsubscribe();
     if (auto* page = dynamic_cast<CChildFrame*>(GetFrame())) {
@@ -775,6 +778,7 @@ void CBrantlowView::BindCommands()
         kCmdViewDesignContours);
     m_boundCommands.push_back(kCmdViewDesignContours);
     BindToolCommands();
+    BindHydrologyCommands();
     // The view's commands whose subsystem is not built yet (the map holds
     // why) are left unanswered, so that they show disabled until their
     // subsystem registers its handler with the commands registry.

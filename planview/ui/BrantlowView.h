@@ -11,6 +11,7 @@
 #pragma once
 
 #include <wx/docview.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <atomic>
@@ -26,7 +27,9 @@
 #include "gps/FixHandler.h"
 #include "gridlp/GridDesignContours.h"
 #include "planview/MeasureOverlays.h"
+#include "hydrology/CatchmentAreas.h"
 #include "hydrology/DrainageLines.h"
+#include "hydrology/RainfallModel.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
 #include "fields/FieldToolAdapter.h"
@@ -72,6 +75,7 @@ class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
                       public kit::IPlanView,
+                      public kit::IPlanRainfallView,
                       public kit::IGpsInputView {
 public:
     // A receiver's fix: marked, fed to the guidance windows, shown and
@@ -198,9 +202,38 @@ public:
     gridlp::DesignContours& GetDesignContours() override { return m_designContours; }
     const gridlp::DesignContours& GetDesignContours() const override { return m_designContours; }
 
-    // ---- drainage lines ----------------------------------------------------------------------
+    // ---- drainage lines, catchments and rainfall ------------------------------------------------
     // The view's drainage-line model (its traces, flow links and ponds).
     hydrology::CDrainageLines& GetDrainageLines() override { return m_drainageLines; }
+    // The catchment raster of the last Catch ments press.
+    hydrology::CCatchmentAreas* GetCatchments() override { return &m_catchments; }
+    static constexpr int kCmdShowDrainageLines = 32935;
+    static constexpr int kCmdCalculateDrainageLines = 32943;
+    static constexpr int kCmdCatchments = 33498;
+    static constexpr int kCmdRainfall = 33483;
+    // The rainfall run's timers: one pass, and the repaint every tenth pass.
+    static constexpr int kTimerRainfallPass = 1001;
+    static constexpr int kTimerRainfallRepaint = 1002;
+    // Command 32935: shows the drainage lines of the current surface
+    // (calculating them first when it has none), or hides them.
+    void OnShowDrainageLines();
+    // Command 32943: the Tributary setup, then the grid or the traces of the
+    // natural or design surface; false when refused or cancelled.
+    bool OnCalculateDrainageLines();
+    // Command 33498: the catchments of the current surface computed again,
+    // and shown or hidden.
+    void OnCatchments();
+    // The rainfall run (the Rainfall pane's Start and End, command 33483):
+    // a new raster of gridSize cells along the longer side; the timer's
+    // number, 0 when the raster was refused (told).
+    int StartRainfallSimulation(int gridSize, std::uint32_t waterColour) override;
+    void StopRainfallSimulation() override;
+    bool IsRainfallRunning() const { return m_rainfallRun.IsRunning(); }
+    int GetRainfallPassCount() const { return m_rainfallRun.GetPassCount(); }
+    hydrology::CRainfallModel& GetRainfall() { return m_rainfall; }
+    // One tick of the pass timer and of the repaint timer (the timers call them).
+    void OnRainfallPassTick();
+    void OnRainfallRepaintTick();
 
     // ---- tools
     // ----------------------------------------------------------------------------------- The mouse
@@ -343,6 +376,9 @@ private:
     void Unsubscribe();
     void BindCommands();
     void BindToolCommands();
+    // The drainage lines, catchments and rainfall commands and timers.
+    void BindHydrologyCommands();
+    void EndRainfall();
     // After a command added or marked points: panes, caches and a redraw.
     void PointsChangedByCommand();
     // The context menu, at the place of the right click that opened it.
@@ -378,6 +414,10 @@ private:
     std::vector<planview::PlanLayer> m_lastLayers;
     CPlanGridList m_grids;
     hydrology::CDrainageLines m_drainageLines;
+    hydrology::CCatchmentAreas m_catchments;
+    hydrology::CRainfallModel m_rainfall;
+    hydrology::CRainfallRun m_rainfallRun;
+    std::unique_ptr<wxTimer> m_rainfallPassTimer, m_rainfallRepaintTimer;
     // Puts the grids into the job whenever the job is written.
     int m_writeObserver = 0;
     // Zoom window: armed by command 32891, stage 0 idle, 1 waiting, 2 dragging.

@@ -24,6 +24,7 @@
 #include "pipes/ui/PipeProfilePane.h"
 #include "pipes/ui/PipeProfileView.h"
 #include "gridlp/ui/GridHooks.h"
+#include "hydrology/ui/RainfallPane.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -187,6 +188,7 @@ void CBrantlowApp::RegisterProgramPanes()
     CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
     CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
     CMainFrame::RegisterPaneFactory(kit::kPipeProfilePane, pipesui::MakePipeProfilePane);
+    CMainFrame::RegisterPaneFactory(kit::kRainfallPane, hydrologyui::MakeRainfallPane);
 }
 
 int CBrantlowApp::OnExit()

@@ -457,3 +457,52 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
 }
 
 }  // namespace
+
+namespace {
+
+// The tributaries block holds the flow links of a real grid calculation:
+// one line per link, as GDAL reads them back.
+TEST_F(LatLongExportTest, TributariesOfAGridCalculationReadBackThroughGdal)
+{
+    Add(1, 500000, 6000000, 10, "mb");
+    Add(2, 500200, 6000000, 11, "grd");
+    Add(3, 500000, 6000200, 12, "grd");
+    AddSurface(0, 1, {{1, 2, 3}});
+    m_doc->m_nCurrentSurface = 1;
+
+    // A plane falling south over the box: links run down the columns.
+    hydrology::CDrainageLines lines;
+    lines.UseSurface(false);
+    const hydrology::ModelExtents box{500000, 6000000, 500200, 6000200, true};
+    ASSERT_TRUE(lines.CalculateGrid(
+        box, [](double x, double y) { return 10 + 0.01 * (y - 6000000) + 0.001 * (x - 500000); },
+        12, 3));
+    ASSERT_FALSE(lines.naturalLinks.empty());
+    ASSERT_TRUE(lines.naturalPonds.empty());
+
+    LatLongExport e(*m_doc);
+    e.options.hemisphere = 1;
+    e.options.path = Path("flows.kml");
+    e.options.tributaries = true;
+    e.drainageLines = &lines;
+    ASSERT_EQ(e.WriteExport(exportfmt::kLatLongKml), Path("flows.kml"));
+    const std::string kml = exporttest::ReadFile(Path("flows.kml"));
+    size_t placemarks = 0;
+    for (size_t at = kml.find("<name>flow</name>"); at != std::string::npos;
+         at = kml.find("<name>flow</name>", at + 1))
+        ++placemarks;
+    EXPECT_EQ(placemarks, lines.naturalLinks.size());
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + Path("flows.kml") + "'").c_str()), 0);
+    }
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo missing";
+    const std::string out = RunShell("ogrinfo -ro -al '" + Path("flows.kml") + "' 2>&1");
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    std::regex line("LINESTRING");
+    EXPECT_EQ(static_cast<size_t>(std::distance(std::sregex_iterator(out.begin(), out.end(), line),
+                                                std::sregex_iterator())),
+              lines.naturalLinks.size())
+        << out;
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The square rasters the hydrology studies lay over a surface: the extents
+// of a model's triangles, the raster's geometry for a count of cells along
+// the longer side (one cell of margin on every side), and the surface's
+// height at a cell centre.
+//
+// Plan coordinates (X east, Y north) and heights are in the job's length unit.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Basetri;
+class FormTri;
+
+namespace hydrology {
+
+// The height of a cell that lies on no triangle.
+inline constexpr double kUndefinedCell = -999.0;
+// A raster's cell count along the longer side: below the lower limit no
+// raster can be laid (the margin alone takes two cells), above the upper
+// one it would not fit in memory.
+inline constexpr int kMinRasterCells = 3;
+inline constexpr int kMaxRasterCells = 4000;
+
+// The box of a model's live triangles; valid is false when it has none.
+struct ModelExtents {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool valid = false;
+};
+ModelExtents TriangleExtents(const Basetri& model);
+
+// A height at a plan position; a magnitude above 1e10 means "no surface there".
+using HeightFunction = std::function<double(double x, double y)>;
+
+// A raster of square cells: cell (row, column) has its lower-left corner at
+// (originX + column x size, originY + row x size); rows grow with Y.
+struct RasterGeometry {
+    double originX = 0, originY = 0;
+    double size = 0;
+    int columns = 0, rows = 0;
+
+    double CentreX(int column) const { return originX + size / 2 + column * size; }
+    double CentreY(int row) const { return originY + size / 2 + row * size; }
+};
+
+// Lays a raster of about n cells along the longer side of the box, one cell
+// beyond it on every side: size = the larger of width / (n - 2) and
+// height / (n - 2). False (geometry untouched) when n lies outside
+// kMinRasterCells..kMaxRasterCells or the box has neither width nor height.
+bool LayRaster(const ModelExtents& box, int n, RasterGeometry& out);
+
+// Why LayRaster refused, for the user; empty when it would not.
+std::string RasterRefusal(const ModelExtents& box, int n);
+
+// The sampled height: the function's value, or kUndefinedCell where it has none.
+double SampleHeight(const HeightFunction& height, double x, double y);
+
+// The height of the model's current surface (FormTri::HeightAt).
+HeightFunction SurfaceHeights(FormTri& model);
+
+}  // namespace hydrology
