@@ -15,6 +15,7 @@
 #include "fields/ui/FieldParamsView.h"
 #include "fields/ui/SectionLayoutCommands.h"
 #include "fields/ui/LinkPointCommands.h"
+#include "fields/ui/NaturalToDesignCommand.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
@@ -84,6 +85,7 @@ void RegisterAll()
     fieldsui::RegisterFieldLinkCommands();
     fieldsui::RegisterSectionLayoutCommands();
     fieldsui::RegisterLinkPointCommands();
+    fieldsui::RegisterNaturalToDesignCommand();
     fieldsui::InstallFieldSectionHooks();
     gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();

@@ -12,11 +12,14 @@
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/StatusProgress.h"
+#include "surface/CircularGrid.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/TriangleEditing.h"
 #include "surface/ui/BoundaryOffsetDlg.h"
 #include "surface/ui/CopyTriToSurfaceDlg.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
+#include "surface/ui/ThinningCommands.h"
 
 using surface::SetDocumentPlanViews;
 
@@ -152,6 +155,48 @@ void OnBoundaryOffset(const kit::Context& context, int)
                 });
 }
 
+// The job's triangles or points changed: the job is modified and every view
+// of it shows the change.
+void Changed(const kit::Context& context, CBrantlowDoc& job)
+{
+    context.document->Modify(true);
+    context.document->UpdateAllViews();
+    CSurfaceViewAdaptor(job, context.view, context.frame).Redraw();
+}
+
+void OnSwapTriangleSides(const kit::Context& context, int)
+{
+    CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
+    if (!job) return;
+    if (surface::SwapTriangleSides(*job) == surface::SwapResult::Swapped) Changed(context, *job);
+}
+
+bool TwoTrianglesSelected(const kit::Context& context, int)
+{
+    CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
+    return job && job->m_selectedTriangles.size() == 2;
+}
+
+void OnCullEdgeTriangles(const kit::Context& context, int)
+{
+    CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
+    if (!job) return;
+    if (surface::CullEdgeTriangles(*job) > 0) Changed(context, *job);
+}
+
+void OnCircularGrid(const kit::Context& context, int)
+{
+    CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
+    if (!job || !surface::GetWorkingModel(*job)) return;
+    CBrantlowDocument* document = context.document;
+    const auto result =
+        surface::InterpolatePivot(*job, [document] { return SaveJobUnderNewName(*document); });
+    if (result.status != surface::CircularGridResult::Status::Done) return;
+    Changed(context, *job);
+    if (auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame))
+        frame->UpdateSurfaceCombo();
+}
+
 }  // namespace
 
 void SetPlanViewBinding(std::shared_ptr<PlanViewBinding> binding)
@@ -174,5 +219,8 @@ void surfaceui::RegisterSurfaceCommands()
     kit::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
     kit::Register(kCmdCopyTriangles, OnCopyTriangles);
     kit::Register(kCmdBoundaryOffset, OnBoundaryOffset);
+    kit::Register(kCmdSwapTriangleSides, OnSwapTriangleSides, TwoTrianglesSelected);
+    kit::Register(kCmdCullEdgeTriangles, OnCullEdgeTriangles);
+    kit::Register(kCmdCircularGrid, OnCircularGrid);
     SetDocumentPlanViews(std::make_shared<ProgramPlanViews>());
 }

@@ -25,7 +25,7 @@ using surface::SurfaceKind;
 namespace {
 
 using Corner = std::pair<double, double>;
-using Triangle = std::array<Corner, 3>;
+using PlacedTriangle = std::array<Corner, 3>;
 
 class ThinningSurfaceTest : public jobtest::SurfaceJobTest {
 protected:
@@ -55,13 +55,13 @@ protected:
 
     FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
 
-    std::set<Triangle> Triangles()
+    std::set<PlacedTriangle> Triangles()
     {
-        std::set<Triangle> all;
+        std::set<PlacedTriangle> all;
         FormTri& model = Model();
         for (int s = 0; s < model.GetTriangleCount(); ++s) {
             if (!model.ValidateTriangle(s)) continue;
-            Triangle t;
+            PlacedTriangle t;
             model.GetTriangleCoordinates(s, t[0].first, t[0].second, t[1].first, t[1].second,
                                          t[2].first, t[2].second);
             std::sort(t.begin(), t.end());
@@ -105,7 +105,7 @@ TEST_F(ThinningSurfaceTest, TheNaturalSurfaceIsFormedAgainFromThePointsLeft)
     CMinDistDataThinning::RebuildNaturalSurface(*m_doc);
     EXPECT_EQ(Model().GetSurfaceKind(), 0);
     EXPECT_EQ(HolesInside(), 0);
-    const std::set<Triangle> rebuilt = Triangles();
+    const std::set<PlacedTriangle> rebuilt = Triangles();
     ASSERT_FALSE(rebuilt.empty());
 
     // From scratch: every triangle gone, the points triangulated anew.
@@ -129,7 +129,7 @@ TEST_F(ThinningSurfaceTest, TheDesignAndDifferenceSurfacesTakeTheNewTriangles)
     ASSERT_GT(Thin(1.5), 1000);
     CMinDistDataThinning::RebuildNaturalSurface(*m_doc);
     EXPECT_EQ(Model().GetSurfaceKind(), 0);
-    const std::set<Triangle> natural = Triangles();
+    const std::set<PlacedTriangle> natural = Triangles();
     ASSERT_FALSE(natural.empty());
     CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     for (SurfaceKind kind : {kSurfaceDesign, kSurfaceDifference}) {

@@ -344,6 +344,29 @@ TEST_F(DrainPlanViewTest, ADrawnDrainIsRenamedMergedAndDeletedInItsProperties)
 // Run designing the grade line at the ideal depth, limits that cannot be met
 // told and the grade line left as it was, and the pane's rows stored into
 // the drain when the window closes.
+TEST_F(DrainPlanViewTest, RecalculateAllFollowsAGradeLineLoweredByAMetre)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(Enabled(drainsui::kCommandRecalculateAll)) << "no drain";
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
+    drains::CDrains* drains = drains::GetDrains(*view->GetJob());
+    drains::CDrain& d = drains->GetDrain(0);
+    const std::vector<double> before = d.m_StationGradeHeights;
+    const int current = drains->m_Current;
+    ASSERT_FALSE(before.empty());
+    for (double& h : d.m_GradeHeights) h -= 1.0;
+    EXPECT_TRUE(Enabled(drainsui::kCommandRecalculateAll));
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(drainsui::kCommandRecalculateAll));
+    ASSERT_EQ(d.m_StationGradeHeights.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (std::fabs(before[i]) < 1e10) {
+            EXPECT_NEAR(d.m_StationGradeHeights[i], before[i] - 1.0, 1e-6) << i;
+        }
+    }
+    EXPECT_EQ(drains->m_Current, current);
+}
+
 TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
 {
     CBrantlowView* view = OpenSample();
