@@ -1495,6 +1495,23 @@ void CMainFrame::ShowDrainProfile(int outletMode)
     }
 }
 
+void CMainFrame::ShowPipeProfile(int outletMode)
+{
+    ShowPane(kit::kPipeProfilePane);
+    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
+        pane->SetOutletMode(outletMode);
+        pane->UpdateFromPipe();
+    }
+}
+
+void CMainFrame::RefreshPipeProfilePane()
+{
+    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
+        pane->UpdateFromPipe();
+        GetPane(kit::kPipeProfilePane)->Layout();
+    }
+}
+
 void CMainFrame::OnProfileViewClosed()
 {
     if (auto* pane = PaneAs<kit::IDrainProfilePane>(kit::kDrainProfilePane)) pane->ApplyToDrain();
