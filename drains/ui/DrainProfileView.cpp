@@ -151,7 +151,7 @@ wxString CDrainageFrame::GetReadout(int id) const
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKelvarodrainageView, wxView);
 
-CKelvarodrainageView::CKelvarodrainageView() : m_design(drainsui::DrainGradeLpRun())
+CKelvarodrainageView::CKelvarodrainageView() : m_design(drains::DrainGradeLpRun())
 {
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollDesign(); });
 }
@@ -480,20 +480,20 @@ void CKelvarodrainageView::PollDesign()
     drains::CDrains* list = GetDrains();
     if (!list) return;
     switch (m_design.Poll(*list)) {
-    case drainsui::GradeRunEnd::Going:
+    case drains::GradeRunEnd::Going:
         return;
-    case drainsui::GradeRunEnd::Applied:
+    case drains::GradeRunEnd::Applied:
         if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
         Repaint();
         break;
-    case drainsui::GradeRunEnd::NoSolution:
+    case drains::GradeRunEnd::NoSolution:
         platform::CurrentPrompt().Message(2036);
         break;
-    case drainsui::GradeRunEnd::Failed:
+    case drains::GradeRunEnd::Failed:
         platform::CurrentPrompt().Message(m_design.Error());
         break;
-    case drainsui::GradeRunEnd::DrainGone:
-    case drainsui::GradeRunEnd::Idle:
+    case drains::GradeRunEnd::DrainGone:
+    case drains::GradeRunEnd::Idle:
         break;
     }
     m_timer.Stop();

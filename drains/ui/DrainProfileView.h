@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "drains/ui/DrainGradeRun.h"
+#include "drains/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
 #include "kit/ui/ChildFrame.h"
 #include "kit/ui/FrameInterfaces.h"
@@ -119,7 +119,7 @@ private:
     CDrainageFrame* m_page = nullptr;
     wxWindow* m_window = nullptr;
     wxTimer m_timer;
-    drainsui::CDrainGradeRun m_design;
+    drains::CDrainGradeRun m_design;
     drains::ProfileScale m_scale;
     // The depth line under the cursor: chainage and the heights it spans.
     bool m_cursorShown = false;
