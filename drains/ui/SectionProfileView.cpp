@@ -107,7 +107,9 @@ void CProfileFrame::OnLeftRight(int direction)
         return;
     }
     const bool metric = doc->GetJob().m_nLengthUnit2 == 0;
-    if (!drains::MoveSectionLine(kit::GetSectionLine(), DrainsOf(view), direction, metric)) return;
+    if (!drains::MoveSectionLine(kit::GetSectionLine(), DrainsOf(view), direction, metric,
+                                 &doc->GetJob()))
+        return;
     doc->UpdateAllViews();
 }
 
@@ -191,6 +193,10 @@ void CKelvaroprofileView::OnDraw(wxDC* dcp)
     if (!dcp || !m_window) return;
     wxDC& dc = *dcp;
     const planview::SectionLine& line = kit::GetSectionLine();
+    if (line.outletSection && GetJob()) {
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString::FromUTF8(drains::OutletSectionTitle(*GetJob(), line)), 10, 10);
+    }
     if (line.X.size() < 2) return;
     if (m_profile.distances.empty()) BuildProfile();
     const wxSize size = m_window->GetClientSize();
@@ -220,8 +226,9 @@ void CKelvaroprofileView::OnDraw(wxDC* dcp)
     dc.SetPen(wxPen(wxColour(255, 0, 0), 3));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     for (std::size_t i = 0; i < m_profile.bankDistances.size(); ++i)
-        dc.DrawCircle(wxRound(s.X(m_profile.bankDistances[i])),
-                      wxRound(s.Y(m_profile.bankHeights[i])), 5);
+        if (!IsMissing(m_profile.bankHeights[i]))
+            dc.DrawCircle(wxRound(s.X(m_profile.bankDistances[i])),
+                          wxRound(s.Y(m_profile.bankHeights[i])), 5);
 }
 
 void CKelvaroprofileView::OnMouseMove(int x, int y)

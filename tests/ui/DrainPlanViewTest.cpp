@@ -25,6 +25,8 @@
 #include "kit/ui/ShellIds.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "hydrology/BankAlignment.h"
+#include "hydrology/HydrologyJobParts.h"
 #include "reports/ReportShell.h"
 #include "kit/ui/SectionLine.h"
 #include "kit/ui/SharedDialogs.h"
@@ -499,6 +501,16 @@ TEST_F(DrainPlanViewTest, TheSectionProfileShowsADrainStationAndAFreeLine)
     ASSERT_EQ(profile->GetProfile().distances.size(), 200u);
     EXPECT_DOUBLE_EQ(profile->GetProfile().distances.front(), 0);
     EXPECT_FALSE(drains::IsMissing(profile->GetProfile().natural[100]));
+
+    // A bank alignment across the line is marked where it crosses.
+    CBankAlignmentList* banks = hydrology::GetBanks(*view->GetJob());
+    ASSERT_NE(banks, nullptr);
+    banks->AddBank("bank", {x0 + 120, x0 + 120}, {y0, y0 + 300});
+    view->GetDocument()->UpdateAllViews();
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_EQ(profile->GetProfile().bankDistances.size(), 1u);
+    EXPECT_NEAR(profile->GetProfile().bankDistances[0], 100, 1e-6);
+    EXPECT_FALSE(drains::IsMissing(profile->GetProfile().bankHeights[0]));
     EXPECT_TRUE(
         uitest::SaveWindowShot(page, "SectionProfile.free", std::chrono::milliseconds(200)));
 }
