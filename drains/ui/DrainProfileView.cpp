@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
 #include "drains/DrainJobPart.h"
 #include "drains/DrainView.h"
@@ -368,6 +369,10 @@ void CKelvarodrainageView::OnMouseMove(int x, int y)
         m_page->SetReadout(CDrainageFrame::IDC_HT_DESIGN, IsMissing(s) ? wxString() : Fixed(g - s));
     }
     if (m_cursorShown || before || m_page->m_bMove) Repaint();
+    // The plan views mark where on the drain the cursor is.
+    double px = drains::kNoValue, py = drains::kNoValue;
+    d.GetPointAtChainage(c, px, py);
+    if (CBrantlowDoc* job = GetJob()) document::TrackProfileCursor(*job, px, py);
 }
 
 void CKelvarodrainageView::OnLButtonDown(int x, int y)
