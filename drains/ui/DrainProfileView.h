@@ -18,7 +18,7 @@
 
 #include "drains/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
-#include "kit/ui/ChildFrame.h"
+#include "drains/ui/ProfileFrame.h"
 #include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
@@ -32,7 +32,7 @@ namespace drainsui {
 
 class CKelvarodrainageView;
 
-class CDrainageFrame : public CChildFrame {
+class CDrainageFrame : public CProfileFrameBase {
 public:
     enum {
         IDC_ADD = 1211,
@@ -57,11 +57,6 @@ public:
     void OnDelete();
     void OnMove();
 
-    // The side bar's readouts.
-    void SetReadout(int id, const wxString& text);
-    wxString GetReadout(int id) const;
-    wxWindow* GetBar() const { return m_bar; }
-
     bool m_bAdd = false;
     bool m_bDelete = false;
     bool m_bMove = false;
@@ -69,7 +64,6 @@ public:
 
 private:
     void SetMode(bool add, bool del, bool move);
-    wxWindow* m_bar = nullptr;
 };
 
 class CKelvarodrainageView : public wxView, public kit::IProfileView {
