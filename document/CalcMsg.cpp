@@ -1,5 +1,6 @@
 #include "document/CalcMsg.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,7 @@ bool RecordFitsCode(const Message& m)
     case kAddTriangle:
         return std::holds_alternative<TriangleCornersRecord>(m.record);
     case kMarkPoint:
+    case kProfileCursor:
         return std::holds_alternative<PointRecord>(m.record);
     case kGpsCross:
         return std::holds_alternative<CrossRecord>(m.record);
@@ -74,6 +76,12 @@ int Send(const CBrantlowDoc& doc, const Message& message)
         observer(message);
     }
     return 1;
+}
+
+int TrackProfileCursor(const CBrantlowDoc& doc, double x, double y)
+{
+    if (!(std::fabs(x) <= 1e10) || !(std::fabs(y) <= 1e10)) return 0;
+    return Send(doc, {kProfileCursor, PointRecord{x, y}});
 }
 
 }  // namespace document

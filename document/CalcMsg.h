@@ -31,6 +31,7 @@ enum Code : int {
     kPointSelectionPolygon = 32,
     kGpsCross = 33,
     kPipeArc = 34,
+    kProfileCursor = 35,
 };
 
 // Codes 12, 31, 32: a world line in a colour (0x00BBGGRR).
@@ -46,7 +47,7 @@ struct TriangleCornersRecord {
 struct TriangleIndexRecord {
     std::int32_t index = -1;
 };
-// Code 21: the point to mark.
+// Codes 21 and 35: the point to mark.
 struct PointRecord {
     double x = 0, y = 0;
 };
@@ -91,6 +92,12 @@ void Unsubscribe(int id);
 // Sends the message to every observer of the job; the result is 1, as the
 // message always answers, or 0 when the record does not fit the code.
 int Send(const CBrantlowDoc& doc, const Message& message);
+
+// Code 35 to every view of the job: the plan position under the cursor of a
+// drain's or pipe's profile window, which the plan views mark with a cross.
+// Nothing is sent for a position beyond 1e10 in size (no position: the
+// cursor is off the drain); the result is then 0.
+int TrackProfileCursor(const CBrantlowDoc& doc, double x, double y);
 
 // Convenience: code 25 to every view of the job, after an import.
 inline int NotifyViewsImported(const CBrantlowDoc& doc)

@@ -17,6 +17,7 @@ struct Finders {
     CrossingFinder linkNearest;
     CrossingFinder linkCollected;
     CrossingFinder stopLine;
+    CrossingCollector bankCrossings;
 };
 
 Finders& Installed()
@@ -30,6 +31,9 @@ const core::ListedHook kFieldLinkListing(
     [] { return Installed().linkNearest && Installed().linkCollected; });
 const core::ListedHook kStopLineListing("drains: the bank stop lines (banks)",
                                         [] { return static_cast<bool>(Installed().stopLine); });
+const core::ListedHook kBankCrossingListing(
+    "drains: the bank alignments a section line crosses (banks)",
+    [] { return static_cast<bool>(Installed().bankCrossings); });
 
 bool Ask(const CrossingFinder& finder, const CBrantlowDoc* doc, double x1, double y1, double x2,
          double y2, double& x, double& y)
@@ -48,6 +52,18 @@ void SetFieldLinkFinders(CrossingFinder nearest, CrossingFinder collected)
 void SetStopLineFinder(CrossingFinder finder)
 {
     Installed().stopLine = std::move(finder);
+}
+
+void SetBankCrossingCollector(CrossingCollector collector)
+{
+    Installed().bankCrossings = std::move(collector);
+}
+
+void CDrainView::CollectBankCrossings(double x1, double y1, double x2, double y2,
+                                      std::vector<double>& xs, std::vector<double>& ys)
+{
+    if (Installed().bankCrossings && m_doc)
+        Installed().bankCrossings(*m_doc, x1, y1, x2, y2, xs, ys);
 }
 
 planview::ScreenPoint CDrainView::WorldToScreen(double x, double y) const

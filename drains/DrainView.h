@@ -1,6 +1,7 @@
 // The plan view as a drain sees it: the job the drain lies in, the surfaces
 // it samples, and the crossings of its section lines with the grading
-// field's links and the banks' stop lines.
+// field's links and the banks' stop lines, and of a section line with the
+// banks.
 //
 // The engine view works on a job document alone; the plan window derives
 // from it to add what only a window has. The crossings belong to subsystems
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "planview/ScreenConversions.h"
 
@@ -34,6 +36,13 @@ void ModelHeightsAt(FormTri& model, double x, double y, double& natural, double&
 // The banks' stop lines: the crossing with the first bank in list order
 // that the segment crosses; installed by the banks.
 void SetStopLineFinder(CrossingFinder finder);
+
+// Every crossing of the segment (x1, y1)-(x2, y2) with the banks'
+// alignments, appended in the banks' order; installed by the banks.
+using CrossingCollector =
+    std::function<void(const CBrantlowDoc& doc, double x1, double y1, double x2, double y2,
+                       std::vector<double>& xs, std::vector<double>& ys)>;
+void SetBankCrossingCollector(CrossingCollector collector);
 
 class CDrainView {
 public:
@@ -64,6 +73,8 @@ public:
                                                 double& x, double& y);
     virtual bool FindStopLineCrossing(double x1, double y1, double x2, double y2, double& x,
                                       double& y);
+    virtual void CollectBankCrossings(double x1, double y1, double x2, double y2,
+                                      std::vector<double>& xs, std::vector<double>& ys);
 
     // ---- what a window has: the engine view has no window, so these do
     // nothing (the plan window's view does them) ---------------------------------

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/Geometry.h"
+#include "core/HookList.h"
 #include "drains/DrainView.h"
 #include "drains/Drains.h"
 
@@ -12,8 +14,33 @@ namespace drains {
 namespace {
 
 constexpr double kQuarterTurn = 1.57079632679489661923;
+constexpr int kOutletStep = 30;
+
+OutletSections& InstalledOutlets()
+{
+    static OutletSections outlets;
+    return outlets;
+}
+
+const core::ListedHook kOutletSectionListing(
+    "drains: the all-way outlets' cross lines and names of the section line (outlets)",
+    [] { return InstalledOutlets().define && InstalledOutlets().currentName; });
 
 }  // namespace
+
+void SetOutletSections(OutletSections outlets)
+{
+    InstalledOutlets() = std::move(outlets);
+}
+
+std::string OutletSectionTitle(const CBrantlowDoc& doc, const planview::SectionLine& line)
+{
+    const auto& name = InstalledOutlets().currentName;
+    char text[64];
+    std::snprintf(text, sizeof text, " chainage (station) %.3f",
+                  static_cast<double>(line.outletChainage));
+    return (name ? name(doc) : std::string()) + text;
+}
 
 SectionProfile BuildSectionProfile(const planview::SectionLine& line, CDrainView& view,
                                    const CDrains* drains)
@@ -35,6 +62,13 @@ SectionProfile BuildSectionProfile(const planview::SectionLine& line, CDrainView
         p.natural.push_back(IsMissing(natural) ? kNoValue : natural);
         p.design.push_back(IsMissing(design) ? kNoValue : design);
         p.drain.push_back(drains ? drains->GetDesignHeightAt(x, y) : kNoValue);
+    }
+    std::vector<double> xs, ys;
+    view.CollectBankCrossings(line.X[0], line.Y[0], line.X[1], line.Y[1], xs, ys);
+    for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+        const double h = view.NaturalHeightAt(xs[i], ys[i]);
+        p.bankDistances.push_back(PointDistance(line.X[0], line.Y[0], xs[i], ys[i]) + offset);
+        p.bankHeights.push_back(IsMissing(h) ? kNoValue : h);
     }
     return p;
 }
@@ -77,7 +111,8 @@ bool DefineSectionFromDrain(planview::SectionLine& line, const CDrains& drains, 
     return true;
 }
 
-bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int direction, bool metric)
+bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int direction, bool metric,
+                     const CBrantlowDoc* doc)
 {
     if (line.X.size() != 2 || line.Y.size() != 2) return false;
     if (line.drainSection) {
@@ -85,6 +120,13 @@ bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int dir
         if (direction < 0 && station > 0) --station;
         if (direction > 0) ++station;
         return drains && DefineSectionFromDrain(line, *drains, station);
+    }
+    if (line.outletSection) {
+        const int at = line.outletChainage;
+        const int chainage =
+            direction < 0 ? (at > kOutletStep ? at - kOutletStep : 0) : at + kOutletStep;
+        const auto& define = InstalledOutlets().define;
+        return doc && define && define(*doc, chainage, line);
     }
     const double step = metric ? 10.0 : 30.0;
     const double bearing = PointBearing(line.X[0], line.Y[0], line.X[1], line.Y[1]) +

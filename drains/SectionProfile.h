@@ -6,9 +6,13 @@
 // line by the profile window's Left and Right.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "planview/SectionLine.h"
+
+class CBrantlowDoc;
 
 namespace drains {
 
@@ -35,10 +39,25 @@ bool SectionProfileRange(const SectionProfile& p, double& d0, double& d1, double
 // The section line at a drain's station (a drain section); false when the
 // current drain has no such station.
 bool DefineSectionFromDrain(planview::SectionLine& line, const CDrains& drains, int station);
+// What the section line needs of the all-way outlets, which build on drains:
+// the current outlet's cross line at a chainage (false, the line untouched,
+// when there is no current outlet or no such chainage) and the current
+// outlet's name. Installed by the outlets; without them an outlet section
+// does not move and has no name.
+struct OutletSections {
+    std::function<bool(const CBrantlowDoc& doc, double chainage, planview::SectionLine& line)>
+        define;
+    std::function<std::string(const CBrantlowDoc& doc)> currentName;
+};
+void SetOutletSections(OutletSections outlets);
+// The title of an outlet section: "<outlet> chainage (station) <chainage>".
+std::string OutletSectionTitle(const CBrantlowDoc& doc, const planview::SectionLine& line);
+
 // Left (-1) and Right (+1): a drain section moves a station (not below 0);
-// a free line moves 10 (30 in a feet job) square to itself. False when the
-// line has not exactly two points or the drain has no such station.
-bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int direction,
-                     bool metric);
+// an outlet section 30 along the outlet (not below 0); a free line moves 10
+// (30 in a feet job) square to itself. False, the line untouched, when it
+// has not exactly two points or the drain or outlet has no such place.
+bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int direction, bool metric,
+                     const CBrantlowDoc* doc = nullptr);
 
 }  // namespace drains

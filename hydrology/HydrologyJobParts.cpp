@@ -1,12 +1,16 @@
 #include "hydrology/HydrologyJobParts.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
 #include "hydrology/BankAlignment.h"
 #include "drains/DrainView.h"
+#include "drains/SectionProfile.h"
+#include "hydrology/OutletSection.h"
 #include "hydrology/Ponding.h"
 #include "surface/SurfaceForming.h"
 
@@ -72,6 +76,19 @@ void RegisterHydrologyJobParts()
         const CBankAlignmentList* banks = GetBanks(doc);
         return banks && banks->FindStopCrossing(x1, y1, x2, y2, x, y);
     });
+    drains::SetBankCrossingCollector([](const CBrantlowDoc& doc, double x1, double y1, double x2,
+                                        double y2, std::vector<double>& xs,
+                                        std::vector<double>& ys) {
+        if (const CBankAlignmentList* banks = GetBanks(doc))
+            banks->CollectCrossings(x1, y1, x2, y2, xs, ys);
+    });
+    drains::OutletSections sections;
+    sections.define = DefineSectionFromOutlet;
+    sections.currentName = [](const CBrantlowDoc& doc) {
+        const CAllwayOutletList* outlets = GetOutlets(doc);
+        return outlets ? outlets->GetOutletName(outlets->GetCurrentIndex()) : std::string();
+    };
+    drains::SetOutletSections(std::move(sections));
 }
 
 CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)

@@ -11,8 +11,9 @@ class CBrantlowDoc;
 namespace hydrology {
 
 // Installs the document factories of the outlet, stop and bank lists (and
-// the banks' stop lines as the drains' section ends). Call once at
-// start-up (and in tests) before the first document is made.
+// the banks' stop lines as the drains' section ends, the banks as the
+// crossings of the section profile, the outlets' cross lines as sections).
+// Call once at start-up (and in tests) before the first document is made.
 void RegisterHydrologyJobParts();
 
 // The document's lists; null when the parts were not registered when the

@@ -11,7 +11,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
-#include "drains/ui/DrainGradeRun.h"
+#include "drains/DrainGradeRun.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/ui/DrainProfileView.h"
@@ -69,7 +69,7 @@ CDrainProfileParamsView::CDrainProfileParamsView(wxWindow* parent, wxWindowID id
     m_pRun->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRun(); });
     // Run waits while a drain's design is solving.
     m_pRun->Bind(wxEVT_UPDATE_UI,
-                 [](wxUpdateUIEvent& e) { e.Enable(!drainsui::DrainGradeLpRun().IsGoing()); });
+                 [](wxUpdateUIEvent& e) { e.Enable(!drains::DrainGradeLpRun().IsGoing()); });
     m_pLock->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnLock(); });
     m_pGrid->Bind(wxEVT_PG_CHANGED, &CDrainProfileParamsView::OnGridChanged, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& e) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
 #include "drains/DrainJobPart.h"
 #include "drains/DrainView.h"
@@ -31,40 +32,6 @@ using drains::IsMissing;
 
 constexpr int kPollMs = 100;
 
-// The drawing of the long section: paints, mouse and size go to the view.
-class CDrainProfileWindow : public wxWindow {
-public:
-    CDrainProfileWindow(wxWindow* parent, CKelvarodrainageView* view)
-        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
-                   wxFULL_REPAINT_ON_RESIZE | wxNO_BORDER),
-          m_view(view)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetBackgroundColour(*wxWHITE);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            if (m_view) m_view->OnDraw(&dc);
-        });
-        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-            if (m_view) m_view->OnMouseMove(e.GetX(), e.GetY());
-        });
-        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-            e.Skip();
-            if (m_view) m_view->OnLButtonDown(e.GetX(), e.GetY());
-        });
-        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-            e.Skip();
-            if (m_view) m_view->OnLButtonUp(e.GetX(), e.GetY());
-        });
-    }
-    void DetachView() { m_view = nullptr; }
-
-private:
-    CKelvarodrainageView* m_view;
-};
-
 wxString Fixed(double v)
 {
     return wxString::Format("%.3f", v);
@@ -74,37 +41,23 @@ wxString Fixed(double v)
 
 // ---- frame ------------------------------------------------------------------------------
 
-CDrainageFrame::CDrainageFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook, view)
+CDrainageFrame::CDrainageFrame(wxWindow* notebook, wxView* view)
+    : CProfileFrameBase(notebook, view, IDD_BAR)
 {
-    // The drawing (placed by SetViewWindow) on the left, the bar on its right.
-    SetSizer(new wxBoxSizer(wxHORIZONTAL));
-    auto* bar = new wxPanel(this, IDD_BAR);
-    m_bar = bar;
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    auto button = [&](int id, const char* text) {
-        column->Add(new wxButton(bar, id, text), 0, wxEXPAND | wxALL, 2);
-    };
-    auto readout = [&](int id, const char* label) {
-        if (label) column->Add(new wxStaticText(bar, wxID_ANY, label), 0, wxLEFT | wxTOP, 3);
-        column->Add(new wxTextCtrl(bar, id, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
-                                   wxTE_READONLY),
-                    0, wxEXPAND | wxALL, 2);
-    };
-    button(IDC_ADD, "Add");
-    button(IDC_DELETE, "Delete");
-    button(IDC_MOVE, "Move");
-    readout(IDC_X, "X");
-    readout(IDC_Y, "Y");
-    readout(IDC_HT_NATURAL, "Ht Natural");
-    readout(IDC_HT_DESIGN, "Ht Design");
-    button(IDC_TABLE, "Table");
-    button(IDC_UP_DOWN, "Up Down");
-    button(IDC_BALANCE, "Balance");
-    button(IDC_VOLUME, "Volume");
-    readout(IDC_CUT, "Cut");
-    readout(IDC_FILL, "Fill");
-    readout(IDC_NET, "Net");
-    bar->SetSizer(column);
+    AddButton(IDC_ADD, "Add");
+    AddButton(IDC_DELETE, "Delete");
+    AddButton(IDC_MOVE, "Move");
+    AddReadout(IDC_X, "X");
+    AddReadout(IDC_Y, "Y");
+    AddReadout(IDC_HT_NATURAL, "Ht Natural");
+    AddReadout(IDC_HT_DESIGN, "Ht Design");
+    AddButton(IDC_TABLE, "Table");
+    AddButton(IDC_UP_DOWN, "Up Down");
+    AddButton(IDC_BALANCE, "Balance");
+    AddButton(IDC_VOLUME, "Volume");
+    AddReadout(IDC_CUT, "Cut");
+    AddReadout(IDC_FILL, "Fill");
+    AddReadout(IDC_NET, "Net");
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
     Bind(
@@ -136,22 +89,11 @@ void CDrainageFrame::OnMove()
     SetMode(false, false, true);
 }
 
-void CDrainageFrame::SetReadout(int id, const wxString& text)
-{
-    if (auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id))) t->ChangeValue(text);
-}
-
-wxString CDrainageFrame::GetReadout(int id) const
-{
-    auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
-    return t ? t->GetValue() : wxString();
-}
-
 // ---- view ---------------------------------------------------------------------------------
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKelvarodrainageView, wxView);
 
-CKelvarodrainageView::CKelvarodrainageView() : m_design(drainsui::DrainGradeLpRun())
+CKelvarodrainageView::CKelvarodrainageView() : m_design(drains::DrainGradeLpRun())
 {
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollDesign(); });
 }
@@ -179,11 +121,12 @@ bool CKelvarodrainageView::OnCreate(wxDocument* doc, long flags)
     kit::IFrameServices* frame = kit::GetFrameServices();
     if (!frame) return false;
     m_page = new CDrainageFrame(frame->GetJobNotebookWindow(), this);
-    m_window = new CDrainProfileWindow(m_page, this);
-    m_page->SetViewWindow(m_window);
-    m_page->GetSizer()->Add(m_page->GetBar(), 0, wxEXPAND);
-    m_page->Layout();
-    SetFrame(m_page);
+    ProfileMouse mouse;
+    mouse.move = [this](int x, int y) { OnMouseMove(x, y); };
+    mouse.down = [this](int x, int y) { OnLButtonDown(x, y); };
+    mouse.up = [this](int x, int y) { OnLButtonUp(x, y); };
+    m_page->Open(*this, *doc, std::move(mouse), "Drain Profile");
+    m_window = m_page->GetDrawing();
     m_page->Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnTable(); }, CDrainageFrame::IDC_TABLE);
     m_page->Bind(
@@ -192,7 +135,6 @@ bool CKelvarodrainageView::OnCreate(wxDocument* doc, long flags)
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnVolume(); }, CDrainageFrame::IDC_VOLUME);
     m_page->Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBalance(); }, CDrainageFrame::IDC_BALANCE);
-    frame->AddJobWindow(m_page, wxFileName(doc->GetFilename()).GetName() + " - Drain Profile");
     Activate(true);
     m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (!alive.expired()) OnInitialUpdate();
@@ -222,11 +164,8 @@ bool CKelvarodrainageView::OnClose(bool deleteWindow)
     kit::IFrameServices* frame = kit::GetFrameServices();
     if (frame) frame->OnProfileViewClosed();
     if (m_page) {
-        if (auto* w = dynamic_cast<CDrainProfileWindow*>(m_window)) w->DetachView();
+        m_page->Close(*this, deleteWindow);
         m_window = nullptr;
-        m_page->DetachView();
-        SetFrame(nullptr);
-        if (frame && deleteWindow) frame->RemoveJobWindow(m_page);
         m_page = nullptr;
     }
     return true;
@@ -368,6 +307,10 @@ void CKelvarodrainageView::OnMouseMove(int x, int y)
         m_page->SetReadout(CDrainageFrame::IDC_HT_DESIGN, IsMissing(s) ? wxString() : Fixed(g - s));
     }
     if (m_cursorShown || before || m_page->m_bMove) Repaint();
+    // The plan views mark where on the drain the cursor is.
+    double px = drains::kNoValue, py = drains::kNoValue;
+    d.GetPointAtChainage(c, px, py);
+    if (CBrantlowDoc* job = GetJob()) document::TrackProfileCursor(*job, px, py);
 }
 
 void CKelvarodrainageView::OnLButtonDown(int x, int y)
@@ -480,20 +423,20 @@ void CKelvarodrainageView::PollDesign()
     drains::CDrains* list = GetDrains();
     if (!list) return;
     switch (m_design.Poll(*list)) {
-    case drainsui::GradeRunEnd::Going:
+    case drains::GradeRunEnd::Going:
         return;
-    case drainsui::GradeRunEnd::Applied:
+    case drains::GradeRunEnd::Applied:
         if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
         Repaint();
         break;
-    case drainsui::GradeRunEnd::NoSolution:
+    case drains::GradeRunEnd::NoSolution:
         platform::CurrentPrompt().Message(2036);
         break;
-    case drainsui::GradeRunEnd::Failed:
+    case drains::GradeRunEnd::Failed:
         platform::CurrentPrompt().Message(m_design.Error());
         break;
-    case drainsui::GradeRunEnd::DrainGone:
-    case drainsui::GradeRunEnd::Idle:
+    case drains::GradeRunEnd::DrainGone:
+    case drains::GradeRunEnd::Idle:
         break;
     }
     m_timer.Stop();

@@ -16,9 +16,9 @@
 
 #include <memory>
 
-#include "drains/ui/DrainGradeRun.h"
+#include "drains/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
-#include "kit/ui/ChildFrame.h"
+#include "drains/ui/ProfileFrame.h"
 #include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
@@ -32,7 +32,7 @@ namespace drainsui {
 
 class CKelvarodrainageView;
 
-class CDrainageFrame : public CChildFrame {
+class CDrainageFrame : public CProfileFrameBase {
 public:
     enum {
         IDC_ADD = 1211,
@@ -57,11 +57,6 @@ public:
     void OnDelete();
     void OnMove();
 
-    // The side bar's readouts.
-    void SetReadout(int id, const wxString& text);
-    wxString GetReadout(int id) const;
-    wxWindow* GetBar() const { return m_bar; }
-
     bool m_bAdd = false;
     bool m_bDelete = false;
     bool m_bMove = false;
@@ -69,7 +64,6 @@ public:
 
 private:
     void SetMode(bool add, bool del, bool move);
-    wxWindow* m_bar = nullptr;
 };
 
 class CKelvarodrainageView : public wxView, public kit::IProfileView {
@@ -119,7 +113,7 @@ private:
     CDrainageFrame* m_page = nullptr;
     wxWindow* m_window = nullptr;
     wxTimer m_timer;
-    drainsui::CDrainGradeRun m_design;
+    drains::CDrainGradeRun m_design;
     drains::ProfileScale m_scale;
     // The depth line under the cursor: chainage and the heights it spans.
     bool m_cursorShown = false;

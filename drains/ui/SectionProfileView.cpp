@@ -25,30 +25,6 @@ namespace {
 
 using drains::IsMissing;
 
-class CSectionProfileWindow : public wxWindow {
-public:
-    CSectionProfileWindow(wxWindow* parent, CKelvaroprofileView* view)
-        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
-                   wxFULL_REPAINT_ON_RESIZE | wxNO_BORDER),
-          m_view(view)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            if (m_view) m_view->OnDraw(&dc);
-        });
-        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-            if (m_view) m_view->OnMouseMove(e.GetX(), e.GetY());
-        });
-    }
-    void DetachView() { m_view = nullptr; }
-
-private:
-    CKelvaroprofileView* m_view;
-};
-
 drains::CDrains* DrainsOf(wxView* view)
 {
     auto* doc = view ? dynamic_cast<CBrantlowDocument*>(view->GetDocument()) : nullptr;
@@ -59,43 +35,24 @@ drains::CDrains* DrainsOf(wxView* view)
 
 // ---- frame --------------------------------------------------------------------------------
 
-CProfileFrame::CProfileFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook, view)
+CProfileFrame::CProfileFrame(wxWindow* notebook, wxView* view)
+    : CProfileFrameBase(notebook, view, IDD_BAR)
 {
-    SetSizer(new wxBoxSizer(wxHORIZONTAL));
-    auto* bar = new wxPanel(this, IDD_BAR);
-    m_bar = bar;
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxButton(bar, IDC_LEFT, "Left"), 0, wxEXPAND | wxALL, 2);
-    column->Add(new wxButton(bar, IDC_RIGHT, "Right"), 0, wxEXPAND | wxALL, 2);
-    for (auto [id, label] : {std::pair{IDC_DIST, "Dist"}, std::pair{IDC_HEIGHT, "Height"},
-                             std::pair{IDC_SECTION, "Sect #"}}) {
-        column->Add(new wxStaticText(bar, wxID_ANY, label), 0, wxLEFT | wxTOP, 3);
-        column->Add(new wxTextCtrl(bar, id, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
-                                   id == IDC_SECTION ? 0L : wxTE_READONLY),
-                    0, wxEXPAND | wxALL, 2);
-    }
-    column->Add(new wxStaticText(bar, wxID_ANY, "type number and tab key"), 0, wxALL, 3);
-    bar->SetSizer(column);
+    AddButton(IDC_LEFT, "Left");
+    AddButton(IDC_RIGHT, "Right");
+    AddReadout(IDC_DIST, "Dist");
+    AddReadout(IDC_HEIGHT, "Height");
+    AddReadout(IDC_SECTION, "Sect #", true);
+    AddNote("type number and tab key");
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnLeftRight(-1); }, IDC_LEFT);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnLeftRight(1); }, IDC_RIGHT);
-    if (wxWindow* edit = bar->FindWindow(IDC_SECTION))
+    if (wxWindow* edit = GetBar()->FindWindow(IDC_SECTION))
         edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
             e.Skip();
             OnSectionNumber();
         });
-}
-
-void CProfileFrame::SetReadout(int id, const wxString& text)
-{
-    if (auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id))) t->ChangeValue(text);
-}
-
-wxString CProfileFrame::GetReadout(int id) const
-{
-    auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
-    return t ? t->GetValue() : wxString();
 }
 
 void CProfileFrame::OnLeftRight(int direction)
@@ -107,7 +64,9 @@ void CProfileFrame::OnLeftRight(int direction)
         return;
     }
     const bool metric = doc->GetJob().m_nLengthUnit2 == 0;
-    if (!drains::MoveSectionLine(kit::GetSectionLine(), DrainsOf(view), direction, metric)) return;
+    if (!drains::MoveSectionLine(kit::GetSectionLine(), DrainsOf(view), direction, metric,
+                                 &doc->GetJob()))
+        return;
     doc->UpdateAllViews();
 }
 
@@ -145,12 +104,10 @@ bool CKelvaroprofileView::OnCreate(wxDocument* doc, long flags)
     kit::IFrameServices* frame = kit::GetFrameServices();
     if (!frame) return false;
     m_page = new CProfileFrame(frame->GetJobNotebookWindow(), this);
-    m_window = new CSectionProfileWindow(m_page, this);
-    m_page->SetViewWindow(m_window);
-    m_page->GetSizer()->Add(m_page->GetBar(), 0, wxEXPAND);
-    m_page->Layout();
-    SetFrame(m_page);
-    frame->AddJobWindow(m_page, wxFileName(doc->GetFilename()).GetName() + " - Profile");
+    ProfileMouse mouse;
+    mouse.move = [this](int x, int y) { OnMouseMove(x, y); };
+    m_page->Open(*this, *doc, std::move(mouse), "Profile");
+    m_window = m_page->GetDrawing();
     Activate(true);
     return true;
 }
@@ -159,13 +116,9 @@ bool CKelvaroprofileView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow)) return false;
     Activate(false);
-    kit::IFrameServices* frame = kit::GetFrameServices();
     if (m_page) {
-        if (auto* w = dynamic_cast<CSectionProfileWindow*>(m_window)) w->DetachView();
+        m_page->Close(*this, deleteWindow);
         m_window = nullptr;
-        m_page->DetachView();
-        SetFrame(nullptr);
-        if (frame && deleteWindow) frame->RemoveJobWindow(m_page);
         m_page = nullptr;
     }
     return true;
@@ -191,6 +144,10 @@ void CKelvaroprofileView::OnDraw(wxDC* dcp)
     if (!dcp || !m_window) return;
     wxDC& dc = *dcp;
     const planview::SectionLine& line = kit::GetSectionLine();
+    if (line.outletSection && GetJob()) {
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString::FromUTF8(drains::OutletSectionTitle(*GetJob(), line)), 10, 10);
+    }
     if (line.X.size() < 2) return;
     if (m_profile.distances.empty()) BuildProfile();
     const wxSize size = m_window->GetClientSize();
@@ -220,8 +177,9 @@ void CKelvaroprofileView::OnDraw(wxDC* dcp)
     dc.SetPen(wxPen(wxColour(255, 0, 0), 3));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     for (std::size_t i = 0; i < m_profile.bankDistances.size(); ++i)
-        dc.DrawCircle(wxRound(s.X(m_profile.bankDistances[i])),
-                      wxRound(s.Y(m_profile.bankHeights[i])), 5);
+        if (!IsMissing(m_profile.bankHeights[i]))
+            dc.DrawCircle(wxRound(s.X(m_profile.bankDistances[i])),
+                          wxRound(s.Y(m_profile.bankHeights[i])), 5);
 }
 
 void CKelvaroprofileView::OnMouseMove(int x, int y)

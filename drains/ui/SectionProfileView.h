@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "drains/SectionProfile.h"
-#include "kit/ui/ChildFrame.h"
+#include "drains/ui/ProfileFrame.h"
 #include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
@@ -20,7 +20,7 @@ class wxTextCtrl;
 
 namespace drainsui {
 
-class CProfileFrame : public CChildFrame {
+class CProfileFrame : public CProfileFrameBase {
 public:
     enum {
         IDC_LEFT = 1191,
@@ -36,13 +36,6 @@ public:
     // the focus.
     void OnLeftRight(int direction);
     void OnSectionNumber();
-
-    void SetReadout(int id, const wxString& text);
-    wxString GetReadout(int id) const;
-    wxWindow* GetBar() const { return m_bar; }
-
-private:
-    wxWindow* m_bar = nullptr;
 };
 
 class CKelvaroprofileView : public wxView, public kit::IProfileView {

@@ -61,6 +61,7 @@ void* PaintKey(CBrantlowView* view)
 }
 
 constexpr std::uint32_t kGrey = 0x808080;
+constexpr std::uint32_t kProfileCursorColour = 0x0000FF;  // red
 constexpr int kSurfaceFailedText = 64101;
 constexpr int kZoomWindowPrompt = 64102;
 constexpr int kCmdViewStrings = 33490;
@@ -1593,6 +1594,20 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
         m_tempLines.Add(r.x - r.halfSize, r.y, r.x + r.halfSize, r.y, kGrey, 1.0f, 0, 1,
                         CTempLines::kWorldLine);
         m_tempLines.Add(r.x, r.y - r.halfSize, r.x, r.y + r.halfSize, kGrey, 1.0f, 0, 1,
+                        CTempLines::kWorldLine);
+        redraw(planview::kRedrawOnce);
+        return true;
+    }
+    case kProfileCursor: {
+        // A cross 10 pixels either side of the point, whatever the zoom.
+        const auto& r = std::get<document::PointRecord>(m.record);
+        const ViewConversion c = GetViewConversion();
+        const planview::WorldPoint a = c.ScreenToWorld(0, 0), b = c.ScreenToWorld(10, 0);
+        const double half = std::hypot(b.x - a.x, b.y - a.y);
+        m_tempLines.Clear();
+        m_tempLines.Add(r.x - half, r.y, r.x + half, r.y, kProfileCursorColour, 1.0f, 0, 1,
+                        CTempLines::kWorldLine);
+        m_tempLines.Add(r.x, r.y - half, r.x, r.y + half, kProfileCursorColour, 1.0f, 0, 1,
                         CTempLines::kWorldLine);
         redraw(planview::kRedrawOnce);
         return true;

@@ -27,3 +27,27 @@ TEST(CalcMsg, ReachesOnlyTheJobsObserversAndRefusesMismatchedRecords)
     EXPECT_EQ(seenA.size(), 3u);
     document::Unsubscribe(idb);
 }
+
+TEST(CalcMsg, TheProfileCursorIsSentOnlyWhereThereIsAPosition)
+{
+    CBrantlowDoc job;
+    std::vector<document::PointRecord> marked;
+    const int id = document::Subscribe(job, [&](const document::Message& m) {
+        if (m.code == document::kProfileCursor)
+            marked.push_back(std::get<document::PointRecord>(m.record));
+    });
+    struct Case {
+        double x, y;
+        int sent;
+    };
+    // A cursor off the drain has no plan point (1e15): nothing is marked.
+    const Case cases[] = {{500, 600, 1}, {1e15, 600, 0}, {500, -1e15, 0}, {-1e10, 1e10, 1}};
+    for (const Case& c : cases) EXPECT_EQ(document::TrackProfileCursor(job, c.x, c.y), c.sent);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].x, 500);
+    EXPECT_EQ(marked[0].y, 600);
+    EXPECT_EQ(marked[1].x, -1e10);
+    // A mismatched record for the code is refused.
+    EXPECT_EQ(document::Send(job, {document::kProfileCursor, document::LineRecord{}}), 0);
+    document::Unsubscribe(id);
+}

@@ -49,6 +49,36 @@ TEST(SectionProfile, SamplesAlongTheLineWithGapsOffTheSurface)
     EXPECT_TRUE(drains::BuildSectionProfile(line, view, nullptr).distances.empty());
 }
 
+TEST(SectionProfile, BankCrossingsAreMarkedAtTheirNaturalHeight)
+{
+    // Ground only west of x = 80: a bank crossed there has no height to be
+    // drawn at, and a bank that does not reach the line is not crossed.
+    draintest::GroundView view([](double x, double) { return x < 80 ? 100 - 0.05 * x : kNoValue; });
+    view.banks = {{30, -10, 30, 10}, {90, -10, 90, 10}, {50, 5, 50, 10}};
+    planview::SectionLine line;
+    line.X = {0, 100};
+    line.Y = {0, 0};
+    const drains::SectionProfile free = drains::BuildSectionProfile(line, view, nullptr);
+    ASSERT_EQ(free.bankDistances, (std::vector<double>{30, 90}));
+    EXPECT_DOUBLE_EQ(free.bankHeights[0], 98.5);
+    EXPECT_EQ(free.bankHeights[1], kNoValue);
+
+    // On a drain section the distances start at the line's offset, as the
+    // samples do; the crossings leave the plot's range alone.
+    line.drainSection = true;
+    line.startOffset = -50;
+    const drains::SectionProfile across = drains::BuildSectionProfile(line, view, nullptr);
+    ASSERT_EQ(across.bankDistances, (std::vector<double>{-20, 40}));
+    double d0, d1, h0, h1;
+    ASSERT_TRUE(drains::SectionProfileRange(across, d0, d1, h0, h1));
+    EXPECT_NEAR(h0, 100 - 0.05 * 79.5, 1e-9);
+    EXPECT_DOUBLE_EQ(h1, 100);
+
+    // A line of no length crosses nothing.
+    line.X = {30, 30};
+    EXPECT_TRUE(drains::BuildSectionProfile(line, view, nullptr).bankDistances.empty());
+}
+
 TEST(SectionProfile, LeftAndRightMoveTheLine)
 {
     // A line drawn on the plan running east: Left moves it 10 north, Right

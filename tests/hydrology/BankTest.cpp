@@ -11,6 +11,7 @@
 
 #include "core/Geometry.h"
 #include "drains/DrainView.h"
+#include "drains/SectionProfile.h"
 #include "hydrology/BankAlignment.h"
 #include "hydrology/ContourBank.h"
 #include "platform/Archive.h"
@@ -301,6 +302,33 @@ TEST_F(ContourBankTest, ABankEndsWhereItCrossesAStopLine)
     EXPECT_NEAR(path.y.back(), 60, 1e-6);
     EXPECT_NEAR(path.x.back(), 100, 1e-6);
     EXPECT_NEAR(path.z.back(), path.z.front(), 1e-9);
+}
+
+TEST_F(ContourBankTest, TheSectionProfileMarksEveryBankTheLineCrosses)
+{
+    // The job's banks, through the crossing the bank list installs: one
+    // crossed once, one zigzag crossed twice, one beside the line.
+    Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
+    Banks().AddBank("one", {40, 40}, {-10, 100});
+    Banks().AddBank("zigzag", {100, 140, 160}, {-10, 100, -10});
+    Banks().AddBank("beside", {250, 250}, {-10, 100});
+    planview::SectionLine line;
+    line.X = {20, 180};
+    line.Y = {50, 50};
+    line.drainSection = true;
+    line.startOffset = -80;
+    drains::CDrainView view(m_doc.get());
+    view.SelectNaturalSurface();
+    const drains::SectionProfile p = drains::BuildSectionProfile(line, view, nullptr);
+    ASSERT_EQ(p.bankDistances.size(), 3u);
+    ASSERT_EQ(p.bankHeights.size(), 3u);
+    const double xs[] = {40, 100 + 40.0 * 60 / 110, 140 + 20.0 * 50 / 110};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // Along the line from its first end, less the line's offset from the centre.
+        EXPECT_NEAR(p.bankDistances[i], xs[i] - 20 - 80, 1e-6);
+        EXPECT_NEAR(p.bankHeights[i], 100 - 0.1 * xs[i], 1e-3);
+    }
 }
 
 TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKept)

@@ -8,6 +8,7 @@
 
 #include "hydrology/AllwayOutlet.h"
 #include "tests/support/HydrologyJobTest.h"
+#include "drains/SectionProfile.h"
 #include "hydrology/OutletSection.h"
 #include "planview/SectionLine.h"
 #include "tests/support/HydrologyJobTest.h"
@@ -271,6 +272,33 @@ TEST_F(OutletJoinTest, SectionFromOutletIsItsCrossLineAtTheWholeChainage)
     // Beyond the outlet's end there is no cross line: nothing changes.
     EXPECT_FALSE(hydrology::DefineSectionFromOutlet(*m_doc, 130, line));
     EXPECT_EQ(line.outletChainage, 30);
+}
+
+TEST_F(OutletJoinTest, LeftAndRightMoveAnOutletSection30AlongTheOutlet)
+{
+    Outlets().AddOutlet("a", {0, 100}, {0, 0}, 10, 0);
+    planview::SectionLine line;
+    ASSERT_TRUE(hydrology::DefineSectionFromOutlet(*m_doc, 45, line));
+    EXPECT_EQ(drains::OutletSectionTitle(*m_doc, line), "a chainage (station) 45.000");
+    struct Move {
+        int direction, chainage;
+        bool moved;
+    };
+    // From 45: Left to 15, Left again to 0, Right to 30, 60 and 90; Right
+    // once more would pass the outlet's end, and the line stays at 90.
+    const Move moves[] = {{-1, 15, true}, {-1, 0, true}, {1, 30, true},
+                          {1, 60, true},  {1, 90, true}, {1, 90, false}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.chainage);
+        EXPECT_EQ(drains::MoveSectionLine(line, nullptr, m.direction, true, m_doc.get()), m.moved);
+        EXPECT_EQ(line.outletChainage, m.chainage);
+        EXPECT_TRUE(line.outletSection);
+        EXPECT_NEAR(line.X[0], m.chainage, 1e-9);
+    }
+    // Left at 30 or less goes to 0.
+    ASSERT_TRUE(hydrology::DefineSectionFromOutlet(*m_doc, 30, line));
+    ASSERT_TRUE(drains::MoveSectionLine(line, nullptr, -1, true, m_doc.get()));
+    EXPECT_EQ(line.outletChainage, 0);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ public:
     struct Segment {
         double x1, y1, x2, y2;
     };
-    std::vector<Segment> links, stopLines;
+    std::vector<Segment> links, stopLines, banks;
 
     bool FindFieldLinkCrossing(double x1, double y1, double x2, double y2, double& x,
                                double& y) override
@@ -86,6 +86,17 @@ public:
         for (const Segment& s : stopLines)
             if (Cross(s, x1, y1, x2, y2, x, y)) return true;
         return false;
+    }
+    void CollectBankCrossings(double x1, double y1, double x2, double y2, std::vector<double>& xs,
+                              std::vector<double>& ys) override
+    {
+        for (const Segment& s : banks) {
+            double x = 0, y = 0;
+            if (Cross(s, x1, y1, x2, y2, x, y)) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+        }
     }
     int loaded() const { return m_loaded; }
 

@@ -25,11 +25,14 @@
 #include "kit/ui/ShellIds.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "hydrology/BankAlignment.h"
+#include "hydrology/HydrologyJobParts.h"
 #include "reports/ReportShell.h"
 #include "kit/ui/SectionLine.h"
 #include "kit/ui/SharedDialogs.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
+#include "planview/TempLines.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/MainFrame.h"
 #include "surface/FormTri.h"
@@ -476,6 +479,74 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
     EXPECT_DOUBLE_EQ(d.GetConstraints().maxDepth, 3);
 }
 
+// The plan follows the drain profile's cursor: a cross on the plan at the
+// drain's point under the cursor's chainage, moved with the cursor and left
+// where it was when the cursor passes the drain's end.
+TEST_F(DrainPlanViewTest, ThePlanMarksWhereOnTheDrainTheProfileCursorIs)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    drains::CDrains* drains = drains::GetDrains(*view->GetJob());
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
+    drains::CDrain& d = drains->GetDrain(0);
+    ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
+    uitest::Pump(std::chrono::milliseconds(400));
+    drainsui::CKelvarodrainageView* profile = nullptr;
+    for (wxView* v : view->GetDocument()->GetViewsVector())
+        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    ASSERT_NE(profile, nullptr);
+    wxWindow* w = profile->GetWindow();
+    w->Update();
+    uitest::Pump(std::chrono::milliseconds(200));
+    const drains::ProfileScale& scale = profile->GetScale();
+    const double length = d.StationDistances().back();
+
+    // The cross's centre and half-size (10 pixels of the plan in world units).
+    auto cross = [&](double& x, double& y, double& half) {
+        const CTempLines& lines = view->m_tempLines;
+        if (lines.GetCount() != 2) return false;
+        double x1, y1, x2, y2;
+        std::uint32_t colour, style, flag, kind;
+        float opacity;
+        lines.GetAt(0, x1, y1, x2, y2, colour, opacity, style, flag, kind);
+        x = (x1 + x2) / 2;
+        y = (y1 + y2) / 2;
+        half = (x2 - x1) / 2;
+        return kind == CTempLines::kWorldLine && y1 == y2;
+    };
+    const planview::WorldPoint a = view->GetViewConversion().ScreenToWorld(0, 0),
+                               b = view->GetViewConversion().ScreenToWorld(10, 0);
+    const double tenPixels = std::hypot(b.x - a.x, b.y - a.y);
+    for (double f : {0.25, 0.6}) {
+        SCOPED_TRACE(f);
+        const int px = wxRound(scale.X(f * length));
+        Mouse(w, wxEVT_MOTION, wxPoint(px, w->GetClientSize().y / 2), false);
+        uitest::Pump(std::chrono::milliseconds(100));
+        double ex = 0, ey = 0, x = 0, y = 0, half = 0;
+        d.GetPointAtChainage(scale.Chainage(px), ex, ey);
+        ASSERT_TRUE(cross(x, y, half));
+        EXPECT_NEAR(x, ex, 1e-6);
+        EXPECT_NEAR(y, ey, 1e-6);
+        EXPECT_NEAR(half, tenPixels, 1e-6 * tenPixels);
+    }
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "DrainPlan.profileCursor",
+                                       std::chrono::milliseconds(200)));
+    EXPECT_TRUE(uitest::SaveWindowShot(profile->GetDrainageFrame(), "DrainProfile.cursor",
+                                       std::chrono::milliseconds(200)));
+
+    // Past the drain's end there is no plan point: the cross stays.
+    double x = 0, y = 0, half = 0;
+    ASSERT_TRUE(cross(x, y, half));
+    Mouse(w, wxEVT_MOTION, wxPoint(w->GetClientSize().x - 2, w->GetClientSize().y / 2), false);
+    uitest::Pump(std::chrono::milliseconds(100));
+    double x2 = 0, y2 = 0;
+    ASSERT_TRUE(cross(x2, y2, half));
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+}
+
 // The section profile window at a drain's station: the section centred on
 // the drain with its design surface in the middle, Right moving a station;
 // then at a line drawn on the plan, which Left moves 10 aside.
@@ -522,6 +593,16 @@ TEST_F(DrainPlanViewTest, TheSectionProfileShowsADrainStationAndAFreeLine)
     ASSERT_EQ(profile->GetProfile().distances.size(), 200u);
     EXPECT_DOUBLE_EQ(profile->GetProfile().distances.front(), 0);
     EXPECT_FALSE(drains::IsMissing(profile->GetProfile().natural[100]));
+
+    // A bank alignment across the line is marked where it crosses.
+    CBankAlignmentList* banks = hydrology::GetBanks(*view->GetJob());
+    ASSERT_NE(banks, nullptr);
+    banks->AddBank("bank", {x0 + 120, x0 + 120}, {y0, y0 + 300});
+    view->GetDocument()->UpdateAllViews();
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_EQ(profile->GetProfile().bankDistances.size(), 1u);
+    EXPECT_NEAR(profile->GetProfile().bankDistances[0], 100, 1e-6);
+    EXPECT_FALSE(drains::IsMissing(profile->GetProfile().bankHeights[0]));
     EXPECT_TRUE(
         uitest::SaveWindowShot(page, "SectionProfile.free", std::chrono::milliseconds(200)));
 }

@@ -12,10 +12,8 @@
 #include "drains/DrainGradeModel.h"
 
 namespace drains {
-class CDrains;
-}
 
-namespace drainsui {
+class CDrains;
 
 // Writes the model file (CR LF) as every LP design does: a new file of its
 // own in the user's private temporary folder, named after the job. Its
@@ -50,11 +48,10 @@ public:
     // starts the solve. False with Error() set when it cannot start: no
     // current drain or long section, a spacing of 0 or less, a design
     // running already, a model that cannot be written.
-    bool Start(drains::CDrains& drains, const drains::CDrain::Constraints& c,
-               const std::string& jobName);
+    bool Start(CDrains& drains, const CDrain::Constraints& c, const std::string& jobName);
     // UI thread, from the timer: how the design stands; once it has ended
     // the solution is applied (or not) and the run is released.
-    GradeRunEnd Poll(drains::CDrains& drains);
+    GradeRunEnd Poll(CDrains& drains);
     // Asks the solve to stop; the next Poll that sees it end says NoSolution.
     void Cancel();
     bool IsGoing() const;
@@ -65,11 +62,11 @@ private:
 
     core::CLpRun& m_run;
     bool m_mine = false;  // the run's design is this object's
-    const drains::CDrain* m_drain = nullptr;
-    drains::GradeSamples m_samples;
+    const CDrain* m_drain = nullptr;
+    GradeSamples m_samples;
     double m_ideal = 0;
     std::string m_path;
     std::string m_error;
 };
 
-}  // namespace drainsui
+}  // namespace drains

@@ -1,4 +1,4 @@
-#include "drains/ui/DrainGradeRun.h"
+#include "drains/DrainGradeRun.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +8,7 @@
 #include "core/LpRunFile.h"
 #include "drains/Drains.h"
 
-namespace drainsui {
-
-using namespace drains;
+namespace drains {
 
 std::string WriteGradeModel(const std::string& jobName, const std::string& model,
                             std::string& error)
@@ -115,4 +113,4 @@ void CDrainGradeRun::Release()
     m_path.clear();
 }
 
-}  // namespace drainsui
+}  // namespace drains

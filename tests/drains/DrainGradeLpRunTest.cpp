@@ -9,16 +9,16 @@
 #include <thread>
 
 #include "core/LpRun.h"
-#include "drains/ui/DrainGradeRun.h"
+#include "drains/DrainGradeRun.h"
 #include "drains/Drains.h"
 #include "tests/support/DrainTestSupport.h"
 
 namespace {
 
 using drains::CDrain;
-using drainsui::GradeRunEnd;
+using drains::GradeRunEnd;
 
-drainsui::GradeRunEnd Wait(drainsui::CDrainGradeRun& run, drains::CDrains& list)
+drains::GradeRunEnd Wait(drains::CDrainGradeRun& run, drains::CDrains& list)
 {
     for (int i = 0; i < 2000; ++i) {
         const GradeRunEnd end = run.Poll(list);
@@ -60,7 +60,7 @@ protected:
 TEST_F(DrainGradeLpRunTest, TheSolutionGoesToTheDrainCurrentAtTheStart)
 {
     m_drains.m_Current = 0;
-    drainsui::CDrainGradeRun run(m_run);
+    drains::CDrainGradeRun run(m_run);
     ASSERT_TRUE(run.Start(m_drains, m_limits, "job")) << run.Error();
     m_drains.m_Current = 1;  // the user moved on meanwhile
     ASSERT_EQ(Wait(run, m_drains), GradeRunEnd::Applied);
@@ -78,7 +78,7 @@ TEST_F(DrainGradeLpRunTest, TheSolutionGoesToTheDrainCurrentAtTheStart)
 TEST_F(DrainGradeLpRunTest, ADrainDeletedMeanwhileGetsNothing)
 {
     m_drains.m_Current = 1;
-    drainsui::CDrainGradeRun run(m_run);
+    drains::CDrainGradeRun run(m_run);
     ASSERT_TRUE(run.Start(m_drains, m_limits, "job"));
     m_drains.m_Drains.erase(m_drains.m_Drains.begin() + 1);
     EXPECT_EQ(Wait(run, m_drains), GradeRunEnd::DrainGone);
@@ -92,16 +92,16 @@ TEST_F(DrainGradeLpRunTest, OneDesignAtATimeAndAStoppedOneChangesNothing)
     int other = 0;
     ASSERT_TRUE(m_run.Start("/nonexistent/other.lpx", &other));
     m_drains.m_Current = 0;
-    drainsui::CDrainGradeRun run(m_run);
+    drains::CDrainGradeRun run(m_run);
     EXPECT_FALSE(run.Start(m_drains, m_limits, "job"));
-    EXPECT_EQ(run.Error(), drainsui::kDesignRunning);
+    EXPECT_EQ(run.Error(), drains::kDesignRunning);
     while (m_run.IsGoing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_run.Poll();
 
     // A design stopped at once: no solution, the grade line as it was.
     m_limits.designDist = 0.5;  // a larger model, still solving when stopped
     ASSERT_TRUE(run.Start(m_drains, m_limits, "job"));
-    drainsui::CDrainGradeRun second(m_run);
+    drains::CDrainGradeRun second(m_run);
     EXPECT_FALSE(second.Start(m_drains, m_limits, "job"));
     run.Cancel();
     EXPECT_EQ(Wait(run, m_drains), GradeRunEnd::NoSolution);
@@ -111,7 +111,7 @@ TEST_F(DrainGradeLpRunTest, OneDesignAtATimeAndAStoppedOneChangesNothing)
 TEST_F(DrainGradeLpRunTest, LimitsThatCannotBeMetAndBadSpacingsAreTold)
 {
     m_drains.m_Current = 0;
-    drainsui::CDrainGradeRun run(m_run);
+    drains::CDrainGradeRun run(m_run);
     m_limits.minDepth = 3;  // deeper than the deepest allowed
     ASSERT_TRUE(run.Start(m_drains, m_limits, "job"));
     EXPECT_EQ(Wait(run, m_drains), GradeRunEnd::NoSolution);
@@ -129,7 +129,7 @@ TEST_F(DrainGradeLpRunTest, ARunClosedWhileSolvingStopsItsWorker)
     m_drains.m_Current = 0;
     m_limits.designDist = 0.5;
     {
-        drainsui::CDrainGradeRun run(m_run);
+        drains::CDrainGradeRun run(m_run);
         ASSERT_TRUE(run.Start(m_drains, m_limits, "job"));
     }
     EXPECT_FALSE(m_run.IsGoing());
