@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "drains/ui/ProfileDialogs.h"
 
 class MyCug;
 class wxTextCtrl;
@@ -33,28 +34,6 @@ public:
 
 private:
     wxTextCtrl *m_pDistance = nullptr, *m_pWidth = nullptr, *m_pRange = nullptr;
-};
-
-class CProfileAlignment : public wxDialog {
-public:
-    enum { IDC_GRID = 1296, kRows = 2000 };
-    // The caller's rows; taken back into the lists at OK.
-    CProfileAlignment(wxWindow* parent, bool heights, const std::vector<std::string>& east,
-                      const std::vector<std::string>& north,
-                      const std::vector<std::string>& height);
-
-    // Every row with East and North, in order (empty rows passed over; an
-    // empty height is "0.0"); a row with only one of the two, or a text that
-    // is no number, is told and the dialog stays open.
-    bool TransferDataFromWindow() override;
-
-    MyCug* GetGrid() const { return m_grid; }
-
-    bool m_heights;
-    std::vector<std::string> m_east, m_north, m_height;
-
-private:
-    MyCug* m_grid = nullptr;
 };
 
 }  // namespace drainsui

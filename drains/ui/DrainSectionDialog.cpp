@@ -64,51 +64,6 @@ wxColour Colour(std::uint32_t bgr)
 
 // ---- Variable grade to minimise haul distance ---------------------------------------
 
-CDrainVariableBatter::CDrainVariableBatter(wxWindow* parent)
-    : wxDialog(parent, 379, "Variable grade to minimise haul distance")
-{
-    auto* grid = new wxFlexGridSizer(4, 6, 8);
-    grid->AddSpacer(1);
-    for (const char* heading : {"min", "preferred", "max"})
-        grid->Add(new wxStaticText(this, wxID_ANY, heading));
-    const char* rows[] = {"up batter", "down batter", "width"};
-    for (int r = 0; r < 3; ++r) {
-        grid->Add(new wxStaticText(this, wxID_ANY, rows[r]), 0, wxALIGN_CENTER_VERTICAL);
-        for (int c = 0; c < 3; ++c) {
-            m_edits[r][c] = new wxTextCtrl(this, 1117 + r * 3 + c, wxEmptyString, wxDefaultPosition,
-                                           wxSize(90, -1));
-            grid->Add(m_edits[r][c]);
-        }
-    }
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxALL, 10);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
-}
-
-bool CDrainVariableBatter::TransferDataToWindow()
-{
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            ShowIn(m_edits[r][c], m_values[r][c]);
-            // Grades: the width row is off; width: both batter rows are.
-            m_edits[r][c]->Enable(m_grades ? r < 2 : r == 2);
-        }
-    return true;
-}
-
-bool CDrainVariableBatter::TransferDataFromWindow()
-{
-    auto values = m_values;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            if (!Take(m_edits[r][c], values[r][c])) return false;
-    m_values = values;
-    return true;
-}
-
-// ---- Drainage Section ------------------------------------------------------------------
-
 CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent)
     : wxDialog(parent, 181, "Drainage Section", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
@@ -510,29 +465,30 @@ void CDrainageCrossSection::OnVariableRanges(bool left)
     DrainTemplate& v = m_values;
     const int type = left ? v.m_LeftBatterType : v.m_RightBatterType;
     CDrainVariableBatter dialog(this);
+    std::array<std::array<double, 3>, 3> rows{};  // up batter, down batter, width
     dialog.m_grades = type == 0;
     if (left) {
         if (type != 0)
-            dialog.m_values[2] = {v.m_LeftBatterWidthMin, v.m_LeftBatterWidth,
-                                  v.m_LeftBatterWidthMax};
+            rows[2] = {v.m_LeftBatterWidthMin, v.m_LeftBatterWidth, v.m_LeftBatterWidthMax};
         else {
-            dialog.m_values[0] = {v.m_LeftUpBatterMin, v.m_LeftUpBatter, v.m_LeftUpBatterMax};
-            dialog.m_values[1] = {v.m_LeftDownBatterMin, v.m_LeftDownBatter, v.m_LeftDownBatterMax};
+            rows[0] = {v.m_LeftUpBatterMin, v.m_LeftUpBatter, v.m_LeftUpBatterMax};
+            rows[1] = {v.m_LeftDownBatterMin, v.m_LeftDownBatter, v.m_LeftDownBatterMax};
         }
     } else {
         if (type != 0)
-            dialog.m_values[2] = {v.m_RightBatterWidthMin, v.m_RightBatterWidth,
-                                  v.m_RightBatterWidthMax};
+            rows[2] = {v.m_RightBatterWidthMin, v.m_RightBatterWidth, v.m_RightBatterWidthMax};
         else {
-            dialog.m_values[0] = {v.m_RightUpBatterMin, v.m_RightUpBatter, v.m_RightUpBatterMax};
-            dialog.m_values[1] = {v.m_RightDownBatterMin, v.m_RightDownBatter,
-                                  v.m_RightDownBatterMax};
+            rows[0] = {v.m_RightUpBatterMin, v.m_RightUpBatter, v.m_RightUpBatterMax};
+            rows[1] = {v.m_RightDownBatterMin, v.m_RightDownBatter, v.m_RightDownBatterMax};
         }
     }
-    dialog.TransferDataToWindow();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) dialog.m_values[i * 3 + j] = rows[i][j];
     if (RunDialog(dialog) != wxID_OK) return;
     if (!dialog.TransferDataFromWindow()) return;
-    const auto& r = dialog.m_values;
+    std::array<std::array<double, 3>, 3> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = dialog.m_values[i * 3 + j];
     auto store = [](const std::array<double, 3>& row, double& min, double& value, double& max) {
         min = row[0];
         value = row[1];

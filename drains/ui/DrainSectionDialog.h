@@ -13,6 +13,7 @@
 
 #include "drains/DrainTemplate.h"
 #include "drains/SectionDesign.h"
+#include "drains/ui/ProfileDialogs.h"
 
 class CBrantlowDoc;
 class MyCug;
@@ -25,23 +26,6 @@ class wxStaticText;
 class wxTextCtrl;
 
 namespace drainsui {
-
-class CDrainVariableBatter : public wxDialog {
-public:
-    explicit CDrainVariableBatter(wxWindow* parent);
-
-    bool TransferDataToWindow() override;
-    bool TransferDataFromWindow() override;
-
-    // Rows up batter, down batter, width; columns min, preferred, max.
-    std::array<std::array<double, 3>, 3> m_values{};
-    bool m_grades = true;
-
-    wxTextCtrl* Edit(int row, int col) const { return m_edits[row][col]; }
-
-private:
-    std::array<std::array<wxTextCtrl*, 3>, 3> m_edits{};
-};
 
 class CDrainageCrossSection : public wxDialog {
 public:
