@@ -52,7 +52,9 @@ SectionProfile BuildSectionProfile(const planview::SectionLine& line, CDrainView
     p.lineY = {line.Y[0], line.Y[1]};
     const double L = PointDistance(line.X[0], line.Y[0], line.X[1], line.Y[1]);
     if (!(L > 0)) return p;
-    for (double s = 0; s < L; s += L / 200) {
+    // 200 samples from the start, counted (a sum of steps can give 201).
+    for (int i = 0; i < 200; ++i) {
+        const double s = i * L / 200;
         const double t = s / L;
         const double x = line.X[0] + t * (line.X[1] - line.X[0]);
         const double y = line.Y[0] + t * (line.Y[1] - line.Y[0]);

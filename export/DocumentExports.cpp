@@ -7,6 +7,8 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/Pipes.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 #include "surface/FormTri.h"
@@ -128,6 +130,37 @@ bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path)
     return WriteDocumentExport(path, StringsDrwText(doc), "File %s created");
 }
 
+std::vector<std::vector<PipeBreakPoint>> PipeBreakPoints(const CBrantlowDoc& doc)
+{
+    std::vector<std::vector<PipeBreakPoint>> out;
+    const pipes::CPipes* network = pipes::GetPipes(doc);
+    if (!network) return out;
+    for (int i = 0; i < network->GetPipeCount(); ++i) {
+        std::vector<double> y, x, heights;
+        std::vector<std::uint32_t> colours;
+        network->GetPipe(i).GetDiameterBreaks(y, x, heights, colours);
+        std::vector<PipeBreakPoint>& points = out.emplace_back();
+        for (std::size_t j = 0; j < y.size(); ++j)
+            points.push_back({y[j], x[j], heights[j], colours[j]});
+    }
+    return out;
+}
+
+bool HasPipes(const CBrantlowDoc& doc)
+{
+    const pipes::CPipes* network = pipes::GetPipes(doc);
+    return network && network->GetPipeCount() > 0;
+}
+
+bool ExportPipesDrw(const CBrantlowDoc& doc, const std::string& path)
+{
+    if (!HasPipes(doc)) {
+        platform::CurrentPrompt().Message(kNoPipes);
+        return false;
+    }
+    return WriteDocumentExport(path, PipesDrwText(PipeBreakPoints(doc)), "DRW file %s created");
+}
+
 bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& o)
 {
     if (o.utmZone < 1 || o.utmZone > 60) {
@@ -163,13 +196,11 @@ const DeclareExportFormat kStringsDrwExport{{
     .action = ExportAction::Document,
     .extension = "drw",
 }};
-// Completed with the pipe network.
 const DeclareExportFormat kPipesDrwExport{{
     .command = kCommandExportPipesDrw,
     .label = "Geologic DRW",
     .runs = "ExportPipesDrw",
     .action = ExportAction::Document,
-    .built = false,
     .extension = "drw",
 }};
 

@@ -49,6 +49,10 @@ inline constexpr const char* kNoPipes = "No pipes found, nothing to Export";
 // The pipes' break points as DRW text: at a change of run value the point is
 // written twice, ending the old colour's polyline and starting the new one's.
 std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes);
+// Every pipe's size-run breaks and vertices in pipe order (an empty list for
+// a pipe without any).
+std::vector<std::vector<PipeBreakPoint>> PipeBreakPoints(const CBrantlowDoc& doc);
+bool HasPipes(const CBrantlowDoc& doc);
 
 // ---- Ditch Assist text (command 33385) ---------------------------------------------------
 struct DitchAssistOptions {
@@ -76,6 +80,8 @@ bool WriteDocumentExport(const std::string& path, const std::string& text,
 // The three document exports, file path given (the commands' file dialogs
 // come first). Each shows its outcome through the current prompt.
 bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path);
+// Tells kNoPipes and writes nothing for a job without pipes.
+bool ExportPipesDrw(const CBrantlowDoc& doc, const std::string& path);
 bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& options);
 
 }  // namespace exportfmt

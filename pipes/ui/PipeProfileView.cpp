@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
 #include "drains/ui/DrainCommands.h"
 #include "drains/ui/ProfileDialogs.h"
@@ -412,6 +413,10 @@ void CKelvaropipeView::OnMouseMove(int x, int y)
     m_page->SetReadout(CPipeFrame::IDC_DIAMETER, Fixed(r.diameter));
     m_page->SetReadout(CPipeFrame::IDC_FLOW, Fixed(r.flow));
     m_page->SetReadout(CPipeFrame::IDC_VELOCITY, Fixed(r.velocity));
+    // The plan views mark where on the pipe the cursor is.
+    double px = 1e15, py = 1e15;
+    network.GetCurrentPointAtChainage(c, px, py);
+    document::TrackProfileCursor(*GetJob(), px, py);
 }
 
 void CKelvaropipeView::OnLButtonDown(int x, int y)

@@ -359,7 +359,7 @@ TEST(PipesDrw, AColourChangeWritesThePointTwice)
               "        7.000          8.000          9.000  1  \r\n");
     const auto* info = FindExportCommand(kCommandExportPipesDrw);
     ASSERT_NE(info, nullptr);
-    EXPECT_FALSE(info->built);  // waits for the pipe network
+    EXPECT_TRUE(info->built);
     EXPECT_STREQ(info->label, "Geologic DRW");
 }
 

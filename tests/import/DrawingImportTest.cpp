@@ -3,6 +3,9 @@
 // and lines it cannot read.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/StringStore.h"
@@ -48,6 +51,34 @@ TEST_F(DrawingImportTest, AFileOfThePipesDrawingExportGivesItsPointsAndLines)
     }
     EXPECT_EQ(drw->GetVertexPoint(1, 1), drw->GetVertexPoint(2, 0) - 1)
         << "the change point is written twice";
+}
+
+TEST_F(DrawingImportTest, ThePipesDrawingOfAJobReadsBackAsItsPipes)
+{
+    // A job without pipes is told so and gets no file.
+    EXPECT_FALSE(exportfmt::ExportPipesDrw(*m_doc, Path("none.drw")));
+    EXPECT_FALSE(std::ifstream(Path("none.drw")).good());
+
+    AddTwoPipes();
+    const std::string path = Path("pipes.drw");
+    ASSERT_TRUE(exportfmt::ExportPipesDrw(*m_doc, path));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const DrawingFile file = import::ReadDrawingText(text);
+    EXPECT_EQ(file.unreadLines, 0);
+    const import::DrawingAddResult r = import::AddDrawingToJob(Other(), file);
+    // Each pipe is at least one polyline through its vertices, at their
+    // design heights.
+    ASSERT_GE(r.strings, 2);
+    const CPointDatabase& points = Other().m_points;
+    bool mainEnd = false, lateralBend = false;
+    for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+        const double x = points.GetX(i), y = points.GetY(i), h = points.GetHeight(i);
+        if (x == kE && y == kN + 100 && std::fabs(h - 19.0) < 1e-3) mainEnd = true;
+        if (x == kE + 30 && y == kN + 50 && std::fabs(h - 19.7) < 1e-3) lateralBend = true;
+    }
+    EXPECT_TRUE(mainEnd);
+    EXPECT_TRUE(lateralBend);
 }
 
 TEST_F(DrawingImportTest, CoordinateLinesSplitAtRunsOfSpacesOnly)

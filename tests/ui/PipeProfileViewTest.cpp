@@ -217,6 +217,21 @@ TEST_F(PipeProfileViewTest, TheProfileOfAJoinedPipeWithItsReadouts)
     const double grade = std::atof(page->GetReadout(CPipeFrame::IDC_GRADE).utf8_string().c_str());
     EXPECT_LE(std::fabs(grade), 5.0 + 0.01);
 
+    // The plan marks where on the pipe the cursor is: a cross of two world
+    // lines centred on the pipe's point at the cursor's chainage.
+    uitest::Pump(std::chrono::milliseconds(100));
+    double ex = 0, ey = 0;
+    ASSERT_TRUE(Network().GetCurrentPointAtChainage(scale.Chainage(at.x), ex, ey));
+    const CTempLines& lines = m_view->m_tempLines;
+    ASSERT_EQ(lines.GetCount(), 2);
+    double x1, y1, x2, y2;
+    std::uint32_t colour, style, flag, kind;
+    float opacity;
+    lines.GetAt(0, x1, y1, x2, y2, colour, opacity, style, flag, kind);
+    EXPECT_EQ(kind, CTempLines::kWorldLine);
+    EXPECT_NEAR((x1 + x2) / 2, ex, 1e-6);
+    EXPECT_NEAR((y1 + y2) / 2, ey, 1e-6);
+
     // The second press of Profile closes the window; the Field pane returns.
     ASSERT_TRUE(Frame()->RunCommand(kit::kPipeProfile));
     uitest::Pump(std::chrono::milliseconds(300));

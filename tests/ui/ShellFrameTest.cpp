@@ -554,9 +554,9 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     prompt->Clear();
     EXPECT_FALSE(frame->HasPipeProfileView());
     EXPECT_EQ(prompt->Count(), 0u);
-    // The job's plan view offers none of these services yet.
-    for (int id : {kit::kResetGrid, kit::kRainfallStart, kit::kRainfallStop})
-        EXPECT_FALSE(Enabled(frame, id)) << id;
+    // The job's plan view has no grid to reset; it runs the rainfall.
+    EXPECT_FALSE(Enabled(frame, kit::kResetGrid));
+    for (int id : {kit::kRainfallStart, kit::kRainfallStop}) EXPECT_TRUE(Enabled(frame, id)) << id;
     EXPECT_EQ(frame->OnGpsInput("fix"), 1);
 
     CShellTestPlanView* view = AddTestView(doc);

@@ -184,9 +184,7 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
                    exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw,
                    exportfmt::kCommandExportAgd, exportfmt::kCommandExportDrainShape, 33448})
         EXPECT_TRUE(kit::IsRegistered(id)) << id;
-    // The pipes DRW waits for the pipe network.
     EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportPipesDrw));
-    EXPECT_FALSE(kit::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
     for (const auto& info : exportfmt::ExportCommandTable())
         if (info.built) {
             EXPECT_TRUE(kit::IsRegistered(info.command)) << info.label;
