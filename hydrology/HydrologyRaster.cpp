@@ -48,8 +48,12 @@ bool LayRaster(const ModelExtents& box, int n, RasterGeometry& out)
     g.size = std::max(box.maxX - box.minX, box.maxY - box.minY) / (n - 2);
     g.originX = box.minX - g.size;
     g.originY = box.minY - g.size;
-    g.columns = static_cast<int>((box.maxX + g.size - g.originX) / g.size);
-    g.rows = static_cast<int>((box.maxY + g.size - g.originY) / g.size);
+    // Enough cells that the last one's centre lies beyond the model on both
+    // sides: a count cut down from (far edge - origin) / size can stop half a
+    // cell short (or a whole one, by rounding, on the longer side), leaving a
+    // sampled border cell that nothing drains past.
+    g.columns = static_cast<int>(std::floor((box.maxX - g.originX) / g.size + 0.5)) + 1;
+    g.rows = static_cast<int>(std::floor((box.maxY - g.originY) / g.size + 0.5)) + 1;
     if (g.columns < 1 || g.rows < 1) return false;
     out = g;
     return true;

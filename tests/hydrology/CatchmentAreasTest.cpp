@@ -15,6 +15,7 @@ namespace catchmenttest {
 using hydrology::CCatchmentAreas;
 using hydrology::HeightFunction;
 using hydrology::ModelExtents;
+using hydrology::RasterGeometry;
 
 const ModelExtents kField{0, 0, 100, 100, true};
 
@@ -87,6 +88,31 @@ TEST(Catchments, TheRasterReachesOneCellBeyondTheModelOnEverySide)
     EXPECT_TRUE(CCatchmentAreas::IsUndefined(areas.At(0, 5).height));
     EXPECT_TRUE(CCatchmentAreas::IsUndefined(areas.At(5, 21).height));
     EXPECT_DOUBLE_EQ(areas.At(1, 1).sampledHeight, 1.0);
+}
+
+// Boxes whose sides are no whole number of cells, and one whose longer side
+// comes out a hair short of a whole number: the last row and column still
+// lie beyond the model, so every border cell is off it.
+TEST(Catchments, TheBorderCellsLieOffTheModelWhateverItsSides)
+{
+    const ModelExtents boxes[] = {{0, 0, 100, 38.5, true},
+                                  {0, 0, 100, 39.9, true},
+                                  {0, 0, 38.5, 100, true},
+                                  {283.91, 1070.17, 901.37, 1533.83, true},
+                                  {0.1, 0.2, 0.1 + 9.8, 0.2 + 7.77, true}};
+    for (const ModelExtents& box : boxes) {
+        SCOPED_TRACE(box.maxX);
+        SCOPED_TRACE(box.maxY);
+        for (int n : {22, 100}) {
+            RasterGeometry g;
+            ASSERT_TRUE(LayRaster(box, n, g));
+            EXPECT_LT(g.CentreX(0), box.minX);
+            EXPECT_LT(g.CentreY(0), box.minY);
+            EXPECT_GT(g.CentreX(g.columns - 1), box.maxX);
+            EXPECT_GT(g.CentreY(g.rows - 1), box.maxY);
+            EXPECT_EQ(std::max(g.columns, g.rows), n) << "the longer side";
+        }
+    }
 }
 
 // Runs the command's steps; false when sinks are left.

@@ -139,6 +139,7 @@ TEST_F(HydrologyPlanViewTest, CatchmentsAreComputedAtEveryPressShownAndHidden)
     ASSERT_NE(view, nullptr);
     CMainFrame* frame = wxGetApp().GetMainFrame();
     EXPECT_FALSE(Checked(CBrantlowView::kCmdCatchments));
+    m_prompt->Clear();  // what opening the sample said
     ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
     const hydrology::CCatchmentAreas& areas = *view->GetCatchments();
     EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
