@@ -501,7 +501,6 @@ CMainFrame::~CMainFrame()
     m_closeTimer.Stop();
     m_pickupTimer.Stop();
     m_auiManager.UnInit();
-    if (m_planMenu && GetMenuBar() != m_planMenu) delete m_planMenu;
 }
 
 void CMainFrame::OnCreate()
@@ -519,6 +518,10 @@ void CMainFrame::OnCreate()
     m_jobNotebook = new CJobNotebook(this);
     m_auiManager.AddPane(m_jobNotebook,
                          wxAuiPaneInfo().Name(kJobsPaneName).CenterPane().PaneBorder(false));
+    // The plan window's menu stays on the frame: taking it off and putting it
+    // back as jobs close and open left the ribbon's other tabs unlaid.
+    m_planMenu = new CPlanMenuBar(this);
+    SetMenuBar(m_planMenu);
     m_jobNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnJobPageChanged, this);
     m_jobNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnJobPageClose, this);
 
@@ -711,7 +714,6 @@ bool CMainFrame::RunCommand(int id)
 void CMainFrame::AddJobWindow(CChildFrame* page, const wxString& title)
 {
     m_jobNotebook->AddPage(page, title, true);
-    ShowPlanMenu();
 }
 
 void CMainFrame::RemoveJobWindow(CChildFrame* page)
@@ -723,26 +725,13 @@ void CMainFrame::RemoveJobWindow(CChildFrame* page)
         page->Destroy();
     // A job that failed to open, or closed, leaves the title to the next one.
     CallAfter([this] {
-        if (m_bClosing) return;
-        ShowActiveJobTitle();
-        ShowPlanMenu();
+        if (!m_bClosing) ShowActiveJobTitle();
     });
-}
-
-void CMainFrame::ShowPlanMenu()
-{
-    const bool wanted = m_jobNotebook && m_jobNotebook->GetPageCount() > 0;
-    if (wanted && (!m_planMenu || GetMenuBar() != m_planMenu)) {
-        if (!m_planMenu) m_planMenu = new CPlanMenuBar(this);
-        SetMenuBar(m_planMenu);
-    } else if (!wanted && GetMenuBar()) {
-        SetMenuBar(nullptr);  // kept for the next job window
-    }
 }
 
 CPlanMenuBar* CMainFrame::GetPlanMenu() const
 {
-    return m_planMenu && GetMenuBar() == m_planMenu ? m_planMenu : nullptr;
+    return m_planMenu;
 }
 
 void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)

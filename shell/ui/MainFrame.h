@@ -124,7 +124,7 @@ public:
     void RemoveJobWindow(CChildFrame* page);
     void SetJobWindowTitle(CChildFrame* page, const wxString& title);
     CChildFrame* GetActiveJobWindow() const;
-    // The plan window's menu while a job window is open (nullptr otherwise).
+    // The plan window's menu on the frame; its entries answer once a job is open.
     CPlanMenuBar* GetPlanMenu() const;
     wxView* GetActiveView() const;
     wxDocument* GetActiveDocument() const;
@@ -285,7 +285,6 @@ private:
     bool CloseJob(wxDocument* doc);
     // The frame's title names the active job (unchanged without one).
     void ShowActiveJobTitle();
-    void ShowPlanMenu();
     // Repaints the active job window and its drawing window.
     void RedrawActiveJobWindow();
     // Refills the surface chooser from the active job; unless forced only
@@ -323,7 +322,7 @@ private:
     CProgressStatusBar1* m_wndStatusBar = nullptr;
     wxAuiNotebook* m_tabbedPane = nullptr;
     CJobNotebook* m_jobNotebook = nullptr;
-    // The plan window's menu, on the frame while a job window is open.
+    // The plan window's menu (the frame owns it once set).
     CPlanMenuBar* m_planMenu = nullptr;
     std::array<wxWindow*, 10> m_panes{};
     CMessageView* m_messageView = nullptr;

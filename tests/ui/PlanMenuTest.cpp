@@ -29,28 +29,32 @@ protected:
     static wxMenu* MenuOf(wxMenuItem* item) { return item ? item->GetMenu() : nullptr; }
 };
 
-TEST_F(PlanMenuTest, TheMenuComesWithTheJobWindowAndGoesWithIt)
+TEST_F(PlanMenuTest, TheMenuStaysOnTheFrameAndAnswersWhileAJobIsOpen)
 {
     CMainFrame* frame = wxGetApp().GetMainFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->GetPlanMenu(), nullptr);
-    EXPECT_EQ(frame->GetMenuBar(), nullptr);
-
-    ASSERT_NE(OpenSample(), nullptr);
     CPlanMenuBar* bar = frame->GetPlanMenu();
     ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame->GetMenuBar(), bar);
     ASSERT_EQ(bar->GetMenuCount(), shell::PlanMenu().size());
     for (size_t i = 0; i < shell::PlanMenu().size(); ++i)
         EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), shell::PlanMenu()[i].label);
+    wxMenuItem* contours = bar->FindCommandItem(32787);
+    ASSERT_NE(contours, nullptr);
+    bar->UpdateStates(*MenuOf(contours));
+    EXPECT_FALSE(contours->IsEnabled()) << "no plan window to show them in";
+
+    ASSERT_NE(OpenSample(), nullptr);
+    EXPECT_EQ(frame->GetPlanMenu(), bar);
+    bar->UpdateStates(*MenuOf(contours));
+    EXPECT_TRUE(contours->IsEnabled());
     uitest::SaveScreenshot("PlanMenuOnTheFrame");
 
     ASSERT_TRUE(frame->RunCommand(33381));  // File, Close
     uitest::Pump(std::chrono::milliseconds(300));
-    EXPECT_EQ(frame->GetMenuBar(), nullptr);
-
-    // A job opened again brings it back.
-    ASSERT_NE(OpenSample(), nullptr);
-    EXPECT_EQ(frame->GetPlanMenu(), bar);
+    EXPECT_EQ(frame->GetMenuBar(), bar);
+    bar->UpdateStates(*MenuOf(contours));
+    EXPECT_FALSE(contours->IsEnabled());
 }
 
 TEST_F(PlanMenuTest, EveryEntryIsAnsweredAndDesignContoursFollowsItsCheck)
