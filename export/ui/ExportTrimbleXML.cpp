@@ -95,17 +95,7 @@ void CExportTrimbleXML::OnInitDialog()
     coordsui::FillStatePlaneZoneBox(m_pStateZone);
     // The job's georeference, else the last choice, else the defaults.
     const kit::CoordinateStart start = kit::StartingCoordinates(&m_Document);
-    if (start.known) {
-        o.choice = start.system;
-        if (start.utmZone >= 1) o.utmZone = start.utmZone;
-        o.hemisphere = start.northern ? 0 : 1;
-        o.trimble = start.system == kit::CoordinateStart::kUtm && start.trimble;
-        if (start.system == kit::CoordinateStart::kMasterBench) {
-            o.benchLatitude = start.benchLatitude;
-            o.benchLongitude = start.benchLongitude;
-            o.rotation = start.rotation;
-        }
-    }
+    exportui::PresetLatLongOptions(o, start);
     kit::SelectZoneByPrefix(m_pStateZone, start.statePlaneZone);
     m_pFile->ChangeValue(W(o.path));
     m_pChoice[o.choice]->SetValue(true);

@@ -3,7 +3,9 @@
 #include <wx/filedlg.h>
 
 #include "document/ui/BrantlowDocument.h"
+#include "export/LatLongExport.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/CoordinateStart.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/FrameServices.h"
 #include "surface/Contours.h"
@@ -76,6 +78,20 @@ std::string ChooseExportFile(wxWindow* parent, const std::string& extension,
 void SetExportFileChooserForTesting(ExportFileChooser chooser)
 {
     Chooser() = std::move(chooser);
+}
+
+void PresetLatLongOptions(exportfmt::LatLongOptions& o, const kit::CoordinateStart& start)
+{
+    if (!start.known) return;
+    o.choice = start.system;
+    if (start.utmZone >= 1) o.utmZone = start.utmZone;
+    o.hemisphere = start.northern ? 0 : 1;
+    o.trimble = start.system == kit::CoordinateStart::kUtm && start.trimble;
+    if (start.system == kit::CoordinateStart::kMasterBench) {
+        o.benchLatitude = start.benchLatitude;
+        o.benchLongitude = start.benchLongitude;
+        o.rotation = start.rotation;
+    }
 }
 
 }  // namespace exportui

@@ -12,7 +12,12 @@ class CBrantlowDocument;
 namespace kit {
 struct Context;
 class IPlanSurfaceView;
+struct CoordinateStart;
 }  // namespace kit
+
+namespace exportfmt {
+struct LatLongOptions;
+}
 
 namespace exportui {
 
@@ -37,6 +42,11 @@ private:
 // before replacing a file; the path chosen, empty on Cancel.
 std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtension,
                              const std::string& initialName = "");
+
+// The lat/long options preset from the job's georeference when it has one
+// (system, UTM zone and hemisphere, the Trimble flag, the master bench);
+// otherwise they stay as the last export left them.
+void PresetLatLongOptions(exportfmt::LatLongOptions& options, const kit::CoordinateStart& start);
 
 using ExportFileChooser = std::function<std::string(
     wxWindow* parent, const std::string& defaultExtension, const std::string& initialName)>;
