@@ -123,13 +123,13 @@ protected:
         job.AddPoint("0", 1, kE, kN, 20.0f, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
         job.m_points.RebuildIndexes(nullptr);
         pipes::CPipes& network = *pipes::GetPipes(job);
-        struct Spec {
+        struct Layout {
             const char* name;
             int kind;
             std::vector<double> x, y;
-        } specs[] = {{"main1", pipes::CPipe::kMain, {kE, kE}, {kN, kN + 100}},
-                     {"lat1", pipes::CPipe::kLateral, {kE, kE + 60}, {kN + 50, kN + 50}}};
-        for (const Spec& s : specs) {
+        } layouts[] = {{"main1", pipes::CPipe::kMain, {kE, kE}, {kN, kN + 100}},
+                       {"lat1", pipes::CPipe::kLateral, {kE, kE + 60}, {kN + 50, kN + 50}}};
+        for (const Layout& s : layouts) {
             auto p = std::make_unique<pipes::CPipe>();
             p->name = s.name;
             p->kind = s.kind;
