@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang-format
+  build-essential cmake ninja-build pkg-config ccache clang-format lld
   libwxgtk3.2-dev
   liblpsolve55-dev lp-solve
   libhpdf-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
