@@ -12,6 +12,7 @@
 #include "pipes/Pipes.h"
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 #include "reports/PdfReport.h"
 #include "reports/ReportText.h"
 
@@ -566,13 +567,12 @@ bool Writer::QuotePage()
     const double W = m_W, H = m_H;
     HPDF_Font courier = m_pdf.Courier();
     Text(page, courier, 30, 0.6 * W, H - 100, "Quote");
-    double f = H - 60;
-    for (int i = 0; i < 7; ++i) {
-        if (i > 0) f -= 15;
-        const std::string line =
-            static_cast<std::size_t>(i) < m_settings.supplier.size() ? m_settings.supplier[i] : "";
-        if (!line.empty()) Text(page, courier, 12, 0.15 * W, f, line);
-    }
+    // The supplier's lines from the top, blank ones left out; the table
+    // starts below the room of all seven either way.
+    const std::vector<std::string> supplier = SupplierLines(m_settings.supplier);
+    for (std::size_t i = 0; i < supplier.size(); ++i)
+        Text(page, courier, 12, 0.15 * W, H - 60 - 15.0 * static_cast<double>(i), supplier[i]);
+    double f = H - 60 - 15.0 * (kSupplierFieldCount - 1);
     f -= 30;
     Line(page, 0.1 * W, f, 0.9 * W, f);
     Line(page, 0.1 * W, f - 18, 0.9 * W, f - 18);
@@ -627,6 +627,38 @@ bool Writer::QuotePage()
 }
 
 }  // namespace
+
+std::vector<std::string> ReadPipeReportSupplier()
+{
+    const platform::Settings& settings = platform::CurrentSettings();
+    std::vector<std::string> supplier;
+    for (const SupplierField& field : kSupplierFields)
+        supplier.push_back(settings.GetString("PIPES", field.key, ""));
+    return supplier;
+}
+
+void WritePipeReportSupplier(const std::vector<std::string>& supplier)
+{
+    platform::Settings& settings = platform::CurrentSettings();
+    for (int i = 0; i < kSupplierFieldCount; ++i)
+        settings.SetString("PIPES", kSupplierFields[i].key,
+                           static_cast<std::size_t>(i) < supplier.size() ? Trim(supplier[i]) : "");
+}
+
+std::vector<std::string> SupplierLines(const std::vector<std::string>& supplier)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < kSupplierFieldCount && static_cast<std::size_t>(i) < supplier.size(); ++i) {
+        // One line each: a line break typed into an entry ends it there.
+        std::string value = supplier[static_cast<std::size_t>(i)];
+        value = Trim(value.substr(0, value.find_first_of("\r\n")));
+        if (value.empty()) continue;
+        if (i == kSupplierPhone || i == kSupplierEmail)
+            value = std::string(kSupplierFields[i].caption) + ": " + value;
+        lines.push_back(value);
+    }
+    return lines;
+}
 
 std::vector<int> PipeReportOrder(const CPipes& network)
 {

@@ -34,9 +34,37 @@ struct PipeReportSettings {
     std::string logoPath;  // a JPEG; empty for none
     std::string headerText;
     int orientation = 0;  // of the plan: 0 landscape, 1 portrait
-    // The quote's seven lines of the supplier's details.
+    // The supplier's details on the quote page, in the order of
+    // kSupplierFields (missing entries count as empty).
     std::vector<std::string> supplier;
 };
+
+// The supplier's details the quote page prints: their captions in the
+// report's dialog and their names in the machine's "PIPES" settings, in
+// print order (company, street, town, state and postcode, country, phone,
+// e-mail).
+struct SupplierField {
+    const char* caption;
+    const char* key;
+};
+inline constexpr int kSupplierFieldCount = 7;
+inline constexpr SupplierField kSupplierFields[kSupplierFieldCount] = {
+    {"Company", "SUPPLIER_NAME"},    {"Street", "SUPPLIER_STREET"},
+    {"Town", "SUPPLIER_TOWN"},       {"State and postcode", "SUPPLIER_STATE"},
+    {"Country", "SUPPLIER_COUNTRY"}, {"Phone", "SUPPLIER_PHONE"},
+    {"E-mail", "SUPPLIER_EMAIL"}};
+inline constexpr int kSupplierPhone = 5;
+inline constexpr int kSupplierEmail = 6;
+
+// The supplier's details kept in the settings (seven entries, empty where
+// none is kept), and keeping them there for the next report.
+std::vector<std::string> ReadPipeReportSupplier();
+void WritePipeReportSupplier(const std::vector<std::string>& supplier);
+
+// The quote page's lines of the supplier's details: the entries that are
+// not blank, trimmed, in order; the phone and e-mail entries carry their
+// captions ("Phone: ...", "E-mail: ...").
+std::vector<std::string> SupplierLines(const std::vector<std::string>& supplier);
 
 // The pipes in report order (indices): each main, the submains joined to it
 // each followed by its laterals, the laterals joined to the main; then the

@@ -60,6 +60,26 @@ wxColour Colour(std::uint32_t bgr)
     return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+// Lays the dialog out again after a side's bank or table was shown or
+// hidden. A window shown or hidden inside a side's box leaves the box's size
+// and layout as they were, so the table would be drawn over the template
+// row: each side's panel (the parent of the box that holds `inSide`) is
+// measured and laid out anew, then the dialog fitted round them.
+void Relayout(wxDialog& dialog, std::initializer_list<wxWindow*> inSide)
+{
+    for (wxWindow* w : inSide) {
+        wxWindow* panel = w && w->GetParent() ? w->GetParent()->GetParent() : nullptr;
+        if (!panel || panel == &dialog) continue;
+        panel->InvalidateBestSize();
+        panel->Layout();
+    }
+    if (wxSizer* sizer = dialog.GetSizer()) {
+        dialog.SetMinSize(wxDefaultSize);
+        sizer->SetSizeHints(&dialog);
+        dialog.Layout();
+    }
+}
+
 }  // namespace
 
 // ---- Variable grade to minimise haul distance ---------------------------------------
@@ -416,7 +436,7 @@ void CDrainageCrossSection::OnBank(bool left)
     } else {
         for (wxTextCtrl* e : s.bankEdits) e->Disable();
     }
-    Layout();
+    Relayout(*this, {m_left.on, m_right.on});
     Repaint();
 }
 
@@ -443,7 +463,7 @@ void CDrainageCrossSection::OnTable(bool left)
             w->Show();
         Grid(left)->Hide();
     }
-    Layout();
+    Relayout(*this, {m_left.on, m_right.on});
     Repaint();
 }
 

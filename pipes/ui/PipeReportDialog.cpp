@@ -87,6 +87,7 @@ CPipeReport::CPipeReport(CBrantlowDoc& doc, kit::IPlanView* view, wxWindow* pare
       m_view(view)
 {
     m_logo = platform::CurrentSettings().GetString("PIPES", "LOGO", "");
+    m_supplier = pipes::ReadPipeReportSupplier();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     grid->AddGrowableCol(1);
@@ -111,8 +112,22 @@ CPipeReport::CPipeReport(CBrantlowDoc& doc, kit::IPlanView* view, wxWindow* pare
                         static_cast<wxWindow*>(m_landscape), static_cast<wxWindow*>(m_portrait)})
         row->Add(w, 0, wxALL, 4);
     top->Add(row, 0, wxLEFT | wxRIGHT, 4);
+    auto* supplier = new wxStaticBoxSizer(wxVERTICAL, this, "Supplier (on the quote)");
+    auto* fields = new wxFlexGridSizer(2, 4, 6);
+    fields->AddGrowableCol(1);
+    for (int i = 0; i < pipes::kSupplierFieldCount; ++i) {
+        wxWindow* box = supplier->GetStaticBox();
+        fields->Add(new wxStaticText(box, wxID_ANY, pipes::kSupplierFields[i].caption), 0,
+                    wxALIGN_CENTER_VERTICAL);
+        auto* edit = new wxTextCtrl(box, IDC_SUPPLIER + i, "");
+        m_supplierBoxes.push_back(edit);
+        fields->Add(edit, 1, wxEXPAND);
+    }
+    supplier->Add(fields, 0, wxEXPAND | wxALL, 4);
+    top->Add(supplier, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
+    m_quote->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableSupplier(); });
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
@@ -135,7 +150,16 @@ bool CPipeReport::TransferDataToWindow()
     m_headerBox->ChangeValue(wxString::FromUTF8(m_header));
     m_landscape->SetValue(m_orientation == 0);
     m_portrait->SetValue(m_orientation != 0);
+    for (std::size_t i = 0; i < m_supplierBoxes.size(); ++i)
+        m_supplierBoxes[i]->ChangeValue(
+            wxString::FromUTF8(i < m_supplier.size() ? m_supplier[i] : std::string()));
+    EnableSupplier();
     return true;
+}
+
+void CPipeReport::EnableSupplier()
+{
+    for (wxTextCtrl* box : m_supplierBoxes) box->Enable(m_quote->GetValue());
 }
 
 bool CPipeReport::TransferDataFromWindow()
@@ -146,6 +170,9 @@ bool CPipeReport::TransferDataFromWindow()
     m_logo = m_logoBox->GetValue().Strip(wxString::both).utf8_string();
     m_header = m_headerBox->GetValue().utf8_string();
     m_orientation = m_portrait->GetValue() ? 1 : 0;
+    m_supplier.clear();
+    for (wxTextCtrl* box : m_supplierBoxes)
+        m_supplier.push_back(box->GetValue().Strip(wxString::both).utf8_string());
     return true;
 }
 
@@ -159,6 +186,7 @@ bool CPipeReport::MakeReport()
         return false;
     }
     platform::CurrentSettings().SetString("PIPES", "LOGO", m_logo);
+    pipes::WritePipeReportSupplier(m_supplier);
 
     // Nothing joined: the user may go back and run Recalculate All first.
     const bool joined = std::any_of(network->pipes.begin(), network->pipes.end(),
@@ -167,6 +195,9 @@ bool CPipeReport::MakeReport()
     if (!joined && Ask(this, pipes::kNoJoinsQuestion, pipes::kReturnQuestion, answer) &&
         answer.find('n') == std::string::npos)
         return true;
+    // Catchments in use are worked out again, so that the areas printed
+    // follow the pipes as they are now (and a pipe drawn since gets its
+    // own); a network without any catchment is left as it is.
     if (std::any_of(network->pipes.begin(), network->pipes.end(),
                     [](const auto& p) { return p->GetCatchmentArea() > 0.001; }))
         pipes::AssignPointCatchment(m_doc, *network);
@@ -185,6 +216,7 @@ bool CPipeReport::MakeReport()
     settings.logoPath = m_logo;
     settings.headerText = m_header;
     settings.orientation = m_orientation;
+    settings.supplier = m_supplier;
 
     planview::PlanPageContent content;
     if (m_view) {

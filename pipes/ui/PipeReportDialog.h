@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 
 #include <string>
+#include <vector>
 
 class CBrantlowDoc;
 class wxCheckBox;
@@ -30,6 +31,9 @@ public:
         IDC_LOGO = 1201,
         IDC_LANDSCAPE = 1202,
         IDC_PORTRAIT = 1203,
+        // The supplier's details, one edit each in the order of the quote
+        // page's lines.
+        IDC_SUPPLIER = 1210,
     };
     static constexpr const char* kNoName = "Enter the name of the PDF file to write.";
 
@@ -47,6 +51,8 @@ public:
     std::string m_logo;
     std::string m_header;
     int m_orientation = 0;  // 0 landscape, 1 portrait
+    // The supplier's details for the quote page, kept in the settings.
+    std::vector<std::string> m_supplier;
     // Whether the last OK wrote a report.
     bool m_written = false;
 
@@ -60,6 +66,10 @@ private:
     wxTextCtrl* m_headerBox = nullptr;
     wxRadioButton* m_landscape = nullptr;
     wxRadioButton* m_portrait = nullptr;
+    std::vector<wxTextCtrl*> m_supplierBoxes;
+
+    // The supplier's edits answer only when a quote is added.
+    void EnableSupplier();
 };
 
 }  // namespace pipesui

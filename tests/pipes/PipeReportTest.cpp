@@ -17,6 +17,7 @@
 #include "pipes/Pipes.h"
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 #include "reports/ReportShell.h"
 #include "tests/pipes/PipeTestSupport.h"
 #include "tests/support/PipeGradeNetwork.h"
@@ -161,6 +162,40 @@ protected:
     reporttest::TempFolder m_folder;
 };
 
+TEST(PipeReportSupplierTest, LinesLeaveOutBlanksAndCaptionThePhoneAndEmail)
+{
+    struct Case {
+        std::vector<std::string> supplier;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"", " ", "\t", "", "", "", ""}, {}},
+        {{" Acme Pipe ", "2 Rd"}, {"Acme Pipe", "2 Rd"}},
+        {{"Acme", "", "", "", "", "5550101", "a@b.example"},
+         {"Acme", "Phone: 5550101", "E-mail: a@b.example"}},
+        // A line break pasted into an entry ends its line there.
+        {{"Acme\r\nPipes", "", "", "", "NZ"}, {"Acme", "NZ"}},
+        // Entries past the seventh are not printed.
+        {{"a", "b", "c", "d", "e", "f", "g", "h"},
+         {"a", "b", "c", "d", "e", "Phone: f", "E-mail: g"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pipes::SupplierLines(c.supplier), c.lines);
+}
+
+TEST(PipeReportSupplierTest, KeptInTheSettingsForTheNextReport)
+{
+    auto settings = std::make_shared<platform::MemorySettings>();
+    platform::SetCurrentSettings(settings);
+    EXPECT_EQ(pipes::ReadPipeReportSupplier(), std::vector<std::string>(7));
+    pipes::WritePipeReportSupplier({"Acme Pipe", " 2 Rd ", "Eastvale"});
+    EXPECT_EQ(settings->GetString("PIPES", "SUPPLIER_NAME"), "Acme Pipe");
+    EXPECT_EQ(settings->GetString("PIPES", "SUPPLIER_STREET"), "2 Rd");
+    EXPECT_EQ(pipes::ReadPipeReportSupplier(),
+              (std::vector<std::string>{"Acme Pipe", "2 Rd", "Eastvale", "", "", "", ""}));
+    platform::SetCurrentSettings(nullptr);
+}
+
 TEST_F(PipeReportTest, ReportOrderPutsEachPipeAfterThePipeItJoins)
 {
     LayNetwork();
@@ -182,7 +217,10 @@ TEST_F(PipeReportTest, TextGivesTheSizesTheirLengthsThePipesAndTheQuote)
     s.headerText =
         "Drainage for the north paddock, as discussed on site with the owner in May.\r\n"
         "Second line";
-    s.supplier = {"Quillmar Supplies", "1 Main St"};
+    // The supplier without a state: the lines close up, the phone and the
+    // e-mail carry their captions.
+    s.supplier = {"Quillmar Supplies",     "1 Main St", "Eastvale", "", "Australia", "07 5555 0101",
+                  "sales@quillmar.example"};
     ASSERT_TRUE(pipes::WritePipeReport(m_doc, m_network, s, *Plan(true)));
     ASSERT_EQ(m_opened, std::vector<std::string>{s.reportPath});
     ASSERT_FALSE(m_prompt->Texts().empty());
@@ -233,7 +271,14 @@ TEST_F(PipeReportTest, TextGivesTheSizesTheirLengthsThePipesAndTheQuote)
 
     // The quote: unit prices, line totals, the fitting without a length at 0.
     const std::string quote = Text(s.reportPath, 4, 4);
-    EXPECT_NE(quote.find("Quillmar Supplies"), std::string::npos);
+    std::size_t from = 0;
+    for (const char* line : {"Quillmar Supplies", "1 Main St", "Eastvale", "Australia",
+                             "Phone: 07 5555 0101", "E-mail: sales@quillmar.example"}) {
+        const auto found = quote.find(line, from);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << quote;
+        from = found;
+    }
+    EXPECT_LT(from, quote.find("QTY"));
     EXPECT_NE(quote.find("5.00"), std::string::npos);
     EXPECT_NE(quote.find("13.50"), std::string::npos);
     double total = 13.5;

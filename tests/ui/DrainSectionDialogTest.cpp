@@ -225,9 +225,43 @@ TEST_F(DrainSectionDialogTest, TheSectionDialogsGridsSketchAndTemplatesDesignThe
         EXPECT_FALSE(section.Grid(true)->IsShown());
         EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainSection.dialogBox",
                                            std::chrono::milliseconds(200)));
+        // Whatever each side shows (its table, its bank) sits above the
+        // template row, and that row inside the dialog.
+        auto clearOfTemplates = [&](const char* when) {
+            uitest::Pump(std::chrono::milliseconds(100));
+            // Where wx has put the window (not where the screen shows it
+            // yet), in the dialog's client coordinates.
+            auto inDialog = [&](wxWindow* w) {
+                wxPoint at = w->GetPosition();
+                for (wxWindow* p = w->GetParent(); p && p != &dialog; p = p->GetParent())
+                    at += p->GetPosition() + p->GetClientAreaOrigin();
+                return wxRect(at, w->GetSize());
+            };
+            const wxRect save = inDialog(dialog.FindWindow(CDrainageCrossSection::IDC_LOCAL_SAVE));
+            EXPECT_LE(save.GetBottom(), dialog.GetClientSize().y) << when;
+            std::vector<wxWindow*> shown = {section.Grid(true), section.Grid(false)};
+            for (int id : {1295, 1296, 1297, 1298, 1299, 1300})
+                shown.push_back(dialog.FindWindow(id));
+            for (wxWindow* w : shown) {
+                if (!w || !w->IsShown()) continue;
+                const wxRect r = inDialog(w);
+                EXPECT_LT(r.GetBottom(), save.GetTop())
+                    << when << ": window " << w->GetId() << " at " << r.x << "," << r.y << " "
+                    << r.width << "x" << r.height << " reaches into the template row at " << save.y;
+                // And inside its side's box.
+                for (wxWindow* p = w->GetParent(); p && p != &dialog; p = p->GetParent())
+                    if (p->GetParent() == &dialog)
+                        EXPECT_LE(r.GetBottom(), inDialog(p).GetBottom())
+                            << when << ": window " << w->GetId() << " runs out of its side";
+            }
+        };
+        clearOfTemplates("no table");
         // The left side by its table: rows 1 and 3, an empty row between.
         Check(&dialog, CDrainageCrossSection::IDC_LEFT_TABLE, true);
         EXPECT_TRUE(section.Grid(true)->IsShown());
+        clearOfTemplates("the left table");
+        EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainSection.dialogLeftTable",
+                                           std::chrono::milliseconds(200)));
         MyCug* grid = section.Grid(true);
         grid->SetTextAt(0, 0, "4");
         grid->SetTextAt(1, 0, "-1.5");
@@ -252,6 +286,7 @@ TEST_F(DrainSectionDialogTest, TheSectionDialogsGridsSketchAndTemplatesDesignThe
         // A bank on the right.
         Check(&dialog, CDrainageCrossSection::IDC_RIGHT_BANK, true);
         EXPECT_TRUE(Shown(&dialog, 1298));
+        clearOfTemplates("the left table and the right bank");
         EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainSection.dialogTable",
                                            std::chrono::milliseconds(300)));
         // Kept in the job and as a file shared by every job.

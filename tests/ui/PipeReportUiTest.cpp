@@ -60,6 +60,10 @@ protected:
     reporttest::TempFolder m_folder;
 };
 
+const char* const kSupplier[pipes::kSupplierFieldCount] = {
+    "Quillmar Supplies", "14 Ridge Road",         "Eastvale", "QLD 4350", "Australia",
+    "07 5555 0101",      "sales@quillmar.example"};
+
 TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
 {
     m_view = OpenSample();
@@ -90,7 +94,27 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
         dynamic_cast<wxTextCtrl*>(report.FindWindow(CPipeReport::IDC_HEADER))
             ->SetValue("Sample field\r\nSynthetic survey");
         dynamic_cast<wxCheckBox*>(report.FindWindow(CPipeReport::IDC_SECTIONS))->SetValue(true);
-        dynamic_cast<wxCheckBox*>(report.FindWindow(CPipeReport::IDC_QUOTE))->SetValue(true);
+        // The supplier's edits answer once a quote is asked for.
+        auto supplierBox = [&](int i) {
+            return dynamic_cast<wxTextCtrl*>(report.FindWindow(CPipeReport::IDC_SUPPLIER + i));
+        };
+        for (int i = 0; i < pipes::kSupplierFieldCount; ++i) {
+            EXPECT_NE(supplierBox(i), nullptr) << i;
+            if (supplierBox(i)) {
+                EXPECT_FALSE(supplierBox(i)->IsEnabled()) << i;
+            }
+        }
+        auto* quote = dynamic_cast<wxCheckBox*>(report.FindWindow(CPipeReport::IDC_QUOTE));
+        quote->SetValue(true);
+        wxCommandEvent checked(wxEVT_CHECKBOX, CPipeReport::IDC_QUOTE);
+        checked.SetEventObject(quote);
+        checked.SetInt(1);
+        quote->ProcessWindowEvent(checked);
+        for (int i = 0; i < pipes::kSupplierFieldCount; ++i) {
+            if (!supplierBox(i)) continue;
+            EXPECT_TRUE(supplierBox(i)->IsEnabled()) << i;
+            supplierBox(i)->SetValue(wxString::FromUTF8(kSupplier[i]));
+        }
         uitest::Pump(std::chrono::milliseconds(100));
         EXPECT_TRUE(uitest::SaveWindowShot(&report, "PipeReport.dialog"));
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -173,6 +197,31 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
     double length = 0;
     for (const auto& p : Network().pipes) length += p->GetLength();
     EXPECT_NEAR(printed, length, 1.0);
+
+    // The quote prints the supplier entered in the dialog, and the next
+    // report's dialog starts with it.
+    ASSERT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, pdf + ".all.txt"}), 0);
+    const std::string all = reporttest::ReadFile(pdf + ".all.txt");
+    // The last page (each page ends with a form feed).
+    const auto end = all.find_last_of('\f');
+    ASSERT_NE(end, std::string::npos);
+    const auto begin = end == 0 ? std::string::npos : all.find_last_of('\f', end - 1);
+    const std::string last =
+        all.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin + 1));
+    EXPECT_NE(last.find("Quote"), std::string::npos) << last;
+    for (const char* line : {"Quillmar Supplies", "14 Ridge Road", "Eastvale", "QLD 4350",
+                             "Australia", "Phone: 07 5555 0101", "E-mail: sales@quillmar.example"})
+        EXPECT_NE(last.find(line), std::string::npos) << line << "\n" << last;
+    EXPECT_EQ(m_settings->GetString("PIPES", "SUPPLIER_PHONE"), "07 5555 0101");
+    {
+        CPipeReport next(*m_view->GetJob(), nullptr, frame);
+        next.TransferDataToWindow();
+        for (int i = 0; i < pipes::kSupplierFieldCount; ++i)
+            EXPECT_EQ(dynamic_cast<wxTextCtrl*>(next.FindWindow(CPipeReport::IDC_SUPPLIER + i))
+                          ->GetValue()
+                          .utf8_string(),
+                      kSupplier[i]);
+    }
 
     // The pages, to be looked at.
     const std::string shots = BRANTLOW_SCREENSHOT_DIR;
