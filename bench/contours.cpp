@@ -286,9 +286,10 @@ void BM_ContoursVsGdal(benchmark::State& state)
         const bool ok = benchsupport::Alternate(
             state, 5,
             [&] {
-                return contours.FormContours(nullptr) == -1 &&
-                       BuildContoursFromCuts(nullptr, nullptr, job.Surface(), "", job.Folder(),
-                                             "job", &list, 1) == 0;
+                // As the surface commands contour: cut and traced in memory.
+                CContourCuts cuts;
+                return contours.CutContours(nullptr, nullptr, cuts) == -1 &&
+                       contours.WriteContourLines(cuts, &list) == 0;
             },
             [&] {
                 GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -133,12 +134,20 @@ protected:
         }
     }
 
-    // Contours the surface as the surface commands do.
-    bool Contour()
+    // Contours the surface through the cuts file.
+    bool ContourThroughTheCutsFile()
     {
         return m_contours.FormContours(nullptr) == -1 &&
                BuildContoursFromCuts(nullptr, nullptr, m_surface.get(), "", m_folder, "job",
                                      &m_list, 1) == 0;
+    }
+
+    // Contours the surface as the surface commands do: traced in memory.
+    bool Contour()
+    {
+        CContourCuts cuts;
+        return m_contours.CutContours(nullptr, nullptr, cuts) == -1 &&
+               m_contours.WriteContourLines(cuts, &m_list) == 0;
     }
 
     FormTri m_model;
@@ -149,8 +158,15 @@ protected:
 TEST_P(ContourLineSets, StayAsTheyWere)
 {
     ASSERT_NO_FATAL_FAILURE(MakeSurface(GetParam().name));
+    ASSERT_TRUE(ContourThroughTheCutsFile());
+    const LineSet joined = ReadLineSet(*m_surface, 1);
+    ASSERT_TRUE(m_surface->DestroyElement(CContours::StreamName(1)) ==
+                platform::StorageError::None);
+
     ASSERT_TRUE(Contour());
+    EXPECT_FALSE(std::filesystem::exists(m_contours.GetCutsFilePath()));
     const LineSet set = ReadLineSet(*m_surface, 1);
+    EXPECT_EQ(set.Hash(), joined.Hash());
     ASSERT_TRUE(set.whole);
     EXPECT_TRUE(set.ordered);
     EXPECT_GT(set.lines.size(), 0u);
