@@ -43,6 +43,7 @@
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/support/ContourLineSet.h"
 
 using surface::kSurfaceNatural;
 
@@ -285,9 +286,10 @@ void BM_ContoursVsGdal(benchmark::State& state)
         const bool ok = benchsupport::Alternate(
             state, 5,
             [&] {
-                return contours.FormContours(nullptr) == -1 &&
-                       BuildContoursFromCuts(nullptr, nullptr, job.Surface(), "", job.Folder(),
-                                             "job", &list, 1) == 0;
+                // As the surface commands contour: cut and traced in memory.
+                CContourCuts cuts;
+                return contours.CutContours(nullptr, nullptr, cuts) == -1 &&
+                       contours.WriteContourLines(cuts, &list) == 0;
             },
             [&] {
                 GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr);
@@ -307,6 +309,14 @@ void BM_ContoursVsGdal(benchmark::State& state)
         if (!ok) state.SkipWithError("contouring failed");
     }
     state.counters["gdal_lines"] = gdalFeatures;
+    // The lines made, as a set (tests/support/ContourLineSet.h): the hash's
+    // first 48 bits, which a counter holds exactly.
+    const contourlines::LineSet lines = contourlines::ReadLineSet(*job.Surface(), 1);
+    state.counters["lines"] = static_cast<double>(lines.lines.size());
+    state.counters["lines_hash48"] =
+        static_cast<double>(std::stoull(lines.Hash(), nullptr, 16) >> 16);
+    std::printf("contour lines of the survey: %zu lines, %zu points, hash %s\n", lines.lines.size(),
+                lines.points, lines.Hash().c_str());
     GDALClose(raster);
 }
 BENCHMARK(BM_ContoursVsGdal)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,19 +86,28 @@ struct LevelSide {
     bool On(double z) const { return std::fabs(z - t) < tolerance; }
 };
 
+// Where a side crosses the level: on one of its corners, or the fraction of
+// the way from its lower end (by X, then Y) to the other.
+struct Crossing {
+    bool corner = false;
+    double fraction = 0;
+};
+
 // Whether the edge a-b crosses the level, and where. The point is worked
 // out from the lower end (by X, then Y) whichever way round the edge is
 // given, so the triangles on both sides of an edge find the same crossing.
 bool EdgeCrossing(const Point2& a, double za, const Point2& b, double zb, const LevelSide& side,
-                  Point2& out)
+                  Point2& out, Crossing& where)
 {
     if (side.Above(za) == side.Above(zb)) return false;
     if (side.On(za)) {
         out = a;
+        where.corner = true;
         return true;
     }
     if (side.On(zb)) {
         out = b;
+        where.corner = true;
         return true;
     }
     const bool swap = b.x < a.x || (b.x == a.x && b.y < a.y);
@@ -107,6 +117,8 @@ bool EdgeCrossing(const Point2& a, double za, const Point2& b, double zb, const 
     const double f = (side.t - zp) / (zq - zp);
     out.x = p.x + f * (q.x - p.x);
     out.y = p.y + f * (q.y - p.y);
+    where.corner = false;
+    where.fraction = f;
     return true;
 }
 
@@ -114,23 +126,53 @@ bool EdgeCrossing(const Point2& a, double za, const Point2& b, double zb, const 
 // crossed on two of its edges or none; a cut that shrinks to one point (a
 // corner on the level, the rest below it) is no segment. An edge lying on the
 // level is cut from the triangle above it only.
-// alongEdge tells that the segment is a side of the triangle lying on the level.
+// alongEdge tells that the segment is a side of the triangle lying on the
+// level; sides gives the sides P and Q lie on (0: corners 1-2, 1: 1-3, 2: 2-3)
+// and where.
 bool CutAtLevel(const Point2 c[3], const double z[3], double t, Point2& P, Point2& Q,
-                bool& alongEdge)
+                bool& alongEdge, int sides[2], Crossing where[2])
 {
     const LevelSide side{t, OnLevelTolerance(t)};
     static const int kEdges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     int found = 0;
     int onLevel = 0;
     Point2 p;
-    for (const auto& e : kEdges) {
-        if (!EdgeCrossing(c[e[0]], z[e[0]], c[e[1]], z[e[1]], side, p)) continue;
-        if (side.On(z[e[0]]) || side.On(z[e[1]])) ++onLevel;
+    for (int e = 0; e < 3; ++e) {
+        Crossing w;
+        if (!EdgeCrossing(c[kEdges[e][0]], z[kEdges[e][0]], c[kEdges[e][1]], z[kEdges[e][1]], side,
+                          p, w))
+            continue;
+        if (side.On(z[kEdges[e][0]]) || side.On(z[kEdges[e][1]])) ++onLevel;
         (found == 0 ? P : Q) = p;
+        sides[found] = e;
+        where[found] = w;
         if (++found == 2) break;
     }
     alongEdge = onLevel == 2;
     return found == 2 && (P.x != Q.x || P.y != Q.y);
+}
+
+// Whether the crossing of a side at `fraction` of the way from its lower end
+// (by X, then Y) lies farther than three thousandths of the unit from the
+// triangle's other two sides: nothing within two thousandths of it (what the
+// cuts file linker joins) then lies in this triangle but on the same side.
+bool ClearOfOtherSides(const Point2 c[3], int side, double fraction)
+{
+    static const int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    constexpr double kClear = 0.003;
+    int a = kSideCorners[side][0], b = kSideCorners[side][1];
+    if (c[b].x < c[a].x || (c[b].x == c[a].x && c[b].y < c[a].y)) std::swap(a, b);
+    const int o = 3 - a - b;
+    const double area2 =
+        std::fabs((c[b].x - c[a].x) * (c[o].y - c[a].y) - (c[b].y - c[a].y) * (c[o].x - c[a].x));
+    const double ao2 =
+        (c[o].x - c[a].x) * (c[o].x - c[a].x) + (c[o].y - c[a].y) * (c[o].y - c[a].y);
+    const double bo2 =
+        (c[o].x - c[b].x) * (c[o].x - c[b].x) + (c[o].y - c[b].y) * (c[o].y - c[b].y);
+    // The crossing's distances from the lines a-o and b-o, times |a-o| and |b-o|.
+    const double nearA = fraction * area2, nearB = (1 - fraction) * area2;
+    return fraction > 0 && fraction < 1 && nearA * nearA > kClear * kClear * ao2 &&
+           nearB * nearB > kClear * kClear * bo2;
 }
 
 // A side on a level, by the level's index and its ends in order.
@@ -191,6 +233,33 @@ private:
     std::vector<std::uint8_t> m_buffer;
     bool m_ok = true;
 };
+
+// The cuts file's bytes of the segments: the header, when a segment was
+// found, and the records.
+void PutCuts(const CContourCuts& cuts, CutsWriter& out)
+{
+    if (!cuts.headerWritten) return;
+    std::uint8_t header[CContours::kCutsHeaderSize] = {};
+    PutInt16(header, 1);
+    PutDouble(header + 2, cuts.refX);
+    PutDouble(header + 10, cuts.refY);
+    PutDouble(header + 18, cuts.major);
+    PutDouble(header + 26, cuts.minor);
+    PutDouble(header + 34, cuts.lowest);
+    PutDouble(header + 42, cuts.highest);
+    out.Put(header, sizeof header);
+    for (const CContourCuts::Record& r : cuts.records) {
+        std::uint8_t record[CContours::kCutsRecordSize];
+        std::uint32_t bits;
+        std::memcpy(&bits, &r.level, 4);
+        PutUInt32(record, bits);
+        PutUInt32(record + 4, static_cast<std::uint32_t>(r.x1));
+        PutUInt32(record + 8, static_cast<std::uint32_t>(r.y1));
+        PutUInt32(record + 12, static_cast<std::uint32_t>(r.x2));
+        PutUInt32(record + 16, static_cast<std::uint32_t>(r.y2));
+        out.Put(record, sizeof record);
+    }
+}
 
 }  // namespace
 
@@ -272,7 +341,6 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
         model.ReadModel(false);
     }
     if (model.CheckTriangles() != 0) return 0;
-    SetLevels();
 
     std::string path = GetCutsFilePath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -280,44 +348,177 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
         platform::CurrentPrompt().Message("Unable to open cuts file " + path + " ");
         return 0;
     }
+    CContourCuts cuts;
+    const int result = Cut(view, cancel, cuts);
+    if (result == kTooWide) {
+        std::fclose(file);
+        std::remove(path.c_str());
+        return 0;
+    }
+    // What was cut is written, also when the work stopped part way.
     CutsWriter out(file);
+    PutCuts(cuts, out);
+    if (result != -1) return 0;
+    if (!out.Close()) {
+        platform::CurrentPrompt().Message("Unable to write cuts file " + path + " ");
+        return 0;
+    }
+    // No level crosses the surface: an empty cuts file would only stay behind.
+    if (!cuts.headerWritten) std::remove(path.c_str());
+    return -1;
+}
+
+int CContours::CutContours(CContourFormView* view, const platform::CancelToken* cancel,
+                           CContourCuts& cuts)
+{
+    cuts = CContourCuts{};
+    Invalidate();
+    if (!m_pModel) return 0;
+    FormTri& model = *m_pModel;
+    if (model.GetModelNumber() != m_surfaceNumber) {
+        model.Clear();
+        model.SetModelNumber(m_surfaceNumber);
+        model.ReadModel(false);
+    }
+    if (model.CheckTriangles() != 0) return 0;
+    const int result = Cut(view, cancel, cuts);
+    return result == -1 ? -1 : 0;
+}
+
+int CContours::WriteCutsFile(const CContourCuts& cuts) const
+{
+    const std::string path = GetCutsFilePath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        platform::CurrentPrompt().Message("Unable to open cuts file " + path + " ");
+        return -1;
+    }
+    CutsWriter out(file);
+    PutCuts(cuts, out);
+    if (!out.Close()) {
+        platform::CurrentPrompt().Message("Unable to write cuts file " + path + " ");
+        return -1;
+    }
+    if (!cuts.headerWritten) std::remove(path.c_str());
+    return 0;
+}
+
+int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts)
+{
+    SetLevels();
+    const int result = Cut(view, cancel, cuts, false);
+    if (result != kSidesFirst) return result;
+    return Cut(view, cancel, cuts, true);
+}
+
+int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts,
+                   bool sidesFirst)
+{
+    FormTri& model = *m_pModel;
+    cuts = CContourCuts{};
+    cuts.major = m_majorInterval;
+    cuts.minor = m_minorInterval;
+    cuts.lowest = m_lowest;
+    cuts.highest = m_highest;
     auto cancelled = [&]() { return cancel && cancel->IsCancelled(); };
 
+    const int count = model.GetTriangleCount();
+    cuts.slotCount = count;
+    cuts.corners.assign(static_cast<std::size_t>(count) * 3, -1);
     // Sides lying on a level with the ground above them on both sides (a
     // ridge that only touches the level) are no contour: each triangle would
-    // cut the side, and the two copies would leave a spur on the line.
+    // cut the side, and the two copies would leave a spur on the line. Such
+    // sides are counted as the triangles are cut, and the segments along a
+    // side on a level wait for the count; only when the very first segment
+    // (whose point the cuts are measured from) is one of them is everything
+    // counted first and cut again.
     std::map<LevelSideKey, int> sidesBelowGround;
-    if (m_minorInterval >= 1e-6) {
-        static const int kSides[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
-        for (int s = 0; s < model.GetTriangleCount(); ++s) {
+    const bool countSides = m_minorInterval >= 1e-6;
+    static const int kSides[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
+    auto countSidesOf = [&](const Point2 c[3], const double z[3]) {
+        for (const auto& e : kSides) {
+            const double index = std::round(z[e[0]] / m_minorInterval);
+            const double t = index * m_minorInterval;
+            const LevelSide side{t, OnLevelTolerance(t)};
+            if (side.On(z[e[0]]) && side.On(z[e[1]]) && side.Above(z[e[2]]))
+                ++sidesBelowGround[SideKey(index, c[e[0]], c[e[1]])];
+        }
+    };
+    auto countRest = [&](int from) {
+        if (!countSides) return;
+        for (int s = from; s < count; ++s) {
             if (!model.ValidateTriangle(s)) continue;
             Point2 c[3];
             model.GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
             double z[3];
             model.GetVertexHeights(s, z[0], z[1], z[2]);
-            for (const auto& e : kSides) {
-                const double index = std::round(z[e[0]] / m_minorInterval);
-                const double t = index * m_minorInterval;
-                const LevelSide side{t, OnLevelTolerance(t)};
-                if (side.On(z[e[0]]) && side.On(z[e[1]]) && side.Above(z[e[2]]))
-                    ++sidesBelowGround[SideKey(index, c[e[0]], c[e[1]])];
+            countSidesOf(c, z);
+        }
+    };
+    if (sidesFirst) countRest(0);
+
+    // Segments along a side on a level, waiting for the side's count: the
+    // record, its key and its ends.
+    struct Waiting {
+        std::size_t record;
+        LevelSideKey key;
+        Point2 P, Q;
+        bool fits;
+    };
+    std::vector<Waiting> waiting;
+    // Takes out the waiting segments of sides that two triangles lie above;
+    // false when the first segment is one of them.
+    auto settle = [&]() {
+        if (waiting.empty()) return true;
+        std::vector<char> drop(cuts.records.size(), 0);
+        bool any = false;
+        for (const Waiting& w : waiting) {
+            if (sidesBelowGround[w.key] > 1) {
+                if (w.record == 0) return false;
+                drop[w.record] = 1;
+                any = true;
             }
         }
-    }
-    bool headerWritten = false;
-    double refX = 0;
-    double refY = 0;
-    const int count = model.GetTriangleCount();
-    for (int s = 0; s < count; ++s) {
-        if (cancelled()) {
-            out.Close();
-            return 0;
+        for (const Waiting& w : waiting)
+            if (!drop[w.record] && view) view->DrawSegment(w.P.x, w.P.y, w.Q.x, w.Q.y);
+        if (!any) return true;
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < cuts.records.size(); ++from) {
+            if (drop[from]) continue;
+            cuts.records[to] = cuts.records[from];
+            cuts.slots[to] = cuts.slots[from];
+            cuts.levels[to] = cuts.levels[from];
+            cuts.ends[to] = cuts.ends[from];
+            ++to;
         }
+        cuts.records.resize(to);
+        cuts.slots.resize(to);
+        cuts.levels.resize(to);
+        cuts.ends.resize(to);
+        return true;
+    };
+    auto stopped = [&](int s) {
+        countRest(s);
+        return settle() ? 0 : kSidesFirst;
+    };
+    auto tooWide = [&]() {
+        // Measured from a first segment that does not stay: measured again.
+        if (!waiting.empty() && waiting.front().record == 0) return kSidesFirst;
+        platform::CurrentPrompt().Message(
+            "The surface reaches too far for its cuts file: its contours lie "
+            "more than 2,147,483.647 units apart.\nContours cannot be formed "
+            "for this surface.");
+        return kTooWide;
+    };
+
+    for (int s = 0; s < count; ++s) {
+        if (cancelled()) return sidesFirst ? 0 : stopped(s);
         if (!model.ValidateTriangle(s)) continue;
         Point2 c[3];
         model.GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
         double z[3];
         model.GetVertexHeights(s, z[0], z[1], z[2]);
+        if (countSides && !sidesFirst) countSidesOf(c, z);
         if (std::fabs(z[0]) > 1e10 || std::fabs(z[1]) > 1e10 || std::fabs(z[2]) > 1e10 ||
             std::isnan(z[0]) || std::isnan(z[1]) || std::isnan(z[2]))
             continue;
@@ -328,68 +529,66 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
                 view->AddMessage("Error - minor interval is zero or negative");
                 view->ShowMessagePane();
             }
-            out.Close();
             return 0;
         }
+        bool cornersKept = false;
         // Each level is its index times the interval, so that every triangle
         // cuts at exactly the same height.
         double index = std::floor(low / m_minorInterval);
         for (double level = index * m_minorInterval; level < high;
              index += 1, level = index * m_minorInterval) {
-            if (cancelled()) {
-                out.Close();
-                return 0;
-            }
+            if (cancelled()) return sidesFirst ? 0 : stopped(s + 1);
             if (level >= m_lowest - 1e-6) {
                 if (level > m_highest + 1e-6) break;
                 Point2 P{}, Q{};
                 bool alongEdge = false;
-                if (CutAtLevel(c, z, level, P, Q, alongEdge) &&
-                    !(alongEdge && sidesBelowGround[SideKey(index, P, Q)] > 1)) {
-                    if (!headerWritten) {
-                        refX = P.x * 1000.0;
-                        refY = P.y * 1000.0;
-                        std::uint8_t header[kCutsHeaderSize] = {};
-                        PutInt16(header, 1);
-                        PutDouble(header + 2, refX);
-                        PutDouble(header + 10, refY);
-                        PutDouble(header + 18, m_majorInterval);
-                        PutDouble(header + 26, m_minorInterval);
-                        PutDouble(header + 34, m_lowest);
-                        PutDouble(header + 42, m_highest);
-                        out.Put(header, sizeof header);
-                        headerWritten = true;
-                    }
-                    std::int32_t o[4];
-                    if (!Offset(P.x, refX, o[0]) || !Offset(P.y, refY, o[1]) ||
-                        !Offset(Q.x, refX, o[2]) || !Offset(Q.y, refY, o[3])) {
-                        out.Close();
-                        std::remove(path.c_str());
-                        platform::CurrentPrompt().Message(
-                            "The surface reaches too far for its cuts file: its contours lie "
-                            "more than 2,147,483.647 units apart.\nContours cannot be formed "
-                            "for this surface.");
-                        return 0;
-                    }
-                    if (view) view->DrawSegment(P.x, P.y, Q.x, Q.y);
-                    std::uint8_t record[kCutsRecordSize];
-                    float f = static_cast<float>(level);
-                    std::uint32_t bits;
-                    std::memcpy(&bits, &f, 4);
-                    PutUInt32(record, bits);
-                    for (int k = 0; k < 4; ++k)
-                        PutUInt32(record + 4 + 4 * k, static_cast<std::uint32_t>(o[k]));
-                    out.Put(record, sizeof record);
+                int sides[2] = {0, 0};
+                Crossing where[2];
+                if (!CutAtLevel(c, z, level, P, Q, alongEdge, sides, where)) continue;
+                const bool waits = alongEdge && !sidesFirst;
+                if (alongEdge && sidesFirst && sidesBelowGround[SideKey(index, P, Q)] > 1) continue;
+                if (!cuts.headerWritten) {
+                    cuts.refX = P.x * 1000.0;
+                    cuts.refY = P.y * 1000.0;
+                    cuts.headerWritten = true;
                 }
+                std::int32_t o[4] = {0, 0, 0, 0};
+                const bool fits = Offset(P.x, cuts.refX, o[0]) && Offset(P.y, cuts.refY, o[1]) &&
+                                  Offset(Q.x, cuts.refX, o[2]) && Offset(Q.y, cuts.refY, o[3]);
+                if (waits) {
+                    waiting.push_back({cuts.records.size(), SideKey(index, P, Q), P, Q, fits});
+                } else {
+                    if (!fits) return tooWide();
+                    if (view) view->DrawSegment(P.x, P.y, Q.x, Q.y);
+                }
+                if (!cornersKept) {
+                    std::int32_t* corners = cuts.corners.data() + static_cast<std::size_t>(s) * 3;
+                    corners[0] = model.GetIndex0(s);
+                    corners[1] = model.GetIndex1(s);
+                    corners[2] = model.GetIndex2(s);
+                    cornersKept = true;
+                }
+                cuts.records.push_back({static_cast<float>(level), o[0], o[1], o[2], o[3]});
+                cuts.slots.push_back(s);
+                // (A level number beyond 32 bits is kept as the least one.)
+                cuts.levels.push_back(
+                    std::fabs(index) < 2147483647.0 ? static_cast<std::int32_t>(index) : INT32_MIN);
+                int flags = sides[0] | (sides[1] << 2);
+                for (int k = 0; k < 2; ++k) {
+                    if (where[k].corner)
+                        flags |= 16 << k;
+                    else if (ClearOfOtherSides(c, sides[k], where[k].fraction))
+                        flags |= 64 << k;
+                }
+                cuts.ends.push_back(static_cast<std::uint8_t>(flags));
             }
         }
     }
-    if (!out.Close()) {
-        platform::CurrentPrompt().Message("Unable to write cuts file " + path + " ");
-        return 0;
+    if (!sidesFirst) {
+        for (const Waiting& w : waiting)
+            if (!w.fits && sidesBelowGround[w.key] <= 1) return tooWide();
+        if (!settle()) return kSidesFirst;
     }
-    // No level crosses the surface: an empty cuts file would only stay behind.
-    if (!headerWritten) std::remove(path.c_str());
     return -1;
 }
 

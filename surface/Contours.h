@@ -33,6 +33,34 @@ class Storage;
 class Stream;
 }  // namespace platform
 
+// The segments of one contouring held in memory, as the cuts file would list
+// them, with what tracing them into lines needs: for each segment its
+// triangle slot and level number, and for each end the side of the triangle
+// it crosses (0: corners 1-2, 1: corners 1-3, 2: corners 2-3), whether it
+// lies on a corner, and whether it lies clear of the triangle's other sides.
+struct CContourCuts {
+    struct Record {
+        float level;
+        std::int32_t x1, y1, x2, y2;
+    };
+    bool headerWritten = false;  // some segment was found
+    double refX = 0;
+    double refY = 0;
+    double major = 0;
+    double minor = 0;
+    double lowest = 0;
+    double highest = 0;
+    std::vector<Record> records;        // in the cuts file's order
+    std::vector<std::int32_t> slots;    // the triangle of each record
+    std::vector<std::int32_t> levels;   // its level as a whole number of minor intervals
+    std::vector<std::uint8_t> ends;     // side of the first end (bits 0-1) and of the second
+                                        // (bits 2-3); bit 4, 5: that end lies on a corner;
+                                        // bit 6, 7: it lies three thousandths clear of
+                                        // the triangle's other sides
+    std::vector<std::int32_t> corners;  // three record indexes per slot; -1 for a slot not cut
+    int slotCount = 0;
+};
+
 // What forming shows while it runs: each segment as it is found (world
 // coordinates), and lines for the Message pane.
 class CContourFormView {
@@ -105,6 +133,24 @@ public:
     // file's coordinates, or the work was cancelled.
     int FormContours(CContourFormView* view, const platform::CancelToken* cancel = nullptr);
 
+    // Cuts the current surface as FormContours does, keeping the segments in
+    // `cuts` instead of writing the cuts file; the same results (a model that
+    // cannot be contoured, a minor interval that is not positive, a surface
+    // too wide, cancelling: 0; -1 otherwise).
+    int CutContours(CContourFormView* view, const platform::CancelToken* cancel,
+                    CContourCuts& cuts);
+    // Writes the cuts file of the current surface from the segments, as
+    // FormContours writes it (the file is the one kept when the lines are
+    // not made at once). 0, or -1 after telling the user it failed.
+    int WriteCutsFile(const CContourCuts& cuts) const;
+    // Joins the segments into the stream "contour<n>" of the current surface:
+    // the lines BuildContoursFromCuts makes of the cuts file FormContours
+    // writes, with the same results and messages, without the file. Each
+    // level is traced across the triangles' sides; a level where ends of
+    // different lines lie within a thousandth of each other is joined as the
+    // cuts file linker joins it.
+    int WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* surfaces);
+
     // "<drive><folder><name>.U<nn>".
     static std::string CutsFilePath(const std::string& drive, const std::string& folder,
                                     const std::string& name, int number);
@@ -130,6 +176,18 @@ public:
     bool WasStreamDamaged() const { return m_streamDamaged; }
 
 private:
+    // The cutting of CutContours and FormContours: -1 when it ran to the
+    // end, kTooWide when the surface is too wide (the user was told), 0 when
+    // it stopped; the segments found are in `cuts` either way.
+    static constexpr int kTooWide = 1;
+    int Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts);
+    // One cutting: with sidesFirst, the sides lying on levels are counted
+    // before anything is cut; without, as the triangles are cut, and
+    // kSidesFirst tells that the cutting must be done again counting first.
+    static constexpr int kSidesFirst = 2;
+    int Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts,
+            bool sidesFirst);
+
     bool m_renderSetValid = false;
     int m_renderSetSurface = -1;
     CSurfaceParamsList* m_pSurfaces = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/Progress.h"
 #include "platform/Storage.h"
 #include "surface/Contours.h"
+#include "surface/ContoursFromCuts.h"
 #include "surface/SurfaceParamsList.h"
 
 namespace {
@@ -29,10 +30,7 @@ constexpr std::int32_t kFree = -1;
 constexpr std::int32_t kDone = 0xFFFE;
 constexpr int kMaxPointsPerRecord = 32767;
 
-struct CutSegment {
-    float level;
-    std::int32_t x1, y1, x2, y2;
-};
+using CutSegment = CContourCuts::Record;
 
 struct LevelSegment {
     std::int32_t x1, y1, x2, y2;
@@ -581,6 +579,52 @@ void Error(const std::string& text)
 
 }  // namespace
 
+namespace surface {
+
+class CCutsLevelLinker::Build : public ContourBuild {
+public:
+    using ContourBuild::ContourBuild;
+};
+
+CCutsLevelLinker::CCutsLevelLinker(double xOrigin, double yOrigin, double major)
+{
+    CutsHeader header;
+    header.xOrigin = xOrigin;
+    header.yOrigin = yOrigin;
+    header.major = major;
+    m_build = std::make_unique<Build>(nullptr, nullptr, header);
+}
+
+CCutsLevelLinker::~CCutsLevelLinker() = default;
+
+bool CCutsLevelLinker::IsMajor(double level) const
+{
+    return m_build->IsMajor(level);
+}
+
+void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cuts,
+                                    std::size_t begin, std::size_t end,
+                                    std::vector<std::uint8_t>& out)
+{
+    m_build->ProcessLevel(cuts, begin, end, out);
+}
+
+void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,
+                            double lowest, double highest)
+{
+    const std::size_t at = out.size();
+    out.resize(at + CContours::kStreamHeaderSize, 0);
+    out[at] = 1;
+    std::vector<std::uint8_t> h;
+    PutDouble(h, major);
+    PutDouble(h, minor);
+    PutDouble(h, lowest);
+    PutDouble(h, highest);
+    std::copy(h.begin(), h.end(), out.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+}
+
+}  // namespace surface
+
 int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step,
                           platform::Storage* surfaceStorage, const std::string& drive,
                           const std::string& folder, const std::string& name,
@@ -767,16 +811,7 @@ int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step
     created->Reserve(CContours::kStreamHeaderSize + cuts.size() * 48 + (1u << 16));
     std::vector<std::uint8_t> out;
     out.reserve(1 << 16);
-    out.resize(CContours::kStreamHeaderSize, 0);
-    out[0] = 1;
-    {
-        std::vector<std::uint8_t> h;
-        PutDouble(h, header.major);
-        PutDouble(h, header.minor);
-        PutDouble(h, header.lowest);
-        PutDouble(h, header.highest);
-        std::copy(h.begin(), h.end(), out.begin() + 2);
-    }
+    surface::PutContourStreamHeader(out, header.major, header.minor, header.lowest, header.highest);
     std::uint64_t written = 0;
     bool writeFailed = false;
     auto flush = [&]() {

@@ -303,24 +303,21 @@ bool CSurfaceForming::FormTail(int number)
     return true;
 }
 
-int CSurfaceForming::BuildContours()
+int CSurfaceForming::BuildContours(const CContourCuts& cuts)
 {
     CContours& contours = Contours();
     m_view->SetStatusText(surface::kSortingContours);
-    // The cuts file just formed is that of the contour set's surface.
-    const int number = contours.GetSurfaceNumber();
-    int result = BuildContoursFromCuts(nullptr, nullptr, m_doc.GetSurfaceStorage(),
-                                       m_doc.GetDrive(), m_doc.GetDirectory(), m_doc.GetJobName(),
-                                       List(), static_cast<std::int16_t>(number));
+    int result = contours.WriteContourLines(cuts, List());
     contours.Invalidate();
-    // The sorting is over: its message goes.
     m_view->SetStatusText("");
     return result;
 }
 
 void CSurfaceForming::ContourTail()
 {
-    if (Contours().FormContours(m_view, m_view->GetCancelToken()) != 0) BuildContours();
+    // The lines are made from the segments in memory: no cuts file is kept.
+    CContourCuts cuts;
+    if (Contours().CutContours(m_view, m_view->GetCancelToken(), cuts) != 0) BuildContours(cuts);
 }
 
 void CSurfaceForming::FormContours()
@@ -544,13 +541,17 @@ int CSurfaceForming::OnCalculateContours()
     CContours& contours = Contours();
     contours.SetSurfaceNumber(m_view->GetCurrentSurface());
     int result = -1;
-    if (contours.FormContours(m_view, m_view->GetCancelToken()) != 0) {
+    CContourCuts cuts;
+    if (contours.CutContours(m_view, m_view->GetCancelToken(), cuts) != 0) {
         result = 0;
         if (platform::CurrentPrompt().Question(surface::kSaveContoursId,
                                                platform::QuestionButtons::YesNo,
                                                platform::Answer::Yes) == platform::Answer::Yes) {
-            BuildContours();
+            BuildContours(cuts);
             result = 1;
+        } else {
+            // Not made into lines now: the cuts stay in their file beside the job.
+            contours.WriteCutsFile(cuts);
         }
     }
     m_view->Redraw();

@@ -154,9 +154,9 @@ public:
     bool FormTail(int number);
     // Forms the contours of the contour set's surface and links them.
     void ContourTail();
-    // Links the cuts file of the contour set's surface into "contour<n>". 0 on
-    // success, -1 when the linker stopped.
-    int BuildContours();
+    // Joins the segments cut from the contour set's surface into
+    // "contour<n>". 0 on success, -1 when the joining stopped.
+    int BuildContours(const CContourCuts& cuts);
 
     // ---- forming commands -------------------------------------------------------------
     void FormContours();

@@ -255,6 +255,37 @@ TEST_F(ContoursTest, CutsFileBytesOfTwoTriangles)
     EXPECT_EQ(ReadFileBytes(CutsPath()), expected);
 }
 
+TEST_F(ContoursTest, SegmentsKeptInMemoryWriteTheSameCutsFile)
+{
+    Add(1, 100.5, 200.25, 10.0f);
+    Add(2, 110.5, 200.25, 10.0f);
+    Add(3, 105.5, 210.25, 11.0f);
+    Add(4, 105.5, 190.25, 9.0f);
+    Triangles({{1, 2, 3}, {2, 1, 4}});
+    AddSurface(0.5, 1.0, 9.0, 11.0);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
+    const Bytes formed = ReadFileBytes(CutsPath());
+    std::filesystem::remove(CutsPath());
+
+    // Cutting alone writes no file; the segments write the one forming wrote.
+    RecordingView view;
+    CContourCuts cuts;
+    ASSERT_EQ(m_contours.CutContours(&view, nullptr, cuts), -1);
+    EXPECT_EQ(view.segments, 3);
+    EXPECT_FALSE(std::filesystem::exists(CutsPath()));
+    ASSERT_EQ(m_contours.WriteCutsFile(cuts), 0);
+    EXPECT_EQ(ReadFileBytes(CutsPath()), formed);
+
+    // The lines made from them replace a cuts file left beside the job.
+    ASSERT_EQ(m_contours.WriteContourLines(cuts, &m_list), 0);
+    EXPECT_FALSE(std::filesystem::exists(CutsPath()));
+    EXPECT_EQ(Stream().lines.size(), 3u);
+
+    CSurfaceParamsList none;
+    EXPECT_EQ(m_contours.WriteContourLines(cuts, &none), -1);
+    EXPECT_TRUE(m_prompt->Saw("problem with surface parameters"));
+}
+
 TEST_F(ContoursTest, FlatMissingAndOutOfRangeTrianglesGiveNothing)
 {
     Add(1, 0, 0, 10.0f);

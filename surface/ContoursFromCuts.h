@@ -1,0 +1,38 @@
+// The joining of one level's cut segments as BuildContoursFromCuts joins
+// them, for the contouring that traces its lines in memory: a level it cannot
+// trace exactly as the cuts file linker would join it is joined by the linker.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "surface/Contours.h"
+
+namespace surface {
+
+class CCutsLevelLinker {
+public:
+    // The cuts header's origin (thousandths) and major interval.
+    CCutsLevelLinker(double xOrigin, double yOrigin, double major);
+    ~CCutsLevelLinker();
+    CCutsLevelLinker(const CCutsLevelLinker&) = delete;
+    CCutsLevelLinker& operator=(const CCutsLevelLinker&) = delete;
+
+    bool IsMajor(double level) const;
+    // Joins the segments [begin, end) of `cuts`, all of one level in the cuts
+    // file's order with no segment of equal ends, and appends the lines'
+    // records to `out`.
+    void ProcessLevel(const std::vector<CContourCuts::Record>& cuts, std::size_t begin,
+                      std::size_t end, std::vector<std::uint8_t>& out);
+
+private:
+    class Build;
+    std::unique_ptr<Build> m_build;
+};
+
+// The 256-byte header of the stream "contour<n>".
+void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,
+                            double lowest, double highest);
+
+}  // namespace surface

@@ -1,0 +1,441 @@
+// Contour lines traced from the cut segments in memory (CContours::WriteContourLines).
+//
+// The lines are those BuildContoursFromCuts joins from the cuts file: the
+// same points (thousandths from the first segment's first point), the same
+// lines, the major levels first, each level's open lines before its rings.
+// The linker joins an end to the first later end it finds within one
+// thousandth of it; where a level's ends meet only in pairs, that is the end
+// where the neighbouring triangle cuts the same side, and the level is traced
+// across the sides without looking anything up by position. An end is known
+// to meet no other end when it crosses a side shared by two triangles far
+// enough (three thousandths) from the sides' other edges, since then nothing
+// else of the level lies near it; the other ends (on corners, on outer
+// sides, near a corner) are few, and are sorted by position to find what lies
+// near them. Where more than two ends come together, or ends meet a
+// thousandth apart, the linker's join depends on the order it meets them in,
+// and such a level is joined by the linker itself.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+#include "surface/Contours.h"
+#include "surface/ContoursFromCuts.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+constexpr int kMaxPointsPerRecord = 32767;
+
+void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v)
+{
+    auto u = static_cast<std::uint16_t>(v);
+    out.push_back(static_cast<std::uint8_t>(u));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+
+void PutDouble(std::vector<std::uint8_t>& out, double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+// The corners of each side (0: corners 1-2, 1: 1-3, 2: 2-3) and the sides
+// that meet the other corner at each of its ends.
+constexpr int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+constexpr int kOtherSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+
+class LevelTracer {
+public:
+    explicit LevelTracer(const CContourCuts& cuts) : m_cuts(cuts)
+    {
+        std::int32_t points = 0;
+        for (std::int32_t c : cuts.corners) points = std::max(points, c + 1);
+        m_pending.assign(static_cast<std::size_t>(points), -1);
+    }
+
+    // Traces the records (of one level, in the cuts file's order) into lines
+    // appended to out; false (out untouched) when the linker must join them.
+    bool Trace(const std::vector<std::int32_t>& records, double level, std::int16_t major,
+               std::vector<std::uint8_t>& out)
+    {
+        const std::size_t n = records.size();
+        m_link.assign(n * 2, -1);
+        m_loose.clear();
+        bool ok = PairSides(records);
+        if (ok) ok = PairLooseEnds(records);
+        if (ok) ok = WriteLines(records, level, major, out);
+        return ok;
+    }
+
+private:
+    const CContourCuts::Record& Rec(std::int32_t r) const
+    {
+        return m_cuts.records[static_cast<std::size_t>(r)];
+    }
+    static void EndPoint(const CContourCuts::Record& r, int end, std::int32_t& x, std::int32_t& y)
+    {
+        x = end ? r.x2 : r.x1;
+        y = end ? r.y2 : r.y1;
+    }
+    int Side(std::int32_t r, int end) const
+    {
+        return (m_cuts.ends[static_cast<std::size_t>(r)] >> (2 * end)) & 3;
+    }
+    bool OnCorner(std::int32_t r, int end) const
+    {
+        return (m_cuts.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
+    }
+    // The record indexes of a side's corners.
+    void SideCorners(std::int32_t slot, int side, std::int32_t& a, std::int32_t& b) const
+    {
+        const std::int32_t* c = m_cuts.corners.data() + static_cast<std::size_t>(slot) * 3;
+        a = c[kSideCorners[side][0]];
+        b = c[kSideCorners[side][1]];
+    }
+
+    bool Clear(std::int32_t r, int end) const
+    {
+        return (m_cuts.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
+    }
+
+    // Pairs the ends that cross one side of two triangles; the rest are loose.
+    bool PairSides(const std::vector<std::int32_t>& records)
+    {
+        const std::size_t n = records.size();
+        m_entries.clear();
+        bool ok = true;
+        for (std::size_t i = 0; i < n && ok; ++i) {
+            const std::int32_t r = records[i];
+            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            for (int end = 0; end < 2; ++end) {
+                const std::int32_t id = static_cast<std::int32_t>(i * 2) + end;
+                if (OnCorner(r, end)) {
+                    m_loose.push_back(id);
+                    continue;
+                }
+                std::int32_t a, b;
+                SideCorners(slot, Side(r, end), a, b);
+                const std::int32_t lo = std::min(a, b), hi = std::max(a, b);
+                // Entries waiting at the side's lower corner.
+                std::int32_t* at = &m_pending[static_cast<std::size_t>(lo)];
+                while (*at >= 0 && m_entries[static_cast<std::size_t>(*at)].hi != hi)
+                    at = &m_entries[static_cast<std::size_t>(*at)].next;
+                if (*at < 0) {
+                    m_entries.push_back({hi, id, m_pending[static_cast<std::size_t>(lo)]});
+                    m_pending[static_cast<std::size_t>(lo)] =
+                        static_cast<std::int32_t>(m_entries.size() - 1);
+                    continue;
+                }
+                Entry& e = m_entries[static_cast<std::size_t>(*at)];
+                if (e.id < 0) {  // a side of three triangles
+                    ok = false;
+                    break;
+                }
+                const std::int32_t other = e.id;
+                e.id = -2;  // matched; stays to catch a third triangle
+                m_link[static_cast<std::size_t>(id)] = other;
+                m_link[static_cast<std::size_t>(other)] = id;
+            }
+        }
+        // Every pair must be the same point, clear of everything else; an end
+        // whose pair is not is loose, and so is one that found no pair.
+        for (std::size_t i = 0; i < n * 2 && ok; ++i) {
+            const std::int32_t other = m_link[i];
+            if (other < 0) {
+                if (!OnCorner(records[i / 2], static_cast<int>(i % 2))) {
+                    m_loose.push_back(static_cast<std::int32_t>(i));
+                }
+                continue;
+            }
+            if (static_cast<std::size_t>(other) < i) continue;
+            const std::int32_t r = records[i / 2], q = records[static_cast<std::size_t>(other) / 2];
+            std::int32_t x1, y1, x2, y2;
+            EndPoint(Rec(r), static_cast<int>(i % 2), x1, y1);
+            EndPoint(Rec(q), other % 2, x2, y2);
+            const bool clear =
+                x1 == x2 && y1 == y2 && Clear(r, static_cast<int>(i % 2)) && Clear(q, other % 2);
+            if (!clear) {
+                m_link[i] = -1;
+                m_link[static_cast<std::size_t>(other)] = -1;
+                m_loose.push_back(static_cast<std::int32_t>(i));
+                m_loose.push_back(other);
+            }
+        }
+        Reset(records, n);
+        return ok;
+    }
+
+    void Reset(const std::vector<std::int32_t>& records, std::size_t upTo)
+    {
+        for (std::size_t i = 0; i < upTo; ++i) {
+            const std::int32_t r = records[i];
+            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            for (int end = 0; end < 2; ++end) {
+                if (OnCorner(r, end)) continue;
+                std::int32_t a, b;
+                SideCorners(slot, Side(r, end), a, b);
+                m_pending[static_cast<std::size_t>(std::min(a, b))] = -1;
+            }
+        }
+    }
+
+    // Pairs the loose ends by position: each must meet exactly one other end,
+    // at exactly its point, and no end of its own segment.
+    bool PairLooseEnds(const std::vector<std::int32_t>& records)
+    {
+        struct Loose {
+            std::int32_t x, y, id;
+        };
+        std::vector<Loose> loose;
+        loose.reserve(m_loose.size());
+        for (std::int32_t id : m_loose) {
+            std::int32_t x, y;
+            EndPoint(Rec(records[static_cast<std::size_t>(id) / 2]), id % 2, x, y);
+            loose.push_back({x, y, id});
+        }
+        std::sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        });
+        std::vector<int> met(loose.size(), 0);
+        std::vector<std::int32_t> with(loose.size(), -1);
+        for (std::size_t i = 0; i < loose.size(); ++i) {
+            for (std::size_t j = i + 1;
+                 j < loose.size() && static_cast<std::int64_t>(loose[j].x) - loose[i].x <= 1; ++j) {
+                if (std::llabs(static_cast<std::int64_t>(loose[j].y) - loose[i].y) > 1) continue;
+                if (++met[i] > 1 || ++met[j] > 1) return false;
+                if (loose[i].x != loose[j].x || loose[i].y != loose[j].y) return false;
+                if (loose[i].id / 2 == loose[j].id / 2) return false;
+                with[i] = static_cast<std::int32_t>(j);
+                with[j] = static_cast<std::int32_t>(i);
+            }
+        }
+        // An end that meets none of the loose ends must meet no end at all;
+        // the paired ends lie clear of every loose end (see the top).
+        for (std::size_t i = 0; i < loose.size(); ++i)
+            if (with[i] >= 0)
+                m_link[static_cast<std::size_t>(loose[i].id)] =
+                    loose[static_cast<std::size_t>(with[i])].id;
+        return true;
+    }
+
+    bool WriteLines(const std::vector<std::int32_t>& records, double level, std::int16_t major,
+                    std::vector<std::uint8_t>& out)
+    {
+        const std::size_t n = records.size();
+        const std::size_t start = out.size();
+        m_done.assign(n, 0);
+        // Open lines from their free ends, then the rings.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (m_done[i]) continue;
+                int first = -1;
+                if (pass == 0) {
+                    if (m_link[i * 2] < 0)
+                        first = 0;
+                    else if (m_link[i * 2 + 1] < 0)
+                        first = 1;
+                    else
+                        continue;
+                } else {
+                    first = 0;
+                }
+                if (!WriteLine(records, static_cast<std::int32_t>(i), first, pass == 1, level,
+                               major, out)) {
+                    out.resize(start);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Walks the line entering record i at `end`, writes it; false when it
+    // cannot be written as the linker writes it.
+    bool WriteLine(const std::vector<std::int32_t>& records, std::int32_t i, int end, bool ring,
+                   double level, std::int16_t major, std::vector<std::uint8_t>& out)
+    {
+        m_line.clear();
+        std::int32_t cur = i;
+        int in = end;
+        std::size_t segments = 0;
+        for (;;) {
+            const CContourCuts::Record& r = Rec(records[static_cast<std::size_t>(cur)]);
+            std::int32_t x, y;
+            EndPoint(r, in, x, y);
+            m_line.push_back({x, y});
+            m_done[static_cast<std::size_t>(cur)] = 1;
+            ++segments;
+            const std::int32_t next = m_link[static_cast<std::size_t>(cur) * 2 + (in ^ 1)];
+            if (next < 0 || m_done[static_cast<std::size_t>(next) / 2]) {
+                EndPoint(r, in ^ 1, x, y);
+                m_line.push_back({x, y});
+                if (ring && (next < 0 || next / 2 != i)) return false;
+                break;
+            }
+            cur = next / 2;
+            in = next % 2;
+        }
+        // A ring of fewer than three segments is one segment twice, and a line
+        // too long for one record is split where the linker's walk puts it.
+        if ((ring && segments < 3) || m_line.size() > static_cast<std::size_t>(kMaxPointsPerRecord))
+            return false;
+        PutInt16(out, ring ? 1 : 0);
+        PutDouble(out, level);
+        PutInt16(out, major);
+        PutInt16(out, 0);
+        PutInt16(out, static_cast<std::int16_t>(m_line.size()));
+        for (const auto& p : m_line) {
+            PutDouble(out, (p[0] + m_cuts.refX) / 1000.0);
+            PutDouble(out, (p[1] + m_cuts.refY) / 1000.0);
+        }
+        return true;
+    }
+
+    struct Entry {
+        std::int32_t hi;    // the side's other corner
+        std::int32_t id;    // the end waiting (2 * position + end); -2 once matched
+        std::int32_t next;  // the next entry at the same lower corner
+    };
+
+    const CContourCuts& m_cuts;
+    std::vector<std::int32_t> m_pending;  // entries by a side's lower corner
+    std::vector<Entry> m_entries;
+    std::vector<std::int32_t> m_link;   // per end, the end it joins (2 * position + end), -1 none
+    std::vector<std::int32_t> m_loose;  // ends to pair by position
+    std::vector<char> m_done;
+    std::vector<std::array<std::int32_t, 2>> m_line;
+};
+
+void Error(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
+
+}  // namespace
+
+int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* surfaces)
+{
+    const int number = m_surfaceNumber;
+    if (!surfaces || !surfaces->FindByNumber(number)) {
+        Error("problem with surface parameters");
+        return -1;
+    }
+    const std::string path = GetCutsFilePath();
+    std::error_code ec;
+    if (!cuts.headerWritten) {
+        // No level crosses the surface; no cuts file is left either.
+        std::filesystem::remove(path, ec);
+        return -1;
+    }
+    const std::string streamName = StreamName(number);
+
+    // The records of each level, in the file's order; a record whose ends
+    // are one point, or whose level is beyond a billion, belongs to no line.
+    // Levels are told apart by their float values, as the cuts file holds
+    // them.
+    auto counts = [&](const CContourCuts::Record& r) {
+        return !(r.x1 == r.x2 && r.y1 == r.y2) && r.level > -1e9f && r.level < 1e9f;
+    };
+    std::vector<std::int32_t> byLevel;
+    std::int64_t lowK = INT64_MAX, highK = INT64_MIN;
+    for (std::size_t i = 0; i < cuts.records.size(); ++i) {
+        if (!counts(cuts.records[i])) continue;
+        byLevel.push_back(static_cast<std::int32_t>(i));
+        lowK = std::min<std::int64_t>(lowK, cuts.levels[i]);
+        highK = std::max<std::int64_t>(highK, cuts.levels[i]);
+    }
+    if (!byLevel.empty() && lowK > INT32_MIN &&
+        highK - lowK <= 4 * static_cast<std::int64_t>(byLevel.size()) + 1024) {
+        // By their level numbers: one pass to count, one to place.
+        const std::size_t levelCount = static_cast<std::size_t>(highK - lowK + 1);
+        std::vector<std::int32_t> place(levelCount + 1, 0);
+        for (std::int32_t i : byLevel)
+            ++place[static_cast<std::size_t>(cuts.levels[static_cast<std::size_t>(i)] - lowK) + 1];
+        for (std::size_t k = 0; k < levelCount; ++k) place[k + 1] += place[k];
+        std::vector<std::int32_t> sorted(byLevel.size());
+        for (std::int32_t i : byLevel)
+            sorted[static_cast<std::size_t>(place[static_cast<std::size_t>(
+                cuts.levels[static_cast<std::size_t>(i)] - lowK)]++)] = i;
+        byLevel.swap(sorted);
+    }
+    auto levelOf = [&](std::int32_t i) { return cuts.records[static_cast<std::size_t>(i)].level; };
+    auto lower = [&](std::int32_t a, std::int32_t b) { return levelOf(a) < levelOf(b); };
+    if (!std::is_sorted(byLevel.begin(), byLevel.end(), lower))
+        std::stable_sort(byLevel.begin(), byLevel.end(), lower);
+    // The runs of one level: [first[g], first[g + 1]).
+    std::vector<std::size_t> first;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < byLevel.size(); ++i)
+        if (i == 0 || levelOf(byLevel[i]) != levelOf(byLevel[i - 1])) first.push_back(i);
+    first.push_back(byLevel.size());
+    if (byLevel.empty()) first.assign(1, 0);
+    for (std::size_t g = 0; g + 1 < first.size(); ++g)
+        longest = std::max(longest, first[g + 1] - first[g]);
+    if (longest + 2 >= 65533) {
+        Error("Too much memory needed for tc pointers to handle");
+        return -1;
+    }
+
+    auto created =
+        m_pStorage ? m_pStorage->CreateStream(streamName) : platform::Opened<platform::Stream>{};
+    if (!created) {
+        Error("Unable to create the contour stream " + streamName);
+        return -1;
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(1 << 20);
+    surface::PutContourStreamHeader(out, cuts.major, cuts.minor, cuts.lowest, cuts.highest);
+    std::uint64_t written = 0;
+    bool writeFailed = false;
+    auto flush = [&]() {
+        if (out.empty() || writeFailed) return;
+        if (created->Write(out.data(), out.size()) != platform::StorageError::None)
+            writeFailed = true;
+        written += out.size();
+        out.clear();
+    };
+
+    surface::CCutsLevelLinker linker(cuts.refX, cuts.refY, cuts.major);
+    LevelTracer tracer(cuts);
+    std::vector<std::int32_t> records;
+    std::vector<CContourCuts::Record> level;
+    for (int pass = 0; pass < 2 && !writeFailed; ++pass) {
+        for (std::size_t g = 0; g + 1 < first.size(); ++g) {
+            const float value = levelOf(byLevel[first[g]]);
+            const bool major = linker.IsMajor(static_cast<double>(value));
+            if (major != (pass == 0)) continue;
+            records.assign(byLevel.begin() + static_cast<std::ptrdiff_t>(first[g]),
+                           byLevel.begin() + static_cast<std::ptrdiff_t>(first[g + 1]));
+            // A float level that several level numbers share is one level
+            // to the linker, in the file's order.
+            const bool shared = cuts.levels[static_cast<std::size_t>(records.front())] !=
+                                cuts.levels[static_cast<std::size_t>(records.back())];
+            if (shared) std::sort(records.begin(), records.end());
+            if (shared || !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out)) {
+                level.clear();
+                for (std::int32_t r : records)
+                    level.push_back(cuts.records[static_cast<std::size_t>(r)]);
+                linker.ProcessLevel(level, 0, level.size(), out);
+            }
+            if (out.size() >= (1u << 20)) flush();
+        }
+    }
+    flush();
+    created.handle.reset();
+    if (writeFailed) {
+        Error("Unable to write the contour stream " + streamName);
+        return -1;
+    }
+    // A cuts file left by an earlier contouring has had its lines made now.
+    if (written > kStreamHeaderSize) std::filesystem::remove(path, ec);
+    return 0;
+}
