@@ -106,19 +106,21 @@ bool LongSectionRange(const CDrain& drain, const std::vector<double>& junctionCh
     }
     for (double h : drain.m_SurfaceDesignHeights) widen(h);
     for (double h : gh) widen(h);
+    SetProfileHeights(scale, lo, hi);
+    return true;
+}
+
+void SetProfileHeights(ProfileScale& scale, double lo, double hi)
+{
     if (lo > hi) lo = hi = 0;  // nothing to show but the axes
     scale.h0 = lo - 0.5;
     scale.h1 = hi + 0.5;
     if (scale.c1 - scale.c0 < kSame) scale.c1 = scale.c0 + 1.0;
-    return true;
 }
 
-bool AddGradeNode(CDrain& drain, double chainage, double height)
+bool AddProfileNode(std::vector<double>& c, std::vector<double>& h, double at, double height)
 {
-    std::vector<double>& c = drain.m_GradeChainages;
-    std::vector<double>& h = drain.m_GradeHeights;
     h.resize(c.size(), kNoValue);
-    const double at = chainage + StartChainageOf(drain);
     if (c.empty() || at > c.back() + kSame) {
         c.push_back(at);
         h.push_back(height);
@@ -135,34 +137,58 @@ bool AddGradeNode(CDrain& drain, double chainage, double height)
     return false;
 }
 
-int FindGradeNode(const CDrain& drain, const ProfileScale& scale, double x, double y)
+int FindProfileNode(const std::vector<double>& c, const std::vector<double>& h, double shift,
+                    const ProfileScale& scale, double x, double y, double reach, bool edgeIn)
 {
-    const double start = StartChainageOf(drain);
-    const std::size_t n = std::min(drain.m_GradeChainages.size(), drain.m_GradeHeights.size());
+    auto near = [&](double d) { return edgeIn ? d <= reach : d < reach; };
+    const std::size_t n = std::min(c.size(), h.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const double nx = scale.X(drain.m_GradeChainages[i] - start);
-        const double ny = scale.Y(drain.m_GradeHeights[i]);
-        if (std::fabs(nx - x) < kPick && std::fabs(ny - y) < kPick) return static_cast<int>(i);
+        const double nx = scale.X(c[i] - shift);
+        const double ny = scale.Y(h[i]);
+        if (near(std::fabs(nx - x)) && near(std::fabs(ny - y))) return static_cast<int>(i);
     }
     return -1;
 }
 
-void MoveGradeNode(CDrain& drain, int node, double chainage, double height)
+void MoveProfileNode(std::vector<double>& c, std::vector<double>& h, int node, double at,
+                     double height)
 {
     const auto i = static_cast<std::size_t>(node);
-    if (node < 0 || i >= drain.m_GradeChainages.size() || i >= drain.m_GradeHeights.size()) return;
-    drain.m_GradeChainages[i] = chainage + StartChainageOf(drain);
-    drain.m_GradeHeights[i] = height;
+    if (node < 0 || i >= c.size() || i >= h.size()) return;
+    c[i] = at;
+    h[i] = height;
+}
+
+bool DeleteProfileNode(std::vector<double>& c, std::vector<double>& h, int node)
+{
+    const auto i = static_cast<std::size_t>(node);
+    if (node < 0 || i >= c.size()) return false;
+    c.erase(c.begin() + node);
+    if (i < h.size()) h.erase(h.begin() + node);
+    return true;
+}
+
+bool AddGradeNode(CDrain& drain, double chainage, double height)
+{
+    return AddProfileNode(drain.m_GradeChainages, drain.m_GradeHeights,
+                          chainage + StartChainageOf(drain), height);
+}
+
+int FindGradeNode(const CDrain& drain, const ProfileScale& scale, double x, double y)
+{
+    return FindProfileNode(drain.m_GradeChainages, drain.m_GradeHeights, StartChainageOf(drain),
+                           scale, x, y, kPick, false);
+}
+
+void MoveGradeNode(CDrain& drain, int node, double chainage, double height)
+{
+    MoveProfileNode(drain.m_GradeChainages, drain.m_GradeHeights, node,
+                    chainage + StartChainageOf(drain), height);
 }
 
 bool DeleteGradeNode(CDrain& drain, int node)
 {
-    const auto i = static_cast<std::size_t>(node);
-    if (node < 0 || i >= drain.m_GradeChainages.size()) return false;
-    drain.m_GradeChainages.erase(drain.m_GradeChainages.begin() + node);
-    if (i < drain.m_GradeHeights.size())
-        drain.m_GradeHeights.erase(drain.m_GradeHeights.begin() + node);
-    return true;
+    return DeleteProfileNode(drain.m_GradeChainages, drain.m_GradeHeights, node);
 }
 
 namespace {

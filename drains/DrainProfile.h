@@ -31,6 +31,26 @@ struct ProfileScale {
     double Height(double y) const;
 };
 
+// The plot's height range from the lowest and highest height shown (lo
+// above hi when none was: the axes alone at 0), 0.5 added below and above;
+// a chainage range of no width is widened to 1 so that the scale never
+// divides by 0.
+void SetProfileHeights(ProfileScale& scale, double lo, double hi);
+
+// The nodes of a line edited in a profile window (a drain's grade line, a
+// pipe's design): chainages and heights side by side, the chainages lying
+// `shift` past the plot's. A node is added at its place in the line when
+// nothing lies within 0.001 of it (true when added); found as the first
+// drawn within `reach` pixels of the point both ways (with `edgeIn`, at
+// exactly `reach` too; -1 for none); moved and deleted by index, an index
+// out of range doing nothing.
+bool AddProfileNode(std::vector<double>& c, std::vector<double>& h, double at, double height);
+int FindProfileNode(const std::vector<double>& c, const std::vector<double>& h, double shift,
+                    const ProfileScale& scale, double x, double y, double reach, bool edgeIn);
+void MoveProfileNode(std::vector<double>& c, std::vector<double>& h, int node, double at,
+                     double height);
+bool DeleteProfileNode(std::vector<double>& c, std::vector<double>& h, int node);
+
 // Linear interpolation between the two entries around x (the first j from 1
 // with x below c[j], segments shorter than 0.001 passed over); kNoValue
 // before the first entry, at or after the last, or with a missing end.

@@ -15,7 +15,6 @@ namespace exportfmt {
 
 namespace {
 
-constexpr int kShapePolyLineZ = 13;
 constexpr int kNameWidth = 64;
 
 }  // namespace
@@ -29,43 +28,34 @@ DrainShapeResult WriteDrainShapefile(CBrantlowDoc& doc, const std::string& fileN
         prompt.Message(kNoDrainsToExport);
         return result;
     }
-    CShapefileWriter writer(SmartLevelStem(fileName), kShapePolyLineZ,
-                            {DbfField{"NAME", 'C', kNameWidth, 0}});
-    if (!writer.Open()) {
-        prompt.Message(kUnableToOpenOutput);
-        return result;
-    }
-    for (int i = 0; i < drains->GetCount(); ++i) {
-        const drains::CDrain& d = drains->GetDrain(i);
-        std::vector<double> x, y, z;
-        const std::size_t n =
-            std::min(d.m_SurfaceChainages.size(), d.m_SurfaceNaturalHeights.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            const double h = d.m_SurfaceNaturalHeights[k];
-            double px = 0, py = 0;
-            d.GetPointAtChainage(d.m_SurfaceChainages[k], px, py);
-            // A station without ground (or off the drain's stations) has no
-            // height to give: it is left out, and told.
-            if (!(std::fabs(h) <= 1e10) || !(std::fabs(px) <= 1e10) || !(std::fabs(py) <= 1e10)) {
-                ++result.stationsWithoutHeight;
-                continue;
+    auto addLines = [&](CShapefileWriter& writer) {
+        for (int i = 0; i < drains->GetCount(); ++i) {
+            const drains::CDrain& d = drains->GetDrain(i);
+            std::vector<double> x, y, z;
+            const std::size_t n =
+                std::min(d.m_SurfaceChainages.size(), d.m_SurfaceNaturalHeights.size());
+            for (std::size_t k = 0; k < n; ++k) {
+                const double h = d.m_SurfaceNaturalHeights[k];
+                double px = 0, py = 0;
+                d.GetPointAtChainage(d.m_SurfaceChainages[k], px, py);
+                // A station without ground (or off the drain's stations) has no
+                // height to give: it is left out, and told.
+                if (!(std::fabs(h) <= 1e10) || !(std::fabs(px) <= 1e10) ||
+                    !(std::fabs(py) <= 1e10)) {
+                    ++result.stationsWithoutHeight;
+                    continue;
+                }
+                x.push_back(px);
+                y.push_back(py);
+                z.push_back(h);
             }
-            x.push_back(px);
-            y.push_back(py);
-            z.push_back(h);
+            if (x.empty()) continue;
+            if (!writer.Add(x, y, z, {d.m_Name})) break;
         }
-        if (x.empty()) continue;
-        if (!writer.Add(x, y, z, {d.m_Name})) break;
-    }
-    result.records = writer.Records();
-    if (!writer.Finish()) {
-        prompt.Message(writer.Error().empty() ? std::string(kUnableToOpenOutput) : writer.Error());
+    };
+    if (!WriteLineShapefile(fileName, {DbfField{"NAME", 'C', kNameWidth, 0}}, prompt, addLines,
+                            result))
         return result;
-    }
-    result.written = true;
-    result.shp = writer.ShpPath();
-    result.shx = writer.ShxPath();
-    result.dbf = writer.DbfPath();
     std::string text = kDrainFilesCreated;
     if (result.stationsWithoutHeight > 0)
         text += "\n" + core::Format(kDrainStationsWithoutHeight,

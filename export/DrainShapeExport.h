@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "export/ShapefileExport.h"
+
 class CBrantlowDoc;
 
 namespace platform {
@@ -21,11 +23,8 @@ inline constexpr const char* kDrainFilesCreated = "Files Created.";
 inline constexpr const char* kDrainStationsWithoutHeight =
     "%s stations have no natural height (no ground under them) and were left out of the lines.";
 
-struct DrainShapeResult {
-    bool written = false;
-    int records = 0;
+struct DrainShapeResult : LineShapeFiles {
     int stationsWithoutHeight = 0;
-    std::string shp, shx, dbf;
 };
 
 // Writes the files and tells the result ("Files Created.", what was left

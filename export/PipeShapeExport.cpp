@@ -16,8 +16,6 @@ namespace exportfmt {
 
 namespace {
 
-constexpr int kShapePolyLineZ = 13;
-
 std::string Number(const char* format, double value)
 {
     char text[64];
@@ -43,42 +41,33 @@ PipeShapeResult WritePipeShapefile(CBrantlowDoc& doc, const std::string& fileNam
         prompt.Message(kNoPipesToExport);
         return result;
     }
-    CShapefileWriter writer(
-        SmartLevelStem(fileName), kShapePolyLineZ,
-        {DbfField{"NAME", 'C', 64, 0}, DbfField{"KIND", 'C', 8, 0}, DbfField{"LENGTH", 'N', 14, 3},
-         DbfField{"NODES", 'N', 6, 0}, DbfField{"DIAMETER", 'N', 10, 1}});
-    if (!writer.Open()) {
-        prompt.Message(kUnableToOpenOutput);
-        return result;
-    }
-    for (int i = 0; i < network->GetPipeCount(); ++i) {
-        const pipes::CPipe& p = network->GetPipe(i);
-        const std::size_t n = std::min(p.designChainages.size(), p.designHeights.size());
-        std::vector<double> x, y, z;
-        for (std::size_t j = 0; j < n; ++j) {
-            double px = 0, py = 0;
-            if (!p.GetPointAtChainage(p.designChainages[j], px, py)) continue;
-            if (pipes::IsNoValue(p.designHeights[j])) continue;
-            x.push_back(px);
-            y.push_back(py);
-            z.push_back(p.designHeights[j]);
+    auto addLines = [&](CShapefileWriter& writer) {
+        for (int i = 0; i < network->GetPipeCount(); ++i) {
+            const pipes::CPipe& p = network->GetPipe(i);
+            const std::size_t n = std::min(p.designChainages.size(), p.designHeights.size());
+            std::vector<double> x, y, z;
+            for (std::size_t j = 0; j < n; ++j) {
+                double px = 0, py = 0;
+                if (!p.GetPointAtChainage(p.designChainages[j], px, py)) continue;
+                if (pipes::IsNoValue(p.designHeights[j])) continue;
+                x.push_back(px);
+                y.push_back(py);
+                z.push_back(p.designHeights[j]);
+            }
+            if (x.empty()) continue;
+            if (!writer.Add(
+                    x, y, z,
+                    {p.name, PipeKindName(p.kind), Number("%.3f", p.GetLength()),
+                     Number("%.0f", static_cast<double>(x.size())), Number("%.1f", p.diameter)}))
+                break;
         }
-        if (x.empty()) continue;
-        if (!writer.Add(
-                x, y, z,
-                {p.name, PipeKindName(p.kind), Number("%.3f", p.GetLength()),
-                 Number("%.0f", static_cast<double>(x.size())), Number("%.1f", p.diameter)}))
-            break;
-    }
-    result.records = writer.Records();
-    if (!writer.Finish()) {
-        prompt.Message(writer.Error().empty() ? std::string(kUnableToOpenOutput) : writer.Error());
+    };
+    if (!WriteLineShapefile(fileName,
+                            {DbfField{"NAME", 'C', 64, 0}, DbfField{"KIND", 'C', 8, 0},
+                             DbfField{"LENGTH", 'N', 14, 3}, DbfField{"NODES", 'N', 6, 0},
+                             DbfField{"DIAMETER", 'N', 10, 1}},
+                            prompt, addLines, result))
         return result;
-    }
-    result.written = true;
-    result.shp = writer.ShpPath();
-    result.shx = writer.ShxPath();
-    result.dbf = writer.DbfPath();
     prompt.Message(kPipeFilesCreated);
     return result;
 }

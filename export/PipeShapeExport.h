@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "export/ShapefileExport.h"
+
 class CBrantlowDoc;
 
 namespace platform {
@@ -22,11 +24,7 @@ inline constexpr int kCommandExportPipeShape = 33469;
 inline constexpr const char* kNoPipesToExport = "No pipes - nothing to do.";
 inline constexpr const char* kPipeFilesCreated = "Files Created.";
 
-struct PipeShapeResult {
-    bool written = false;
-    int records = 0;
-    std::string shp, shx, dbf;
-};
+using PipeShapeResult = LineShapeFiles;
 
 // The kind's word: "main", "submain", "lateral" (any kind but 0 and 1).
 const char* PipeKindName(int kind);

@@ -453,6 +453,29 @@ std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName)
     return ExistingOf(SmartLevelStem(fileName));
 }
 
+bool WriteLineShapefile(const std::string& fileName, const std::vector<DbfField>& fields,
+                        platform::Prompt& prompt,
+                        const std::function<void(CShapefileWriter&)>& addLines, LineShapeFiles& out)
+{
+    constexpr int kShapePolyLineZ = 13;
+    CShapefileWriter writer(SmartLevelStem(fileName), kShapePolyLineZ, fields);
+    if (!writer.Open()) {
+        prompt.Message(kUnableToOpenOutput);
+        return false;
+    }
+    addLines(writer);
+    out.records = writer.Records();
+    if (!writer.Finish()) {
+        prompt.Message(writer.Error().empty() ? std::string(kUnableToOpenOutput) : writer.Error());
+        return false;
+    }
+    out.written = true;
+    out.shp = writer.ShpPath();
+    out.shx = writer.ShxPath();
+    out.dbf = writer.DbfPath();
+    return true;
+}
+
 SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileName, double gridSize,
                                     platform::Prompt& prompt)
 {

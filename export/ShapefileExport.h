@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class Prompt;
 }
 
 namespace exportfmt {
+
+struct DbfField;
+class CShapefileWriter;
 
 inline constexpr const char* kNeedGeoid =
     "We need a geoid set so that we can calculate lat-lons\r\nGo to File -> Geoid and set one up";
@@ -107,6 +111,25 @@ struct SmartLevelResult {
 
 // The three files' stem: the path with a ".shp" ending (any case) taken off.
 std::string SmartLevelStem(const std::string& fileName);
+
+// ---- the lines of the job's drains and pipes -------------------------------------------------
+
+// The files of a line shapefile as its export left them.
+struct LineShapeFiles {
+    bool written = false;
+    int records = 0;
+    std::string shp, shx, dbf;
+};
+
+// A PolyLineZ shapefile under the path's stem (SmartLevelStem) with the
+// table `fields`; `addLines` adds the records, stopping where the writer
+// fails. The files that cannot be opened or finished are told through the
+// prompt, and false is answered; `out` counts the records added either way
+// and, once the files are written, names them.
+bool WriteLineShapefile(const std::string& fileName, const std::vector<DbfField>& fields,
+                        platform::Prompt& prompt,
+                        const std::function<void(CShapefileWriter&)>& addLines,
+                        LineShapeFiles& out);
 
 std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName);
 

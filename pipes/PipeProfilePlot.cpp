@@ -51,10 +51,7 @@ bool PipeProfileRange(const CPipe& pipe, drains::ProfileScale& scale)
                 lo = std::min(lo, h);
                 hi = std::max(hi, h);
             }
-    if (lo > hi) lo = hi = 0;  // nothing to show but the axes
-    scale.h0 = lo - 0.5;
-    scale.h1 = hi + 0.5;
-    if (scale.c1 - scale.c0 < kSame) scale.c1 = scale.c0 + 1.0;
+    drains::SetProfileHeights(scale, lo, hi);
     return true;
 }
 
@@ -105,55 +102,25 @@ double PipeDesignHeightAt(const CPipe& pipe, double chainage)
 
 bool AddPipeDesignNode(CPipe& pipe, double chainage, double height)
 {
-    std::vector<double>& c = pipe.designChainages;
-    std::vector<double>& h = pipe.designHeights;
-    h.resize(c.size(), kNoValue);
-    const double at = chainage + PipeStartShift(pipe);
-    if (c.empty() || at > c.back() + kSame) {
-        c.push_back(at);
-        h.push_back(height);
-        return true;
-    }
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        if (std::fabs(c[i] - at) <= kSame) return false;
-        if (c[i] > at + kSame) {
-            c.insert(c.begin() + static_cast<std::ptrdiff_t>(i), at);
-            h.insert(h.begin() + static_cast<std::ptrdiff_t>(i), height);
-            return true;
-        }
-    }
-    return false;
+    return drains::AddProfileNode(pipe.designChainages, pipe.designHeights,
+                                  chainage + PipeStartShift(pipe), height);
 }
 
 int FindPipeDesignNode(const CPipe& pipe, const drains::ProfileScale& scale, double x, double y)
 {
-    const double shift = PipeStartShift(pipe);
-    const std::size_t n = std::min(pipe.designChainages.size(), pipe.designHeights.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double nx = scale.X(pipe.designChainages[i] - shift);
-        const double ny = scale.Y(pipe.designHeights[i]);
-        if (std::fabs(nx - x) <= kPickPixels && std::fabs(ny - y) <= kPickPixels)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return drains::FindProfileNode(pipe.designChainages, pipe.designHeights, PipeStartShift(pipe),
+                                   scale, x, y, kPickPixels, true);
 }
 
 bool DeletePipeDesignNode(CPipe& pipe, int node)
 {
-    if (node < 0 || static_cast<std::size_t>(node) >= pipe.designChainages.size()) return false;
-    pipe.designChainages.erase(pipe.designChainages.begin() + node);
-    if (static_cast<std::size_t>(node) < pipe.designHeights.size())
-        pipe.designHeights.erase(pipe.designHeights.begin() + node);
-    return true;
+    return drains::DeleteProfileNode(pipe.designChainages, pipe.designHeights, node);
 }
 
 void MovePipeDesignNode(CPipe& pipe, int node, double chainage, double height)
 {
-    if (node < 0 || static_cast<std::size_t>(node) >= pipe.designChainages.size() ||
-        static_cast<std::size_t>(node) >= pipe.designHeights.size())
-        return;
-    pipe.designChainages[static_cast<std::size_t>(node)] = chainage + PipeStartShift(pipe);
-    pipe.designHeights[static_cast<std::size_t>(node)] = height;
+    drains::MoveProfileNode(pipe.designChainages, pipe.designHeights, node,
+                            chainage + PipeStartShift(pipe), height);
 }
 
 void RaisePipeDesign(CPipe& pipe, double by)

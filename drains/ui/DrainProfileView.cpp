@@ -42,11 +42,8 @@ wxString Fixed(double v)
 // ---- frame ------------------------------------------------------------------------------
 
 CDrainageFrame::CDrainageFrame(wxWindow* notebook, wxView* view)
-    : CProfileFrameBase(notebook, view, IDD_BAR)
+    : CProfileEditFrame(notebook, view, IDD_BAR)
 {
-    AddButton(IDC_ADD, "Add");
-    AddButton(IDC_DELETE, "Delete");
-    AddButton(IDC_MOVE, "Move");
     AddReadout(IDC_X, "X");
     AddReadout(IDC_Y, "Y");
     AddReadout(IDC_HT_NATURAL, "Ht Natural");
@@ -58,35 +55,6 @@ CDrainageFrame::CDrainageFrame(wxWindow* notebook, wxView* view)
     AddReadout(IDC_CUT, "Cut");
     AddReadout(IDC_FILL, "Fill");
     AddReadout(IDC_NET, "Net");
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(); }, IDC_MOVE);
-}
-
-void CDrainageFrame::SetMode(bool add, bool del, bool move)
-{
-    m_bAdd = add;
-    m_bDelete = del;
-    m_bMove = move;
-    m_nPicked = -1;
-}
-
-void CDrainageFrame::OnAdd()
-{
-    SetMode(true, false, false);
-}
-
-void CDrainageFrame::OnDelete()
-{
-    SetMode(false, true, false);
-}
-
-void CDrainageFrame::OnMove()
-{
-    SetMode(false, false, true);
 }
 
 // ---- view ---------------------------------------------------------------------------------
@@ -185,12 +153,9 @@ bool CKelvarodrainageView::UpdateScale()
 {
     drains::CDrains* list = GetDrains();
     const CDrain* d = list ? list->GetCurrent() : nullptr;
-    if (!d || !m_window) return false;
+    if (!d || !m_page || !m_page->FitScale(m_scale)) return false;
     std::vector<double> jc, jh;
     list->GetJunctionHeights(jc, jh);
-    const wxSize size = m_window->GetClientSize();
-    m_scale.width = size.x;
-    m_scale.height = size.y;
     return drains::LongSectionRange(*d, jc, jh, m_scale);
 }
 
@@ -243,11 +208,7 @@ void CKelvarodrainageView::DrawGradeLine(wxDC& dc, const CDrain& d)
     };
     dc.SetPen(wxPen(*wxBLACK, 3));
     for (std::size_t i = 1; i < n; ++i) dc.DrawLine(at(c[i - 1], h[i - 1]), at(c[i], h[i]));
-    dc.SetBrush(*wxWHITE_BRUSH);
-    for (std::size_t i = 0; i < n; ++i) {
-        const wxPoint p = at(c[i], h[i]);
-        dc.DrawRectangle(p.x - 5, p.y - 5, 11, 11);
-    }
+    DrawNodeGrips(dc, m_scale, c, h, start);
     // The grade of every segment at its middle, above a rising one.
     wxFont font(wxFontInfo().Family(wxFONTFAMILY_MODERN).Bold());
     font.SetPixelSize(wxSize(0, 16));
@@ -334,10 +295,7 @@ void CKelvarodrainageView::OnLButtonDown(int x, int y)
 
 void CKelvarodrainageView::OnLButtonUp(int, int)
 {
-    if (!m_page || !m_page->m_bMove) return;
-    Repaint();
-    m_page->m_nPicked = -1;
-    m_page->m_bMove = false;
+    if (m_page && m_page->EndDrag()) Repaint();
 }
 
 void CKelvarodrainageView::OnTable()

@@ -32,12 +32,9 @@ namespace drainsui {
 
 class CKelvarodrainageView;
 
-class CDrainageFrame : public CProfileFrameBase {
+class CDrainageFrame : public CProfileEditFrame {
 public:
     enum {
-        IDC_ADD = 1211,
-        IDC_DELETE = 1212,
-        IDC_MOVE = 1213,
         IDC_X = 1214,
         IDC_Y = 1215,
         IDC_HT_NATURAL = 1216,
@@ -52,18 +49,6 @@ public:
         IDD_BAR = 432,
     };
     CDrainageFrame(wxWindow* notebook, wxView* view);
-
-    void OnAdd();
-    void OnDelete();
-    void OnMove();
-
-    bool m_bAdd = false;
-    bool m_bDelete = false;
-    bool m_bMove = false;
-    int m_nPicked = -1;
-
-private:
-    void SetMode(bool add, bool del, bool move);
 };
 
 class CKelvarodrainageView : public wxView, public kit::IProfileView {

@@ -1,6 +1,7 @@
 #include "drains/ui/ProfileFrame.h"
 
 #include <wx/button.h>
+#include <wx/dc.h>
 #include <wx/dcbuffer.h>
 #include <wx/docview.h>
 #include <wx/filename.h>
@@ -105,6 +106,70 @@ wxString CProfileFrameBase::GetReadout(int id) const
 {
     auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
     return t ? t->GetValue() : wxString();
+}
+
+CProfileEditFrame::CProfileEditFrame(wxWindow* notebook, wxView* view, int barId)
+    : CProfileFrameBase(notebook, view, barId)
+{
+    AddButton(IDC_ADD, "Add");
+    AddButton(IDC_DELETE, "Delete");
+    AddButton(IDC_MOVE, "Move");
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(); }, IDC_MOVE);
+}
+
+void CProfileEditFrame::SetMode(bool add, bool del, bool move)
+{
+    m_bAdd = add;
+    m_bDelete = del;
+    m_bMove = move;
+    m_nPicked = -1;
+}
+
+void CProfileEditFrame::OnAdd()
+{
+    SetMode(true, false, false);
+}
+
+void CProfileEditFrame::OnDelete()
+{
+    SetMode(false, true, false);
+}
+
+void CProfileEditFrame::OnMove()
+{
+    SetMode(false, false, true);
+}
+
+bool CProfileEditFrame::EndDrag()
+{
+    const bool dragging = m_bMove;
+    m_nPicked = -1;
+    m_bMove = false;
+    return dragging;
+}
+
+bool CProfileEditFrame::FitScale(drains::ProfileScale& scale) const
+{
+    if (!GetDrawing()) return false;
+    const wxSize size = GetDrawing()->GetClientSize();
+    scale.width = size.x;
+    scale.height = size.y;
+    return true;
+}
+
+void DrawNodeGrips(wxDC& dc, const drains::ProfileScale& scale, const std::vector<double>& c,
+                   const std::vector<double>& h, double shift)
+{
+    dc.SetBrush(*wxWHITE_BRUSH);
+    for (std::size_t i = 0; i < c.size() && i < h.size(); ++i) {
+        const int x = wxRound(scale.X(c[i] - shift)), y = wxRound(scale.Y(h[i]));
+        dc.DrawRectangle(x - 5, y - 5, 11, 11);
+    }
 }
 
 }  // namespace drainsui

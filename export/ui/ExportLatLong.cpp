@@ -27,15 +27,6 @@
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
-namespace {
-
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
-
-}  // namespace
-
 std::string exportui::LatLongDefaultFileName(const std::string& jobPath)
 {
     const std::size_t at = jobPath.find(".qrvdat");
@@ -47,45 +38,46 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
 {
     m_export.options.path = fileName;
 
-    m_pFile = new wxTextCtrl(this, IDC_FILE, "", wxDefaultPosition, wxSize(360, -1));
+    m_coords.file = new wxTextCtrl(this, IDC_FILE, "", wxDefaultPosition, wxSize(360, -1));
     auto* outputFile = new wxButton(this, IDC_OUTPUT_FILE, "Output File");
     outputFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOutputFile(); });
     auto* file = new wxBoxSizer(wxHORIZONTAL);
     file->Add(outputFile, 0, wxRIGHT, 6);
-    file->Add(m_pFile, 1);
+    file->Add(m_coords.file, 1);
 
     auto* coords = new wxStaticBoxSizer(wxVERTICAL, this, "Coordinates");
     wxWindow* cb = coords->GetStaticBox();
     const char* const texts[3] = {"UTM", "State Plane", "Lat/Lon of MB"};
     const int ids[3] = {IDC_UTM, IDC_STATE_PLANE, IDC_LATLON_MB};
     for (int i = 0; i < 3; ++i) {
-        m_pChoice[i] = new wxRadioButton(cb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize,
-                                         i == 0 ? wxRB_GROUP : 0);
-        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnChoice(i); });
-        coords->Add(m_pChoice[i], 0, wxALL, 2);
+        m_coords.choice[i] = new wxRadioButton(cb, ids[i], texts[i], wxDefaultPosition,
+                                               wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_coords.choice[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnChoice(i); });
+        coords->Add(m_coords.choice[i], 0, wxALL, 2);
     }
     coords->Add(new wxStaticText(cb, 1128, "Ellipsoid  WGS-84   a 6378137.0   1/f 298.257223563"),
                 0, wxALL, 3);
-    m_pUtmZone = new wxTextCtrl(cb, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
-    coords->Add(coordsui::LabelledRow(cb, "Zone Number", m_pUtmZone), 0, wxALL, 2);
-    m_pNorth =
+    m_coords.utmZone = new wxTextCtrl(cb, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
+    coords->Add(coordsui::LabelledRow(cb, "Zone Number", m_coords.utmZone), 0, wxALL, 2);
+    m_coords.north =
         new wxRadioButton(cb, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pSouth = new wxRadioButton(cb, IDC_SOUTH, "South");
+    m_coords.south = new wxRadioButton(cb, IDC_SOUTH, "South");
     auto* hemi = new wxBoxSizer(wxHORIZONTAL);
-    hemi->Add(m_pNorth, 0, wxRIGHT, 8);
-    hemi->Add(m_pSouth);
+    hemi->Add(m_coords.north, 0, wxRIGHT, 8);
+    hemi->Add(m_coords.south);
     coords->Add(hemi, 0, wxALL, 2);
-    m_pStateZone = new wxComboBox(cb, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0,
-                                  nullptr, wxCB_READONLY);
-    coords->Add(m_pStateZone, 0, wxALL | wxEXPAND, 2);
-    m_pLat = new wxTextCtrl(cb, IDC_LAT, "", wxDefaultPosition, wxSize(140, -1));
-    m_pLon = new wxTextCtrl(cb, IDC_LON, "", wxDefaultPosition, wxSize(140, -1));
-    m_pRotation = new wxTextCtrl(cb, IDC_ROTATION, "", wxDefaultPosition, wxSize(80, -1));
-    coords->Add(coordsui::LabelledRow(cb, "Lat (dec degs)", m_pLat), 0, wxALL, 2);
-    coords->Add(coordsui::LabelledRow(cb, "Lon (dec degs)", m_pLon), 0, wxALL, 2);
-    coords->Add(coordsui::LabelledRow(cb, "Rotate manual (dec degs)", m_pRotation), 0, wxALL, 2);
-    m_pTrimble = new wxCheckBox(cb, IDC_TRIMBLE, "Using Trimble Data");
-    coords->Add(m_pTrimble, 0, wxALL, 2);
+    m_coords.stateZone = new wxComboBox(cb, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1),
+                                        0, nullptr, wxCB_READONLY);
+    coords->Add(m_coords.stateZone, 0, wxALL | wxEXPAND, 2);
+    m_coords.latitude = new wxTextCtrl(cb, IDC_LAT, "", wxDefaultPosition, wxSize(140, -1));
+    m_coords.longitude = new wxTextCtrl(cb, IDC_LON, "", wxDefaultPosition, wxSize(140, -1));
+    m_coords.rotation = new wxTextCtrl(cb, IDC_ROTATION, "", wxDefaultPosition, wxSize(80, -1));
+    coords->Add(coordsui::LabelledRow(cb, "Lat (dec degs)", m_coords.latitude), 0, wxALL, 2);
+    coords->Add(coordsui::LabelledRow(cb, "Lon (dec degs)", m_coords.longitude), 0, wxALL, 2);
+    coords->Add(coordsui::LabelledRow(cb, "Rotate manual (dec degs)", m_coords.rotation), 0, wxALL,
+                2);
+    m_coords.trimble = new wxCheckBox(cb, IDC_TRIMBLE, "Using Trimble Data");
+    coords->Add(m_coords.trimble, 0, wxALL, 2);
 
     auto* entities = new wxStaticBoxSizer(wxVERTICAL, this, "Entities");
     wxWindow* eb = entities->GetStaticBox();
@@ -154,35 +146,15 @@ int CExportLatLong::DoModal()
 
 void CExportLatLong::OnInitDialog()
 {
-    exportfmt::LatLongOptions& o = m_export.options;
-    coordsui::FillStatePlaneZoneBox(m_pStateZone);
-    // The job's georeference, else the last choice, else the defaults.
-    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
-    exportui::PresetLatLongOptions(o, start);
-    kit::SelectZoneByPrefix(m_pStateZone, start.statePlaneZone);
-    m_pFile->ChangeValue(W(o.path));
-    m_pChoice[o.choice]->SetValue(true);
-    m_pUtmZone->ChangeValue(wxString::Format("%d", o.utmZone));
-    (o.hemisphere == 1 ? m_pSouth : m_pNorth)->SetValue(true);
-    m_pLat->ChangeValue(wxString::Format("%.9f", o.benchLatitude));
-    m_pLon->ChangeValue(wxString::Format("%.9f", o.benchLongitude));
-    m_pRotation->ChangeValue(wxString::Format("%.9f", o.rotation));
-    m_pTrimble->SetValue(o.trimble);
-    m_pLabel[o.label]->SetValue(true);
+    exportui::FillLatLongControls(m_coords, m_export.options, m_pDoc);
+    m_pLabel[m_export.options.label]->SetValue(true);
     m_pTriangleNudge->ChangeValue("0");
     m_pSectionNudge->ChangeValue("0");
-    OnChoice(o.choice);
 }
 
 void CExportLatLong::OnChoice(int choice)
 {
-    m_pUtmZone->Enable(choice == 0);
-    m_pNorth->Enable(choice == 0);
-    m_pSouth->Enable(choice == 0);
-    m_pStateZone->Enable(choice == 1);
-    m_pLat->Enable(choice == 2);
-    m_pLon->Enable(choice == 2);
-    m_pRotation->Enable(choice == 2);
+    exportui::EnableLatLongChoice(m_coords, choice);
 }
 
 void CExportLatLong::OnOutputFile()
@@ -190,33 +162,12 @@ void CExportLatLong::OnOutputFile()
     wxFileDialog dialog(this, "Output File", "", "*.rtf",
                         "rtf files (*.rtf)|*.rtf|excel files (*.csv)|*.csv|kml files (*.kml)|*.kml",
                         wxFD_SAVE);
-    if (dialog.ShowModal() == wxID_OK) m_pFile->ChangeValue(dialog.GetPath());
+    if (dialog.ShowModal() == wxID_OK) m_coords.file->ChangeValue(dialog.GetPath());
 }
 
 bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 {
-    o.path = kit::BoxText(m_pFile);
-    for (int i = 0; i < 3; ++i)
-        if (m_pChoice[i]->GetValue()) o.choice = i;
-    if (o.choice != 0)
-        kit::TakeInteger(m_pUtmZone, o.utmZone, 0, 60);
-    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
-        return false;
-    o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
-    const int zone = m_pStateZone->GetSelection();
-    o.statePlaneZone =
-        zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    if (o.choice != 2) {
-        kit::TakeNumber(m_pLat, o.benchLatitude, kit::Between(-90, 90));
-        kit::TakeNumber(m_pLon, o.benchLongitude, kit::Between(-180, 180));
-        kit::TakeNumber(m_pRotation, o.rotation, kit::Between(-360, 360));
-    } else if ((!kit::ReadNumber(m_pLat, "master bench latitude", o.benchLatitude,
-                                 kit::Between(-90, 90)) ||
-                !kit::ReadNumber(m_pLon, "master bench longitude", o.benchLongitude,
-                                 kit::Between(-180, 180)) ||
-                !kit::ReadNumber(m_pRotation, "rotation", o.rotation, kit::Between(-360, 360))))
-        return false;
-    o.trimble = m_pTrimble->GetValue();
+    if (!exportui::ReadLatLongControls(m_coords, o)) return false;
     bool* flags[10] = {&o.controlPoints, &o.points,    &o.strings,   &o.contours,
                        &o.cutFills,      &o.pipes,     &o.triangles, &o.sectionLines,
                        &o.tributaries,   &o.background};
@@ -230,18 +181,7 @@ bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 std::string CExportLatLong::WriteExport(int kind)
 {
     if (!ReadControls(m_export.options)) return {};
-    const exportfmt::LatLongOptions& o = m_export.options;
-    kit::CoordinateStart chosen = kit::StartingCoordinates(m_pDoc);
-    chosen.system = o.choice;
-    chosen.utmZone = o.utmZone;
-    chosen.northern = o.hemisphere == 0;
-    if (!o.statePlaneZone.empty()) chosen.statePlaneZone = o.statePlaneZone;
-    if (o.choice == exportfmt::kLatLongMasterBench) {
-        chosen.benchLatitude = o.benchLatitude;
-        chosen.benchLongitude = o.benchLongitude;
-        chosen.rotation = o.rotation;
-    }
-    kit::RememberCoordinates(chosen);
+    exportui::RememberLatLongChoice(m_pDoc, m_export.options);
     return m_export.WriteExport(kind);
 }
 

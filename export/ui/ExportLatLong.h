@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 
 #include "export/LatLongExport.h"
+#include "export/ui/ExportUiSupport.h"
 
 class CBrantlowDoc;
 namespace kit {
@@ -79,16 +80,7 @@ public:
 private:
     CBrantlowDoc* m_pDoc;
     exportfmt::LatLongExport m_export;
-    wxTextCtrl* m_pFile;
-    wxRadioButton* m_pChoice[3];
-    wxTextCtrl* m_pUtmZone;
-    wxRadioButton* m_pNorth;
-    wxRadioButton* m_pSouth;
-    wxComboBox* m_pStateZone;
-    wxTextCtrl* m_pLat;
-    wxTextCtrl* m_pLon;
-    wxTextCtrl* m_pRotation;
-    wxCheckBox* m_pTrimble;
+    exportui::LatLongControls m_coords;
     wxCheckBox* m_pEntity[10];
     wxRadioButton* m_pLabel[4];
     wxTextCtrl* m_pTriangleNudge;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "export/LatLongExport.h"
+#include "export/ui/ExportUiSupport.h"
 
 class CBrantlowDoc;
 class wxCheckBox;
@@ -51,21 +52,12 @@ public:
     bool ReadControls(exportfmt::LatLongOptions& o);
 
     exportfmt::LatLongOptions m_options;
-    wxTextCtrl* FileBox() const { return m_pFile; }
-    wxRadioButton* ChoiceCtrl(int i) const { return m_pChoice[i]; }
-    wxTextCtrl* UtmZoneCtrl() const { return m_pUtmZone; }
-    wxRadioButton* SouthCtrl() const { return m_pSouth; }
+    wxTextCtrl* FileBox() const { return m_coords.file; }
+    wxRadioButton* ChoiceCtrl(int i) const { return m_coords.choice[i]; }
+    wxTextCtrl* UtmZoneCtrl() const { return m_coords.utmZone; }
+    wxRadioButton* SouthCtrl() const { return m_coords.south; }
 
 private:
     CBrantlowDoc& m_Document;
-    wxTextCtrl* m_pFile;
-    wxRadioButton* m_pChoice[3];
-    wxTextCtrl* m_pUtmZone;
-    wxRadioButton* m_pNorth;
-    wxRadioButton* m_pSouth;
-    wxCheckBox* m_pTrimble;
-    wxComboBox* m_pStateZone;
-    wxTextCtrl* m_pRotation;
-    wxTextCtrl* m_pLat;
-    wxTextCtrl* m_pLon;
+    exportui::LatLongControls m_coords;
 };

@@ -1,13 +1,19 @@
 #include "export/ui/ExportUiSupport.h"
 
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/filedlg.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
+#include "coords/ui/CoordUiSupport.h"
 #include "document/ui/BrantlowDocument.h"
 #include "export/LatLongExport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/CoordinateStart.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/FrameServices.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceChooser.h"
@@ -92,6 +98,77 @@ void PresetLatLongOptions(exportfmt::LatLongOptions& o, const kit::CoordinateSta
         o.benchLongitude = start.benchLongitude;
         o.rotation = start.rotation;
     }
+}
+
+void FillLatLongControls(const LatLongControls& c, exportfmt::LatLongOptions& o, CBrantlowDoc* doc)
+{
+    coordsui::FillStatePlaneZoneBox(c.stateZone);
+    const kit::CoordinateStart start = kit::StartingCoordinates(doc);
+    PresetLatLongOptions(o, start);
+    kit::SelectZoneByPrefix(c.stateZone, start.statePlaneZone);
+    c.file->ChangeValue(wxString::FromUTF8(o.path));
+    c.choice[o.choice]->SetValue(true);
+    c.utmZone->ChangeValue(wxString::Format("%d", o.utmZone));
+    (o.hemisphere == 1 ? c.south : c.north)->SetValue(true);
+    c.latitude->ChangeValue(wxString::Format("%.9f", o.benchLatitude));
+    c.longitude->ChangeValue(wxString::Format("%.9f", o.benchLongitude));
+    c.rotation->ChangeValue(wxString::Format("%.9f", o.rotation));
+    c.trimble->SetValue(o.trimble);
+    EnableLatLongChoice(c, o.choice);
+}
+
+void EnableLatLongChoice(const LatLongControls& c, int choice)
+{
+    c.utmZone->Enable(choice == 0);
+    c.north->Enable(choice == 0);
+    c.south->Enable(choice == 0);
+    c.stateZone->Enable(choice == 1);
+    c.latitude->Enable(choice == 2);
+    c.longitude->Enable(choice == 2);
+    c.rotation->Enable(choice == 2);
+}
+
+bool ReadLatLongControls(const LatLongControls& c, exportfmt::LatLongOptions& o)
+{
+    o.path = kit::BoxText(c.file);
+    for (int i = 0; i < 3; ++i)
+        if (c.choice[i]->GetValue()) o.choice = i;
+    if (o.choice != 0)
+        kit::TakeInteger(c.utmZone, o.utmZone, 0, 60);
+    else if (!kit::ReadInteger(c.utmZone, "UTM zone", o.utmZone, 1, 60))
+        return false;
+    o.hemisphere = c.south->GetValue() ? 1 : 0;
+    const int zone = c.stateZone->GetSelection();
+    o.statePlaneZone =
+        zone == wxNOT_FOUND ? std::string() : c.stateZone->GetString(zone).utf8_string();
+    if (o.choice != 2) {
+        kit::TakeNumber(c.latitude, o.benchLatitude, kit::Between(-90, 90));
+        kit::TakeNumber(c.longitude, o.benchLongitude, kit::Between(-180, 180));
+        kit::TakeNumber(c.rotation, o.rotation, kit::Between(-360, 360));
+    } else if (!kit::ReadNumber(c.latitude, "master bench latitude", o.benchLatitude,
+                                kit::Between(-90, 90)) ||
+               !kit::ReadNumber(c.longitude, "master bench longitude", o.benchLongitude,
+                                kit::Between(-180, 180)) ||
+               !kit::ReadNumber(c.rotation, "rotation", o.rotation, kit::Between(-360, 360))) {
+        return false;
+    }
+    o.trimble = c.trimble->GetValue();
+    return true;
+}
+
+void RememberLatLongChoice(CBrantlowDoc* doc, const exportfmt::LatLongOptions& o)
+{
+    kit::CoordinateStart chosen = kit::StartingCoordinates(doc);
+    chosen.system = o.choice;
+    chosen.utmZone = o.utmZone;
+    chosen.northern = o.hemisphere == 0;
+    if (!o.statePlaneZone.empty()) chosen.statePlaneZone = o.statePlaneZone;
+    if (o.choice == exportfmt::kLatLongMasterBench) {
+        chosen.benchLatitude = o.benchLatitude;
+        chosen.benchLongitude = o.benchLongitude;
+        chosen.rotation = o.rotation;
+    }
+    kit::RememberCoordinates(chosen);
 }
 
 }  // namespace exportui

@@ -1,10 +1,15 @@
 // What the export dialogs share: the file chooser of their Browse buttons
-// (replaceable by the tests).
+// (replaceable by the tests), and the coordinate controls of the lat/long
+// and field-level XML dialogs.
 #pragma once
 
 #include <functional>
 #include <string>
 
+class wxCheckBox;
+class wxComboBox;
+class wxRadioButton;
+class wxTextCtrl;
 class wxWindow;
 class CBrantlowDoc;
 class CBrantlowDocument;
@@ -47,6 +52,37 @@ std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtensi
 // (system, UTM zone and hemisphere, the Trimble flag, the master bench);
 // otherwise they stay as the last export left them.
 void PresetLatLongOptions(exportfmt::LatLongOptions& options, const kit::CoordinateStart& start);
+
+// The coordinate controls of the lat/long and field-level XML dialogs: the
+// output file, the choice (UTM, State Plane, Lat/Lon of MB), the UTM zone
+// and hemisphere, the state plane zone, the master bench's latitude and
+// longitude with the rotation, and the Trimble flag.
+struct LatLongControls {
+    wxTextCtrl* file = nullptr;
+    wxRadioButton* choice[3] = {};
+    wxTextCtrl* utmZone = nullptr;
+    wxRadioButton* north = nullptr;
+    wxRadioButton* south = nullptr;
+    wxComboBox* stateZone = nullptr;
+    wxTextCtrl* latitude = nullptr;
+    wxTextCtrl* longitude = nullptr;
+    wxTextCtrl* rotation = nullptr;
+    wxCheckBox* trimble = nullptr;
+};
+
+// The controls show the options preset from the job's georeference (else
+// the last choice, else the defaults), the state plane zones listed, and
+// take input for the choice only.
+void FillLatLongControls(const LatLongControls& controls, exportfmt::LatLongOptions& options,
+                         CBrantlowDoc* doc);
+// Only the boxes of the choice (0 UTM, 1 State Plane, 2 Lat/Lon of MB) are enabled.
+void EnableLatLongChoice(const LatLongControls& controls, int choice);
+// The options as the controls give them; false (the user told) when a box
+// the choice needs does not hold a number in its range.
+bool ReadLatLongControls(const LatLongControls& controls, exportfmt::LatLongOptions& options);
+// The choice written kept as the job's starting coordinates for the next
+// coordinate dialog.
+void RememberLatLongChoice(CBrantlowDoc* doc, const exportfmt::LatLongOptions& options);
 
 using ExportFileChooser = std::function<std::string(
     wxWindow* parent, const std::string& defaultExtension, const std::string& initialName)>;

@@ -85,6 +85,88 @@ int FirstFreeRow(const MyCug* grid, int cols)
     return 0;
 }
 
+void GrowGrid(MyCug* grid, int rows)
+{
+    if (grid->GetNumberRows() < rows) grid->AppendRows(rows - grid->GetNumberRows());
+}
+
+// The two bills share their columns but for the pipes' colour; a dialog's
+// own Column names place them in its table.
+template <class Dialog, class Record>
+void PutSharedCells(MyCug* grid, int row, const Record& r, bool withUsed)
+{
+    grid->SetCellValue(row, Dialog::kUsed, withUsed ? Fixed("%.0f", r.used) : wxString());
+    grid->SetCellValue(row, Dialog::kDiam, pipes::LibraryDiameterText(r.diameter));
+    grid->SetCellValue(row, Dialog::kVendor, Text(r.vendor));
+    grid->SetCellValue(row, Dialog::kDescription, Text(r.description));
+    grid->SetCellValue(row, Dialog::kPartCode, Text(r.partCode));
+    grid->SetCellValue(row, Dialog::kLength, Fixed("%.0f", r.length));
+    grid->SetCellValue(row, Dialog::kPrice, Fixed("%.2f", r.price));
+}
+
+// False for a row with nothing in it.
+template <class Dialog, class Record>
+bool TakeSharedCells(const MyCug* grid, int row, Record& out)
+{
+    if (RowEmpty(grid, row, Dialog::kCols)) return false;
+    out = Record{};
+    out.used = CellNumber(grid, Dialog::kUsed, row);
+    out.diameter = CellNumber(grid, Dialog::kDiam, row);
+    out.vendor = Cell(grid, Dialog::kVendor, row);
+    out.description = Cell(grid, Dialog::kDescription, row);
+    out.partCode = Cell(grid, Dialog::kPartCode, row);
+    out.length = CellNumber(grid, Dialog::kLength, row);
+    out.price = CellNumber(grid, Dialog::kPrice, row);
+    return true;
+}
+
+// The records of the rows given, those with nothing in them passed over.
+template <class Record, class Dialog>
+std::vector<Record> RowRecords(const Dialog& dialog, const std::vector<int>& rows)
+{
+    std::vector<Record> records;
+    for (int row : rows) {
+        Record record;
+        if (dialog.RowRecord(row, record)) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// Every row of the table as a record, the cell being typed in included.
+template <class Record, class Dialog>
+std::vector<Record> AllRecords(const Dialog& dialog)
+{
+    MyCug* grid = dialog.GetGrid();
+    if (grid->IsCellEditControlEnabled()) grid->SaveEditControlValue();
+    std::vector<int> rows;
+    for (int r = 0; r < grid->GetNumberRows(); ++r) rows.push_back(r);
+    return RowRecords<Record>(dialog, rows);
+}
+
+// The records from `first` on, the table grown to `atLeast` rows and to 100
+// past the last record.
+template <class Dialog, class Record>
+void PutRecords(Dialog& dialog, int first, const std::vector<Record>& records, bool withUsed,
+                int atLeast)
+{
+    GrowGrid(dialog.GetGrid(),
+             std::max<int>(atLeast, first + static_cast<int>(records.size()) + 100));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        dialog.SetRow(first + static_cast<int>(i), records[i], withUsed);
+}
+
+// The rows a library-mode dialog of the same kind hands back, put after the
+// last row of the job's table that holds anything.
+template <class Dialog>
+void TakeFromLibrary(Dialog& job, CBrantlowDoc& doc)
+{
+    Dialog library(doc, &job);
+    library.m_mode = 1;
+    if (RunPipeDialog(library) != wxID_OK || library.m_handOver.empty()) return;
+    PutRecords(job, FirstFreeRow(job.GetGrid(), Dialog::kCols), library.m_handOver, false, 0);
+    job.GetGrid()->ForceRefresh();
+}
+
 void SetupGrid(MyCug* grid, const std::vector<const char*>& headings,
                const std::vector<int>& widths)
 {
@@ -189,52 +271,27 @@ CPipesBOMPipes::CPipesBOMPipes(CBrantlowDoc& doc, wxWindow* parent)
 
 CPipesBOMPipes::~CPipesBOMPipes() = default;
 
-void CPipesBOMPipes::GrowTo(int rows)
-{
-    if (m_grid->GetNumberRows() < rows) m_grid->AppendRows(rows - m_grid->GetNumberRows());
-}
-
 void CPipesBOMPipes::SetRow(int row, const PipeBOM& r, bool withUsed)
 {
-    GrowTo(row + 1);
-    m_grid->SetCellValue(row, kUsed, withUsed ? Fixed("%.0f", r.used) : wxString());
-    m_grid->SetCellValue(row, kDiam, pipes::LibraryDiameterText(r.diameter));
+    GrowGrid(m_grid, row + 1);
+    PutSharedCells<CPipesBOMPipes>(m_grid, row, r, withUsed);
     wxColour colour;
     colour.SetRGB(r.colour);
     m_grid->SetCellValue(row, kColor, "Color");
     m_grid->SetCellBackgroundColour(row, kColor, colour);
     m_grid->SetCellTextColour(row, kColor, colour);
-    m_grid->SetCellValue(row, kVendor, Text(r.vendor));
-    m_grid->SetCellValue(row, kDescription, Text(r.description));
-    m_grid->SetCellValue(row, kPartCode, Text(r.partCode));
-    m_grid->SetCellValue(row, kLength, Fixed("%.0f", r.length));
-    m_grid->SetCellValue(row, kPrice, Fixed("%.2f", r.price));
 }
 
 bool CPipesBOMPipes::RowRecord(int row, PipeBOM& out) const
 {
-    if (RowEmpty(m_grid, row, kCols)) return false;
-    out = PipeBOM{};
-    out.used = CellNumber(m_grid, kUsed, row);
-    out.diameter = CellNumber(m_grid, kDiam, row);
+    if (!TakeSharedCells<CPipesBOMPipes>(m_grid, row, out)) return false;
     out.colour = static_cast<std::uint32_t>(m_grid->GetCellBackgroundColour(row, kColor).GetRGB());
-    out.vendor = Cell(m_grid, kVendor, row);
-    out.description = Cell(m_grid, kDescription, row);
-    out.partCode = Cell(m_grid, kPartCode, row);
-    out.length = CellNumber(m_grid, kLength, row);
-    out.price = CellNumber(m_grid, kPrice, row);
     return true;
 }
 
 std::vector<PipeBOM> CPipesBOMPipes::TableRecords() const
 {
-    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
-    std::vector<PipeBOM> records;
-    for (int r = 0; r < m_grid->GetNumberRows(); ++r) {
-        PipeBOM record;
-        if (RowRecord(r, record)) records.push_back(std::move(record));
-    }
-    return records;
+    return AllRecords<PipeBOM>(*this);
 }
 
 std::vector<int> CPipesBOMPipes::SelectedRows() const
@@ -268,18 +325,13 @@ void CPipesBOMPipes::FillGrid()
     if (library) {
         std::vector<PipeBOM> rows;
         std::string error;
-        if (!pipes::ReadPipeLibrary(LibraryFolders(), rows, error)) {
+        if (!pipes::ReadPipeLibrary(LibraryFolders(), rows, error))
             platform::CurrentPrompt().Message(pipes::kCantOpenPipeLibrary);
-        } else {
-            GrowTo(std::max<int>(kMinRows, static_cast<int>(rows.size()) + 100));
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                SetRow(static_cast<int>(i), rows[i], false);
-        }
+        else
+            PutRecords(*this, 0, rows, false, kMinRows);
     } else if (network) {
         Snapshot();
-        const auto& rows = network->pipeRecords;
-        GrowTo(std::max<int>(kMinRows, static_cast<int>(rows.size()) + 100));
-        for (std::size_t i = 0; i < rows.size(); ++i) SetRow(static_cast<int>(i), rows[i], true);
+        PutRecords(*this, 0, network->pipeRecords, true, kMinRows);
         m_intensity = network->GetDrainageCoefficient();
         m_intensityBox->ChangeValue(wxString::Format("%g", m_intensity));
     }
@@ -384,24 +436,13 @@ void CPipesBOMPipes::OnFillPipeLengths()
 
 void CPipesBOMPipes::OnGetFromLibrary()
 {
-    if (m_mode != 0) return;
-    CPipesBOMPipes library(m_doc, this);
-    library.m_mode = 1;
-    if (RunPipeDialog(library) != wxID_OK || library.m_handOver.empty()) return;
-    int row = FirstFreeRow(m_grid, kCols);
-    GrowTo(row + static_cast<int>(library.m_handOver.size()) + 100);
-    for (const PipeBOM& r : library.m_handOver) SetRow(row++, r, false);
-    m_grid->ForceRefresh();
+    if (m_mode == 0) TakeFromLibrary(*this, m_doc);
 }
 
 void CPipesBOMPipes::OnAddSelectedToJob()
 {
     if (m_mode != 1) return;
-    m_handOver.clear();
-    for (int row : SelectedRows()) {
-        PipeBOM r;
-        if (RowRecord(row, r)) m_handOver.push_back(r);
-    }
+    m_handOver = RowRecords<PipeBOM>(*this, SelectedRows());
     // Back to the job's table; the library is not written.
     EndWith(wxID_OK);
 }
@@ -414,11 +455,7 @@ void CPipesBOMPipes::OnAddSelectedToLibrary()
         platform::CurrentPrompt().Message(pipes::kNoRowsSelected);
         return;
     }
-    m_handOver.clear();
-    for (int row : rows) {
-        PipeBOM r;
-        if (RowRecord(row, r)) m_handOver.push_back(r);
-    }
+    m_handOver = RowRecords<PipeBOM>(*this, rows);
     std::string written, error;
     if (!pipes::AppendPipeLibrary(LibraryFolders(), m_handOver, written, error))
         platform::CurrentPrompt().Message(std::string(pipes::kCantOpenPipeLibrary) + "\n" + error);
@@ -474,46 +511,20 @@ CPipesBOMFittings::CPipesBOMFittings(CBrantlowDoc& doc, wxWindow* parent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddSelectedToLibrary(); }, IDC_ADD_TO_LIBRARY);
 }
 
-void CPipesBOMFittings::GrowTo(int rows)
-{
-    if (m_grid->GetNumberRows() < rows) m_grid->AppendRows(rows - m_grid->GetNumberRows());
-}
-
 void CPipesBOMFittings::SetRow(int row, const FittingBOM& r, bool withUsed)
 {
-    GrowTo(row + 1);
-    m_grid->SetCellValue(row, kUsed, withUsed ? Fixed("%.0f", r.used) : wxString());
-    m_grid->SetCellValue(row, kDiam, pipes::LibraryDiameterText(r.diameter));
-    m_grid->SetCellValue(row, kVendor, Text(r.vendor));
-    m_grid->SetCellValue(row, kDescription, Text(r.description));
-    m_grid->SetCellValue(row, kPartCode, Text(r.partCode));
-    m_grid->SetCellValue(row, kLength, Fixed("%.0f", r.length));
-    m_grid->SetCellValue(row, kPrice, Fixed("%.2f", r.price));
+    GrowGrid(m_grid, row + 1);
+    PutSharedCells<CPipesBOMFittings>(m_grid, row, r, withUsed);
 }
 
 bool CPipesBOMFittings::RowRecord(int row, FittingBOM& out) const
 {
-    if (RowEmpty(m_grid, row, kCols)) return false;
-    out = FittingBOM{};
-    out.used = CellNumber(m_grid, kUsed, row);
-    out.diameter = CellNumber(m_grid, kDiam, row);
-    out.vendor = Cell(m_grid, kVendor, row);
-    out.description = Cell(m_grid, kDescription, row);
-    out.partCode = Cell(m_grid, kPartCode, row);
-    out.length = CellNumber(m_grid, kLength, row);
-    out.price = CellNumber(m_grid, kPrice, row);
-    return true;
+    return TakeSharedCells<CPipesBOMFittings>(m_grid, row, out);
 }
 
 std::vector<FittingBOM> CPipesBOMFittings::TableRecords() const
 {
-    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
-    std::vector<FittingBOM> records;
-    for (int r = 0; r < m_grid->GetNumberRows(); ++r) {
-        FittingBOM record;
-        if (RowRecord(r, record)) records.push_back(std::move(record));
-    }
-    return records;
+    return AllRecords<FittingBOM>(*this);
 }
 
 std::vector<int> CPipesBOMFittings::SelectedRows() const
@@ -533,17 +544,12 @@ void CPipesBOMFittings::FillGrid()
     if (library) {
         std::vector<FittingBOM> rows;
         std::string error;
-        if (!pipes::ReadFittingLibrary(LibraryFolders(), rows, error)) {
+        if (!pipes::ReadFittingLibrary(LibraryFolders(), rows, error))
             platform::CurrentPrompt().Message(pipes::kCantOpenFittingLibrary);
-        } else {
-            GrowTo(std::max<int>(kMinRows, static_cast<int>(rows.size()) + 100));
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                SetRow(static_cast<int>(i), rows[i], false);
-        }
+        else
+            PutRecords(*this, 0, rows, false, kMinRows);
     } else if (pipes::CPipes* network = pipes::GetPipes(m_doc)) {
-        const auto& rows = network->fittingRecords;
-        GrowTo(std::max<int>(kMinRows, static_cast<int>(rows.size()) + 100));
-        for (std::size_t i = 0; i < rows.size(); ++i) SetRow(static_cast<int>(i), rows[i], true);
+        PutRecords(*this, 0, network->fittingRecords, true, kMinRows);
     }
     m_grid->FitToWindow(0, kCols - 1);
     Layout();
@@ -570,24 +576,13 @@ bool CPipesBOMFittings::TransferDataFromWindow()
 
 void CPipesBOMFittings::OnGetFromLibrary()
 {
-    if (m_mode != 0) return;
-    CPipesBOMFittings library(m_doc, this);
-    library.m_mode = 1;
-    if (RunPipeDialog(library) != wxID_OK || library.m_handOver.empty()) return;
-    int row = FirstFreeRow(m_grid, kCols);
-    GrowTo(row + static_cast<int>(library.m_handOver.size()) + 100);
-    for (const FittingBOM& r : library.m_handOver) SetRow(row++, r, false);
-    m_grid->ForceRefresh();
+    if (m_mode == 0) TakeFromLibrary(*this, m_doc);
 }
 
 void CPipesBOMFittings::OnAddSelectedToJob()
 {
     if (m_mode != 1) return;
-    m_handOver.clear();
-    for (int row : SelectedRows()) {
-        FittingBOM r;
-        if (RowRecord(row, r)) m_handOver.push_back(r);
-    }
+    m_handOver = RowRecords<FittingBOM>(*this, SelectedRows());
     if (IsModal())
         EndModal(wxID_OK);
     else
@@ -602,11 +597,7 @@ void CPipesBOMFittings::OnAddSelectedToLibrary()
         platform::CurrentPrompt().Message(pipes::kNoRowsSelected);
         return;
     }
-    m_handOver.clear();
-    for (int row : rows) {
-        FittingBOM r;
-        if (RowRecord(row, r)) m_handOver.push_back(r);
-    }
+    m_handOver = RowRecords<FittingBOM>(*this, rows);
     std::string written, error;
     if (!pipes::AppendFittingLibrary(LibraryFolders(), m_handOver, written, error))
         platform::CurrentPrompt().Message(std::string(pipes::kCantCreateFittingLibrary) + "\n" +

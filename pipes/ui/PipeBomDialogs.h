@@ -99,7 +99,6 @@ private:
     void Snapshot();
     void Restore();
     void OnCancel();
-    void GrowTo(int rows);
 
     CBrantlowDoc& m_doc;
     MyCug* m_grid = nullptr;
@@ -149,8 +148,6 @@ public:
     std::vector<pipes::FittingBOM> m_handOver;
 
 private:
-    void GrowTo(int rows);
-
     CBrantlowDoc& m_doc;
     MyCug* m_grid = nullptr;
     bool m_filled = false;

@@ -38,40 +38,6 @@ using pipes::IsNoValue;
 inline constexpr const char* kLockedPipe = "The pipe is locked: its design stays as it is.";
 inline constexpr const char* kNotANumber = "The distance to raise must be a number.";
 
-// The drawing of the profile: paints, mouse and size go to the view.
-class CPipeProfileWindow : public wxWindow {
-public:
-    CPipeProfileWindow(wxWindow* parent, CKelvaropipeView* view)
-        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
-                   wxFULL_REPAINT_ON_RESIZE | wxNO_BORDER),
-          m_view(view)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetBackgroundColour(*wxWHITE);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            if (m_view) m_view->OnDraw(&dc);
-        });
-        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-            if (m_view) m_view->OnMouseMove(e.GetX(), e.GetY());
-        });
-        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-            e.Skip();
-            if (m_view) m_view->OnLButtonDown(e.GetX(), e.GetY());
-        });
-        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-            e.Skip();
-            if (m_view) m_view->OnLButtonUp(e.GetX(), e.GetY());
-        });
-    }
-    void DetachView() { m_view = nullptr; }
-
-private:
-    CKelvaropipeView* m_view;
-};
-
 wxString Fixed(double v)
 {
     return wxString::Format("%.3f", v);
@@ -88,43 +54,21 @@ wxFont TitleFont()
 
 // ---- frame ------------------------------------------------------------------------------
 
-CPipeFrame::CPipeFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook, view)
+CPipeFrame::CPipeFrame(wxWindow* notebook, wxView* view)
+    : CProfileEditFrame(notebook, view, IDD_BAR)
 {
-    SetSizer(new wxBoxSizer(wxHORIZONTAL));
-    auto* bar = new wxPanel(this, IDD_BAR);
-    m_bar = bar;
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    auto button = [&](int id, const char* text) {
-        column->Add(new wxButton(bar, id, text), 0, wxEXPAND | wxALL, 2);
-    };
-    auto readout = [&](int id, const char* label) {
-        column->Add(new wxStaticText(bar, wxID_ANY, label), 0, wxLEFT | wxTOP, 3);
-        column->Add(new wxTextCtrl(bar, id, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
-                                   wxTE_READONLY),
-                    0, wxEXPAND | wxALL, 2);
-    };
-    button(IDC_ADD, "Add");
-    button(IDC_DELETE, "Delete");
-    button(IDC_MOVE, "Move");
-    m_grip = new wxCheckBox(bar, IDC_GRIP, "Grip");
-    column->Add(m_grip, 0, wxALL, 3);
-    readout(IDC_X, "X");
-    readout(IDC_Y, "Y");
-    readout(IDC_SURFACE, "Surface");
-    readout(IDC_DEPTH, "Depth");
-    readout(IDC_GRADE, "Grade");
-    readout(IDC_DIAMETER, "Diameter");
-    readout(IDC_FLOW, "Flow");
-    readout(IDC_VELOCITY, "Velocity");
-    button(IDC_TABLE, "Table");
-    button(IDC_RAISE, "Raise");
-    bar->SetSizer(column);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(); }, IDC_MOVE);
+    m_grip = new wxCheckBox(GetBar(), IDC_GRIP, "Grip");
+    GetBar()->GetSizer()->Add(m_grip, 0, wxALL, 3);
+    AddReadout(IDC_X, "X");
+    AddReadout(IDC_Y, "Y");
+    AddReadout(IDC_SURFACE, "Surface");
+    AddReadout(IDC_DEPTH, "Depth");
+    AddReadout(IDC_GRADE, "Grade");
+    AddReadout(IDC_DIAMETER, "Diameter");
+    AddReadout(IDC_FLOW, "Flow");
+    AddReadout(IDC_VELOCITY, "Velocity");
+    AddButton(IDC_TABLE, "Table");
+    AddButton(IDC_RAISE, "Raise");
     // Grip repaints the drawing.
     Bind(
         wxEVT_CHECKBOX,
@@ -132,40 +76,6 @@ CPipeFrame::CPipeFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook,
             if (wxWindow* w = GetViewWindow()) w->Refresh();
         },
         IDC_GRIP);
-}
-
-void CPipeFrame::SetMode(bool add, bool del, bool move)
-{
-    m_bAdd = add;
-    m_bDelete = del;
-    m_bMove = move;
-    m_nPicked = -1;
-}
-
-void CPipeFrame::OnAdd()
-{
-    SetMode(true, false, false);
-}
-
-void CPipeFrame::OnDelete()
-{
-    SetMode(false, true, false);
-}
-
-void CPipeFrame::OnMove()
-{
-    SetMode(false, false, true);
-}
-
-void CPipeFrame::SetReadout(int id, const wxString& text)
-{
-    if (auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id))) t->ChangeValue(text);
-}
-
-wxString CPipeFrame::GetReadout(int id) const
-{
-    auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
-    return t ? t->GetValue() : wxString();
 }
 
 bool CPipeFrame::IsGripTicked() const
@@ -208,16 +118,16 @@ bool CKelvaropipeView::OnCreate(wxDocument* doc, long flags)
     kit::IFrameServices* frame = kit::GetFrameServices();
     if (!frame) return false;
     m_page = new CPipeFrame(frame->GetJobNotebookWindow(), this);
-    m_window = new CPipeProfileWindow(m_page, this);
-    m_page->SetViewWindow(m_window);
-    m_page->GetSizer()->Add(m_page->GetBar(), 0, wxEXPAND);
-    m_page->Layout();
-    SetFrame(m_page);
+    drainsui::ProfileMouse mouse;
+    mouse.move = [this](int x, int y) { OnMouseMove(x, y); };
+    mouse.down = [this](int x, int y) { OnLButtonDown(x, y); };
+    mouse.up = [this](int x, int y) { OnLButtonUp(x, y); };
     m_page->Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnTable(); }, CPipeFrame::IDC_TABLE);
     m_page->Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnRaise(); }, CPipeFrame::IDC_RAISE);
-    frame->AddJobWindow(m_page, wxFileName(doc->GetFilename()).GetName() + " - Pipe Profile");
+    m_page->Open(*this, *doc, std::move(mouse), "Pipe Profile");
+    m_window = m_page->GetDrawing();
     Activate(true);
 
     // While the window is open the design shows the pipe it works on in the
@@ -261,11 +171,8 @@ bool CKelvaropipeView::OnClose(bool deleteWindow)
     kit::IFrameServices* frame = kit::GetFrameServices();
     if (frame) frame->OnProfileViewClosed();
     if (m_page) {
-        if (auto* w = dynamic_cast<CPipeProfileWindow*>(m_window)) w->DetachView();
+        m_page->Close(*this, deleteWindow);
         m_window = nullptr;
-        m_page->DetachView();
-        SetFrame(nullptr);
-        if (frame && deleteWindow) frame->RemoveJobWindow(m_page);
         m_page = nullptr;
     }
     return true;
@@ -291,10 +198,7 @@ bool CKelvaropipeView::UpdateScale()
 {
     CPipes* network = GetPipes();
     const CPipe* p = network ? network->GetCurrent() : nullptr;
-    if (!p || !m_window) return false;
-    const wxSize size = m_window->GetClientSize();
-    m_scale.width = size.x;
-    m_scale.height = size.y;
+    if (!p || !m_page || !m_page->FitScale(m_scale)) return false;
     return pipes::PipeProfileRange(*p, m_scale);
 }
 
@@ -368,13 +272,7 @@ void CKelvaropipeView::DrawDesign(wxDC& dc, CPipes& network, const CPipe& p)
         if (!IsNoValue(outlet)) dc.DrawLine(at(c[0] - s, outlet), at(c[0] - s, h[0]));
     }
     for (std::size_t i = 1; i < n; ++i) dc.DrawLine(at(c[i - 1] - s, h[i - 1]), at(c[i] - s, h[i]));
-    if (m_page && m_page->IsGripTicked()) {
-        dc.SetBrush(*wxWHITE_BRUSH);
-        for (std::size_t i = 0; i < n; ++i) {
-            const wxPoint q = at(c[i] - s, h[i]);
-            dc.DrawRectangle(q.x - 5, q.y - 5, 11, 11);
-        }
-    }
+    if (m_page && m_page->IsGripTicked()) drainsui::DrawNodeGrips(dc, m_scale, c, h, s);
 
     // The pipes joining this one, their names upright above the join.
     std::vector<std::string> names;
@@ -437,11 +335,7 @@ void CKelvaropipeView::OnLButtonDown(int x, int y)
 
 void CKelvaropipeView::OnLButtonUp(int, int)
 {
-    if (!m_page) return;
-    if (m_page->m_bMove) Repaint();
-    // One drag per Move.
-    m_page->m_nPicked = -1;
-    m_page->m_bMove = false;
+    if (m_page && m_page->EndDrag()) Repaint();
 }
 
 void CKelvaropipeView::OnTable()

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "drains/DrainProfile.h"
-#include "kit/ui/ChildFrame.h"
+#include "drains/ui/ProfileFrame.h"
 #include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
@@ -31,13 +31,10 @@ struct PipeGradeRequest;
 
 namespace pipesui {
 
-class CPipeFrame : public CChildFrame {
+class CPipeFrame : public drainsui::CProfileEditFrame {
 public:
     enum {
         IDC_GRIP = 1154,
-        IDC_ADD = 1211,
-        IDC_DELETE = 1212,
-        IDC_MOVE = 1213,
         IDC_X = 1214,
         IDC_Y = 1215,
         IDC_SURFACE = 1216,
@@ -52,25 +49,10 @@ public:
     };
     CPipeFrame(wxWindow* notebook, wxView* view);
 
-    // One mode at a time; each drops the picked node.
-    void OnAdd();
-    void OnDelete();
-    void OnMove();
-
-    void SetReadout(int id, const wxString& text);
-    wxString GetReadout(int id) const;
-    wxWindow* GetBar() const { return m_bar; }
     bool IsGripTicked() const;
     void SetGrip(bool ticked);
 
-    bool m_bAdd = false;
-    bool m_bDelete = false;
-    bool m_bMove = false;
-    int m_nPicked = -1;
-
 private:
-    void SetMode(bool add, bool del, bool move);
-    wxWindow* m_bar = nullptr;
     wxCheckBox* m_grip = nullptr;
 };
 

@@ -104,6 +104,9 @@ TEST(PipeProfilePlot, AddDeleteAndMoveNodes)
     drains::ProfileScale s{0, 40, 0, 10, 440, 220};
     // Node 2 is drawn at (220, 119): found within 10 pixels both ways.
     EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 229, 128), 2);
+    // Exactly 10 pixels off both ways still finds it (a drain's grade node
+    // is found only nearer than 10).
+    EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 230, 129), 2);
     EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 231, 119), -1);
     EXPECT_EQ(pipes::FindPipeDesignNode(p, s, 220, 130), -1);
     pipes::MovePipeDesignNode(p, 2, 21, 3);
