@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +25,17 @@
 
 namespace {
 
-constexpr int kPoints = 4000000;
+// BRANTLOW_BENCH_JOB_POINTS makes the job smaller while one works on it; the
+// figures of record are those of the full job.
+int Points()
+{
+    static const int points = [] {
+        const char* text = std::getenv("BRANTLOW_BENCH_JOB_POINTS");
+        const int n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 4000000;
+    }();
+    return points;
+}
 
 const std::string& Folder()
 {
@@ -41,8 +52,8 @@ const std::string& JobFile()
         auto doc = std::make_unique<CBrantlowDoc>();
         if (!CBrantlowDoc::CreateJobFile(p) || !doc->OnOpenDocument(p)) return std::string();
         import::CPointBatch batch(doc->m_points);
-        batch.Reserve(kPoints);
-        benchsupport::MakeSurvey(kPoints, 13, [&](int n, double x, double y) {
+        batch.Reserve(Points());
+        benchsupport::MakeSurvey(Points(), 13, [&](int n, double x, double y) {
             batch.Add("0", n, 400000.0 + x, 6100000.0 + y,
                       static_cast<float>(100.0 + 0.002 * x - 0.001 * y), "GND", "", 0, 1e15f, 1e15f,
                       1e15f, 0);

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
@@ -190,12 +193,78 @@ int ArchiveCopyLimit()
 
 namespace {
 
-std::vector<std::uint8_t> StreamContents(platform::Stream& stream)
+// Compares the streams a piece at a time, so that neither is copied whole.
+bool SameBytes(platform::Stream& a, platform::Stream& b)
 {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-    stream.Seek(0);
-    if (!bytes.empty()) bytes.resize(stream.Read(bytes.data(), bytes.size()));
-    return bytes;
+    if (a.Size() != b.Size()) return false;
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> pa(kPiece), pb(kPiece);
+    a.Seek(0);
+    b.Seek(0);
+    for (;;) {
+        const std::size_t na = a.Read(pa.data(), kPiece);
+        const std::size_t nb = b.Read(pb.data(), kPiece);
+        if (na != nb) return false;
+        if (na == 0) return true;
+        if (std::memcmp(pa.data(), pb.data(), na) != 0) return false;
+    }
+}
+
+// The job's elements with their sizes and stream revisions: the same text
+// means the same contents (a revision names one state of one stream).
+void AppendFingerprint(Storage& storage, std::string& out)
+{
+    for (const auto& element : storage.Enumerate()) {
+        out += element.kind == platform::ElementKind::Storage ? 'D' : 'S';
+        out += element.name;
+        out += '\0';
+        if (element.kind == platform::ElementKind::Stream) {
+            auto stream = storage.OpenStream(element.name);
+            out += std::to_string(element.size) + ':' +
+                   std::to_string(stream ? stream->Revision() : 0) + ';';
+        } else if (auto sub = storage.OpenStorage(element.name)) {
+            AppendFingerprint(*sub, out);
+            out += ')';
+        }
+    }
+}
+
+// The job as it was when its archive's newest copy was last found to hold it
+// (or was made from it), and the archive file as it was then. While neither
+// changed, that copy still holds the job and the archive is not read to tell.
+struct ArchivedJob {
+    std::string fingerprint;
+    struct stat file {};
+};
+std::map<std::string, ArchivedJob>& ArchivedJobs()
+{
+    static std::map<std::string, ArchivedJob> jobs;
+    return jobs;
+}
+
+bool SameFileState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void RememberArchived(const std::string& archivePath, std::string fingerprint)
+{
+    ArchivedJob job;
+    if (::stat(archivePath.c_str(), &job.file) != 0) {
+        ArchivedJobs().erase(archivePath);
+        return;
+    }
+    job.fingerprint = std::move(fingerprint);
+    ArchivedJobs()[archivePath] = std::move(job);
+}
+
+bool StillArchived(const std::string& archivePath, const std::string& fingerprint)
+{
+    const auto it = ArchivedJobs().find(archivePath);
+    struct stat now {};
+    return it != ArchivedJobs().end() && it->second.fingerprint == fingerprint &&
+           ::stat(archivePath.c_str(), &now) == 0 && SameFileState(now, it->second.file);
 }
 
 bool SameText(const std::string& a, const std::string& b)
@@ -218,7 +287,7 @@ bool SameContents(Storage& a, Storage& b)
             if (other->size != element.size) return false;
             auto sa = a.OpenStream(element.name);
             auto sb = b.OpenStream(other->name);
-            if (!sa || !sb || StreamContents(*sa) != StreamContents(*sb)) return false;
+            if (!sa || !sb || !SameBytes(*sa, *sb)) return false;
         } else {
             auto sa = a.OpenStorage(element.name);
             auto sb = b.OpenStorage(other->name);
@@ -248,6 +317,14 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
         // No copy is made of data that did not reach the job file.
         Message(document::jobid::kJobCommit);
         return false;
+    }
+
+    std::string fingerprint;
+    document::AppendFingerprint(*m_pJobStorage, fingerprint);
+    if (onlyWhenChanged && document::StillArchived(archivePath, fingerprint)) {
+        // The newest copy holds the job as it is (a save and the close after it).
+        m_strArchiveLabel.clear();
+        return true;
     }
 
     auto archive = Storage::OpenFile(archivePath);
@@ -287,7 +364,10 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
     });
     if (onlyWhenChanged && !copies.empty()) {
         auto newest = archive->OpenStorage(copies.back());
-        if (newest && document::SameContents(*m_pJobStorage, *newest)) return true;
+        if (newest && document::SameContents(*m_pJobStorage, *newest)) {
+            document::RememberArchived(archivePath, std::move(fingerprint));
+            return true;
+        }
     }
 
     auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
@@ -310,6 +390,7 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
         Message(document::archiveid::kCopyToArchive);
         return false;
     }
+    document::RememberArchived(archivePath, std::move(fingerprint));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "document/BrantlowDoc.h"
+#include "document/FileIdentity.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -28,6 +29,31 @@ using platform::StorageError;
 namespace {
 
 constexpr std::size_t kMaxPathPart = 255;
+
+// While a document opens a job, the file its first open tested stays open
+// (and locked) for the read that follows, so that the job is read from disk
+// once. Whatever the read does not take is released when the open ends.
+struct TestedFile {
+    const CBrantlowDoc* doc = nullptr;
+    std::shared_ptr<Storage> root;
+};
+thread_local TestedFile* g_tested = nullptr;
+
+class KeepTestedFile {
+public:
+    explicit KeepTestedFile(const CBrantlowDoc* doc) : m_previous(g_tested)
+    {
+        m_file.doc = doc;
+        g_tested = &m_file;
+    }
+    ~KeepTestedFile() { g_tested = m_previous; }
+    KeepTestedFile(const KeepTestedFile&) = delete;
+    KeepTestedFile& operator=(const KeepTestedFile&) = delete;
+
+private:
+    TestedFile m_file;
+    TestedFile* m_previous;
+};
 
 std::string LowerText(std::string text)
 {
@@ -163,6 +189,7 @@ bool CBrantlowDoc::OnOpenDocument(const std::string& path)
     m_strDrive = drive;
     m_strDirectory = folder;
     m_strJobName = name;
+    KeepTestedFile keep(this);
     if (!OpenOrCreateJobFile(path)) return false;
     SetJobPath(path);
     m_bModified = false;
@@ -173,7 +200,11 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
 {
     {
         auto opened = Storage::OpenFile(path);
-        if (opened) return true;  // released at the end of this block
+        if (opened) {
+            // Released at the end of this block, or kept for the read.
+            if (g_tested && g_tested->doc == this) g_tested->root = std::move(opened.handle);
+            return true;
+        }
         if (opened.error != StorageError::NotFound) {
             // Only a missing file is created: a file that cannot be opened
             // for another reason is left exactly as it is.
@@ -269,7 +300,16 @@ bool CBrantlowDoc::LoadJob()
 
 bool CBrantlowDoc::OpenJobStorage()
 {
-    auto opened = Storage::OpenFile(m_strPathName);
+    platform::Opened<Storage> opened;
+    if (g_tested && g_tested->doc == this && g_tested->root) {
+        // The file tested a moment ago, locked since: read already.
+        std::shared_ptr<Storage> tested = std::move(g_tested->root);
+        using document::fileid::IdOf;
+        if (tested->IsValid() &&
+            document::fileid::SameFile(IdOf(tested->FilePath()), IdOf(m_strPathName)))
+            opened.handle = std::move(tested);
+    }
+    if (!opened) opened = Storage::OpenFile(m_strPathName);
     if (!opened && opened.error == StorageError::NotFound)
         opened = Storage::CreateFile(m_strPathName);
     if (!opened) {

@@ -77,6 +77,18 @@ bool MakeBackup(const std::string& job, const std::string& save)
     return ok;
 }
 
+// The temporary copy of the job, made new: whatever it held is replaced by
+// the copy of the job, so it is not read first. A temporary that is there but
+// cannot be replaced fails as opening it would (access denied, in use);
+// existed tells that case from one that could not be made.
+platform::Opened<Storage> MakeTemporary(const std::string& path, bool& existed)
+{
+    struct stat st;
+    existed = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::RemoveStaleCommitTemporaries(path);
+    return Storage::CreateFile(path);
+}
+
 }  // namespace
 
 void CBrantlowDoc::SetRenameFunctionForTesting(RenameFunction rename)
@@ -169,9 +181,10 @@ bool CBrantlowDoc::SaveToOwnPath()
     m_bPointsDamaged = false;  // the user agreed: the job is what it has now
 
     const std::string tempPath = m_strPathName + "temp";
-    auto temp = Storage::OpenFile(tempPath);
+    bool existed = false;
+    auto temp = MakeTemporary(tempPath, existed);
     if (!temp) {
-        switch (platform::FailureClassOf(temp.error)) {
+        switch (existed ? platform::FailureClassOf(temp.error) : FailureClass::Other) {
         case FailureClass::AccessDenied:
             Message(document::kTempAccessDenied);
             return true;
@@ -181,11 +194,8 @@ bool CBrantlowDoc::SaveToOwnPath()
         default:
             break;
         }
-        temp = Storage::CreateFile(tempPath);
-        if (!temp) {
-            Message(core::Format(document::kCannotCreateTemp, m_strPathName));
-            return false;
-        }
+        Message(core::Format(document::kCannotCreateTemp, m_strPathName));
+        return false;
     }
     if (!CopyJobInto(*temp)) {
         Message(document::jobid::kCopyToTemp);
@@ -289,9 +299,10 @@ void CBrantlowDoc::OnCloseDocument()
 
     const std::string tempPath = m_strPathName + "temp";
     {
-        auto temp = Storage::OpenFile(tempPath);
+        bool existed = false;
+        auto temp = MakeTemporary(tempPath, existed);
         if (!temp) {
-            switch (platform::FailureClassOf(temp.error)) {
+            switch (existed ? platform::FailureClassOf(temp.error) : FailureClass::Other) {
             case FailureClass::AccessDenied:
                 Message(document::kTempAccessDenied);
                 ReleaseStorages();
@@ -303,12 +314,9 @@ void CBrantlowDoc::OnCloseDocument()
             default:
                 break;
             }
-            temp = Storage::CreateFile(tempPath);
-            if (!temp) {
-                Message(core::Format(document::kCannotCreateTemp, tempPath));
-                ReleaseStorages();
-                return;
-            }
+            Message(core::Format(document::kCannotCreateTemp, tempPath));
+            ReleaseStorages();
+            return;
         }
         if (!CopyJobInto(*temp)) {
             Message(document::jobid::kCopyToTemp);

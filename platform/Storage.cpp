@@ -42,10 +42,19 @@ uint64_t NextRevision()
     return g_nextRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
+// A stream's bytes. Copies of a stream (CopyTo, the archive's and the
+// temporary's copies of the job) share one buffer until one of them changes:
+// the changed stream then takes a copy of its own. id names one state of one
+// buffer, as a revision does, and is the same in every stream that shares it.
+struct Bytes {
+    std::vector<uint8_t> bytes;
+    uint64_t id = NextRevision();
+};
+
 struct Node {
     std::string name;
     ElementKind kind = ElementKind::Stream;
-    std::vector<uint8_t> data;                    // a stream's bytes
+    std::shared_ptr<Bytes> data;                  // a stream's bytes; null when empty
     std::vector<std::shared_ptr<Node>> children;  // a storage's elements
     std::array<uint8_t, 16> clsid{};
     bool detached = false;               // removed from the tree: handles to it are dead
@@ -59,12 +68,43 @@ struct Root {
     std::shared_ptr<Node> tree;
     uint64_t generation = 1;  // bumped by Revert
     bool released = false;
+    // The tree's layout and buffers at its last commit, when this process
+    // wrote the file (see TreeShape); empty when the file came from elsewhere.
+    std::string committedShape;
 };
+
+const std::vector<uint8_t>& BytesOf(const Node& node)
+{
+    static const std::vector<uint8_t> none;
+    return node.data ? node.data->bytes : none;
+}
+
+uint64_t SizeOf(const Node& node)
+{
+    return node.data ? node.data->bytes.size() : 0;
+}
+
+// The node's bytes, ready to be changed: a buffer another stream shares is
+// copied first. The buffer takes a new id.
+std::vector<uint8_t>& OwnBytes(Node& node)
+{
+    if (!node.data)
+        node.data = std::make_shared<Bytes>();
+    else if (node.data.use_count() > 1)
+        node.data = std::make_shared<Bytes>(Bytes{node.data->bytes});
+    else
+        node.data->id = NextRevision();
+    return node.data->bytes;
+}
 
 }  // namespace platform::detail
 
+using platform::detail::Bytes;
+using platform::detail::BytesOf;
 using platform::detail::Node;
+using platform::detail::OwnBytes;
 using platform::detail::Root;
+using platform::detail::SizeOf;
 
 namespace {
 
@@ -220,7 +260,7 @@ std::shared_ptr<Node> DeepCopy(const Node& src)
     auto n = std::make_shared<Node>();
     n->name = src.name;
     n->kind = src.kind;
-    n->data = src.data;
+    n->data = src.data;  // shared until either side changes
     n->clsid = src.clsid;
     n->children.reserve(src.children.size());
     for (const auto& c : src.children) n->children.push_back(DeepCopy(*c));
@@ -285,12 +325,21 @@ StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t& budget, int dept
             gsf_off_t size = gsf_input_size(child.get());
             if (size < 0 || static_cast<uint64_t>(size) > budget) return StorageError::Damaged;
             budget -= static_cast<uint64_t>(size);
-            node->data.resize(static_cast<size_t>(size));
+            if (size == 0) {
+                into.children.push_back(std::move(node));
+                continue;
+            }
+            node->data = std::make_shared<Bytes>();
+            // Read a piece at a time and appended: the stream's memory is
+            // written once, not cleared first and then read over.
+            auto& bytes = node->data->bytes;
+            bytes.reserve(static_cast<size_t>(size));
+            std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(kChunk, size)));
             uint64_t done = 0;
             while (done < static_cast<uint64_t>(size)) {
                 size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
-                if (!gsf_input_read(child.get(), part, node->data.data() + done))
-                    return StorageError::Damaged;
+                if (!gsf_input_read(child.get(), part, piece.data())) return StorageError::Damaged;
+                bytes.insert(bytes.end(), piece.data(), piece.data() + part);
                 done += part;
             }
         }
@@ -517,10 +566,11 @@ bool WriteChildren(GsfOutfile* dir, const Node& node)
                 gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out.get()), c->clsid.data());
             ok = WriteChildren(GSF_OUTFILE(out.get()), *c);
         } else {
+            const auto& bytes = BytesOf(*c);
             size_t done = 0;
-            while (ok && done < c->data.size()) {
-                size_t part = std::min(kChunk, c->data.size() - done);
-                ok = gsf_output_write(out.get(), part, c->data.data() + done);
+            while (ok && done < bytes.size()) {
+                size_t part = std::min(kChunk, bytes.size() - done);
+                ok = gsf_output_write(out.get(), part, bytes.data() + done);
                 done += part;
             }
         }
@@ -534,8 +584,8 @@ void ScanSizes(const Node& node, uint64_t& total, uint64_t& largest)
 {
     for (const auto& c : node.children) {
         if (c->kind == ElementKind::Stream) {
-            total += c->data.size();
-            largest = std::max<uint64_t>(largest, c->data.size());
+            total += SizeOf(*c);
+            largest = std::max<uint64_t>(largest, SizeOf(*c));
         } else {
             ScanSizes(*c, total, largest);
         }
@@ -603,9 +653,120 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// Writes the tree to a new file beside path and renames it over path. On
-// success fdOut is the new file, open and locked; on failure path is untouched.
-StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, int& fdOut)
+// ---- files this process wrote ---------------------------------------------------
+
+// The writer lays a tree out by nothing but its shape: the order, kinds and
+// names of its elements, the storages' class ids and the streams' buffers. Two
+// trees of one shape make the same file, byte for byte, so a tree shaped like
+// one already committed (a copy of the job in its temporary) is committed by
+// copying that file, and one still shaped as at its own last commit is on
+// disk already.
+void AppendShape(const Node& node, std::string& out)
+{
+    auto put = [&](uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    out += node.kind == ElementKind::Storage ? 'D' : 'S';
+    put(node.name.size());
+    out += node.name;
+    if (node.kind == ElementKind::Stream) {
+        put(SizeOf(node));
+        put(SizeOf(node) ? node.data->id : 0);
+        return;
+    }
+    out.append(reinterpret_cast<const char*>(node.clsid.data()), node.clsid.size());
+    put(node.children.size());
+    for (const auto& c : node.children) AppendShape(*c, out);
+}
+
+std::string TreeShape(const Node& tree)
+{
+    std::string shape;
+    AppendShape(tree, shape);
+    return shape;
+}
+
+// Every open root, for the files they committed. The lock guards each root's
+// fd and committedShape against a commit of another root in another thread.
+std::mutex g_rootsMutex;
+std::vector<std::weak_ptr<Root>> g_roots;
+
+void RegisterRoot(const std::shared_ptr<Root>& root)
+{
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    g_roots.erase(std::remove_if(g_roots.begin(), g_roots.end(),
+                                 [](const std::weak_ptr<Root>& r) { return r.expired(); }),
+                  g_roots.end());
+    g_roots.push_back(root);
+}
+
+// A second descriptor of a committed file made from a tree of this shape, or -1.
+int CommittedFileOfShape(const std::string& shape)
+{
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    for (const auto& weak : g_roots) {
+        auto root = weak.lock();
+        if (!root || root->released || root->fd < 0 || root->committedShape != shape) continue;
+        int fd = fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+// Copies the whole file behind from into to (both at offset 0), in the
+// kernel where it can.
+StorageError CopyFileBytes(int from, int to)
+{
+    struct stat st;
+    if (fstat(from, &st) != 0) return FromErrno(errno);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t done = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (done < size) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk * 64, size - done));
+        if (CommitFaultHook hook = g_faultHook.load();
+            hook && hook(CommitStage::Writing, done + part))
+            return StorageError::WriteFault;
+        ssize_t n = -1;
+        if (kernel) {
+            off64_t in = static_cast<off64_t>(done), out = static_cast<off64_t>(done);
+            n = copy_file_range(from, &in, to, &out, part, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EBADF)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kChunk);
+            n = pread(from, buffer.data(), std::min(part, buffer.size()), static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            for (ssize_t w = 0; n > 0 && w < n;) {
+                ssize_t k = pwrite(to, buffer.data() + w, static_cast<size_t>(n - w),
+                                   static_cast<off_t>(done + static_cast<uint64_t>(w)));
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) {
+                    n = -1;
+                    break;
+                }
+                w += k;
+            }
+        }
+        if (n < 0) {
+            StorageError e = FromErrno(errno);
+            return e == StorageError::Other ? StorageError::WriteFault : e;
+        }
+        if (n == 0) return StorageError::WriteFault;  // the file is shorter than it said
+        done += static_cast<uint64_t>(n);
+    }
+    return StorageError::None;
+}
+
+// Writes the tree to a new file beside path and renames it over path: the
+// tree's own encoding, or where sourceFd is given the bytes of that file (a
+// committed file of the same shape). On success fdOut is the new file, open
+// and locked; on failure path is untouched.
+StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, int& fdOut,
+                        int sourceFd = -1)
 {
     const std::string dir = DirOf(path);
     mode_t mode = 0666 & ~CurrentUmask();
@@ -647,7 +808,7 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
     };
     StorageError e;
     try {
-        e = WriteTree(fd, tree);
+        e = sourceFd >= 0 ? CopyFileBytes(sourceFd, fd) : WriteTree(fd, tree);
     } catch (const std::bad_alloc&) {
         e = StorageError::InsufficientMemory;
     }
@@ -708,9 +869,13 @@ namespace {
 void ReleaseRoot(Root& root)
 {
     if (root.released) return;
-    root.released = true;
-    if (root.fd >= 0) close(root.fd);  // drops the lock
-    root.fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_rootsMutex);
+        root.released = true;
+        if (root.fd >= 0) close(root.fd);  // drops the lock
+        root.fd = -1;
+        root.committedShape.clear();
+    }
     if (root.tree) DetachTree(*root.tree);
     root.tree.reset();
 }
@@ -807,7 +972,7 @@ bool Stream::IsValid() const
 size_t Stream::Read(void* buffer, size_t count)
 {
     if (Check(false) != StorageError::None || count == 0) return 0;
-    const auto& data = m_node->data;
+    const auto& data = BytesOf(*m_node);
     if (m_position >= data.size()) return 0;
     size_t n = static_cast<size_t>(std::min<uint64_t>(count, data.size() - m_position));
     std::memcpy(buffer, data.data() + m_position, n);
@@ -820,11 +985,20 @@ StorageError Stream::Write(const void* buffer, size_t count)
     if (StorageError e = Check(true); e != StorageError::None) return e;
     if (count == 0) return StorageError::None;
     if (!buffer) return StorageError::InvalidParameter;
-    auto& data = m_node->data;
-    if (m_position > SIZE_MAX - count || m_position + count > data.max_size())
+    const auto& current = BytesOf(*m_node);
+    if (m_position > SIZE_MAX - count || m_position + count > current.max_size())
         return StorageError::TooLarge;
     size_t end = static_cast<size_t>(m_position) + count;
+    // Bytes written over the same bytes change nothing (a writer that puts
+    // back what a stream holds keeps it shared with its copies).
+    if (end <= current.size() && std::memcmp(current.data() + m_position, buffer, count) == 0) {
+        m_position = end;
+        return StorageError::None;
+    }
+    std::vector<uint8_t>* own = nullptr;
     try {
+        own = &OwnBytes(*m_node);
+        auto& data = *own;
         if (end > data.size()) {
             if (end > data.capacity())
                 data.reserve(std::max(end, data.capacity() + data.capacity() / 2));
@@ -835,7 +1009,7 @@ StorageError Stream::Write(const void* buffer, size_t count)
     } catch (const std::length_error&) {
         return StorageError::TooLarge;
     }
-    std::memcpy(data.data() + m_position, buffer, count);
+    std::memcpy(own->data() + m_position, buffer, count);
     m_position = end;
     m_node->revision = platform::detail::NextRevision();
     return StorageError::None;
@@ -846,7 +1020,7 @@ StorageError Stream::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPositi
     if (StorageError e = Check(false); e != StorageError::None) return e;
     uint64_t base = origin == SeekOrigin::Begin     ? 0
                     : origin == SeekOrigin::Current ? m_position
-                                                    : m_node->data.size();
+                                                    : SizeOf(*m_node);
     if (base > static_cast<uint64_t>(INT64_MAX)) return StorageError::InvalidFunction;
     int64_t b = static_cast<int64_t>(base);
     if ((offset > 0 && b > INT64_MAX - offset) || b + offset < 0)
@@ -863,7 +1037,7 @@ uint64_t Stream::Tell() const
 
 uint64_t Stream::Size() const
 {
-    return IsValid() ? m_node->data.size() : 0;
+    return IsValid() ? SizeOf(*m_node) : 0;
 }
 
 uint64_t Stream::Revision() const
@@ -874,9 +1048,10 @@ uint64_t Stream::Revision() const
 StorageError Stream::SetSize(uint64_t size)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    if (size > m_node->data.max_size()) return StorageError::TooLarge;
+    if (size > BytesOf(*m_node).max_size()) return StorageError::TooLarge;
+    if (size == SizeOf(*m_node)) return StorageError::None;
     try {
-        m_node->data.resize(static_cast<size_t>(size));
+        OwnBytes(*m_node).resize(static_cast<size_t>(size));
         m_node->revision = platform::detail::NextRevision();
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
@@ -889,9 +1064,14 @@ StorageError Stream::SetSize(uint64_t size)
 StorageError Stream::Assign(std::vector<uint8_t>&& bytes)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    std::vector<uint8_t> taken;
-    taken.swap(bytes);
-    m_node->data.swap(taken);
+    std::shared_ptr<Bytes> taken;
+    try {
+        taken = std::make_shared<Bytes>();
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    }
+    taken->bytes.swap(bytes);
+    m_node->data = std::move(taken);
     m_node->revision = platform::detail::NextRevision();
     return StorageError::None;
 }
@@ -899,9 +1079,13 @@ StorageError Stream::Assign(std::vector<uint8_t>&& bytes)
 StorageError Stream::Reserve(uint64_t size)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    if (size > m_node->data.max_size()) return StorageError::TooLarge;
+    if (size > BytesOf(*m_node).max_size()) return StorageError::TooLarge;
+    // Room in a buffer other streams share would be room in their copy too;
+    // the first change takes a copy of its own anyway.
+    if (m_node->data && m_node->data.use_count() > 1) return StorageError::None;
     try {
-        m_node->data.reserve(static_cast<size_t>(size));
+        if (!m_node->data) m_node->data = std::make_shared<Bytes>();
+        m_node->data->bytes.reserve(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     } catch (const std::length_error&) {
@@ -984,6 +1168,7 @@ Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
     auto node = root->tree;
     uint64_t gen = root->generation;
     result.handle.reset(new Storage(root, node, gen, true));
+    RegisterRoot(root);
     return result;
 }
 
@@ -1027,9 +1212,11 @@ Opened<Storage> Storage::CreateFile(const std::string& path)
     }
     if (root->fd >= 0) close(root->fd);
     root->fd = newFd;
+    root->committedShape = TreeShape(*root->tree);
     auto node = root->tree;
     uint64_t gen = root->generation;
     result.handle.reset(new Storage(root, node, gen, true));
+    RegisterRoot(root);
     return result;
 }
 
@@ -1068,7 +1255,7 @@ StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, E
                     made->children.clear();
                     made->clsid = {};
                 } else {
-                    std::vector<uint8_t>().swap(made->data);
+                    made->data.reset();
                     made->revision = platform::detail::NextRevision();
                 }
                 return StorageError::None;
@@ -1147,7 +1334,7 @@ std::vector<ElementInfo> Storage::Enumerate() const
     if (Check(false) != StorageError::None) return list;
     list.reserve(m_node->children.size());
     for (const auto& c : m_node->children)
-        list.push_back({c->name, c->kind, c->kind == ElementKind::Stream ? c->data.size() : 0});
+        list.push_back({c->name, c->kind, c->kind == ElementKind::Stream ? SizeOf(*c) : 0});
     std::stable_sort(list.begin(), list.end(), [](const ElementInfo& a, const ElementInfo& b) {
         size_t la = Utf16Units(a.name), lb = Utf16Units(b.name);
         if (la != lb) return la < lb;
@@ -1205,11 +1392,27 @@ StorageError Storage::Commit()
     if (StorageError e = Check(false); e != StorageError::None) return e;
     if (!m_isRoot) return StorageError::None;
     if (m_root->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
+    std::string shape;
+    try {
+        shape = TreeShape(*m_root->tree);
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    }
+    {
+        // Nothing changed since this root's last commit: the file holds it.
+        std::lock_guard<std::mutex> lock(g_rootsMutex);
+        if (!m_root->committedShape.empty() && m_root->committedShape == shape)
+            return StorageError::None;
+    }
+    const int source = CommittedFileOfShape(shape);
     int newFd = -1;
-    StorageError e = CommitTree(m_root->path, m_root->fd, *m_root->tree, newFd);
+    StorageError e = CommitTree(m_root->path, m_root->fd, *m_root->tree, newFd, source);
+    if (source >= 0) close(source);
     if (e != StorageError::None) return e;
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
     if (m_root->fd >= 0) close(m_root->fd);
     m_root->fd = newFd;
+    m_root->committedShape = std::move(shape);
     return StorageError::None;
 }
 

@@ -185,6 +185,39 @@ TEST_F(JobArchiveTest, TwoSavesGiveTwoSavingCopies)
     }
 }
 
+TEST_F(JobArchiveTest, ASaveOfTheJobAsItsNewestCopyAddsNone)
+{
+    auto doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    AddPoint(*doc, 1);
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());  // nothing changed since the first
+    EXPECT_EQ(CopiesOnDisk(), (std::vector<std::string>{"20240102030406Saving"}));
+
+    // The newest copy deleted behind the job's back: the next save makes one
+    // again, although the job did not change.
+    {
+        auto archive = Storage::OpenFile(m_archive);
+        ASSERT_TRUE(archive);
+        ASSERT_EQ(archive->DestroyElement("20240102030406Saving"), platform::StorageError::None);
+        ASSERT_EQ(archive->Commit(), platform::StorageError::None);
+    }
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(CopiesOnDisk(), (std::vector<std::string>{"20240102030408Saving"}));
+    // And a change makes one more.
+    AddPoint(*doc, 2);
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(CopiesOnDisk(),
+              (std::vector<std::string>{"20240102030408Saving", "20240102030409Saving"}));
+    doc.reset();  // the close after a save adds none
+    EXPECT_EQ(CopiesOnDisk(),
+              (std::vector<std::string>{"20240102030408Saving", "20240102030409Saving"}));
+}
+
 TEST_F(JobArchiveTest, CopyInTheSameSecondFailsAndTheFirstStays)
 {
     auto doc = Open(m_job);

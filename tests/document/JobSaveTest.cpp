@@ -83,6 +83,30 @@ TEST_F(JobSaveTest, PlainSaveCommitsAndLeavesTheTemporaryCopy)
     EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
+TEST_F(JobSaveTest, TheTemporaryHoldsTheJobFileByteForByte)
+{
+    // The temporary is the job's copy: the same file, save after save, and
+    // the job file becomes it at the close.
+    auto doc = OpenWithPoints(m_job, 40);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnFileSave());
+    const Bytes first = jobtest::ReadFileBytes(m_job);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job + "temp"), first);
+    // A save with nothing changed leaves both as they were.
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), first);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job + "temp"), first);
+    doc->AddPoint("0", 41, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+    ASSERT_TRUE(doc->OnFileSave());
+    const Bytes second = jobtest::ReadFileBytes(m_job);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job + "temp"), second);
+    EXPECT_EQ(PointsOnDisk(m_job), 41u);
+    doc.reset();
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), second);
+    EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
+}
+
 TEST_F(JobSaveTest, TemporaryCopyHoldsOnlyWhatTheJobHas)
 {
     auto doc = OpenWithPoints(m_job, 1);

@@ -355,6 +355,32 @@ TEST_F(StorageTest, InterruptedCommitLeavesOldFileUnchanged)
         // The changes are still in memory; they are dropped here by releasing.
         EXPECT_EQ(root->OpenStream("database")->Size(), 3000000u);
     }
+    // A copy of a committed job, committed from the job's file, fails the
+    // same way and leaves the file it would replace as it was.
+    {
+        const std::string temp = m_job + "temp";
+        auto job = Storage::OpenFile(m_job);
+        ASSERT_TRUE(job);
+        PutStream(*job, "database", Pattern(3000000, 8));
+        ASSERT_EQ(job->Commit(), StorageError::None);
+        auto copy = Storage::CreateFile(temp);
+        ASSERT_TRUE(copy);
+        const Bytes empty = ReadFileBytes(temp);
+        ASSERT_EQ(job->CopyTo(*copy), StorageError::None);
+        g_failStage = CommitStage::Writing;
+        g_failAt = 40000;
+        SetCommitFaultHookForTesting(FailHook);
+        EXPECT_EQ(FailureClassOf(copy->Commit()), FailureClass::Other);
+        SetCommitFaultHookForTesting(nullptr);
+        EXPECT_EQ(ReadFileBytes(temp), empty);
+        ASSERT_EQ(copy->Commit(), StorageError::None);
+        EXPECT_EQ(ReadFileBytes(temp), ReadFileBytes(m_job));
+        // Back to the sample job for what follows.
+        PutStream(*job, "database", Pattern(123 * 500, 1));
+        ASSERT_EQ(job->Commit(), StorageError::None);
+        copy.handle.reset();
+        fs::remove(temp);
+    }
     auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetStream(*again, "database"), Pattern(123 * 500, 1));
@@ -745,6 +771,124 @@ TEST_F(StorageTest, CopyToCopiesWholeTreeIntoAnotherFile)
     EXPECT_EQ(GetStream(*surface, "model9"), (Bytes{9}));
     EXPECT_EQ(GetStream(*surface, "model1"), Pattern(10000, 4));
     EXPECT_EQ(db->Size(), 123u * 500);  // open handles see the restored bytes
+}
+
+TEST_F(StorageTest, CopiesStayIndependentWhicheverSideChanges)
+{
+    // A copy shares the bytes of what it copied until one side changes: each
+    // change reaches that side alone.
+    const Bytes original = Pattern(123 * 500, 1);
+    Bytes overwritten = original;
+    std::copy_n("xyz", 3, overwritten.begin() + 5);
+    Bytes appended = original;
+    appended.push_back('!');
+    struct Case {
+        const char* name;
+        bool changeTheCopy;
+        std::function<void(Stream&)> change;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"OverwriteInTheJob", false, [](Stream& s) { s.Seek(5), s.Write("xyz", 3); }, overwritten},
+        {"OverwriteInTheCopy", true, [](Stream& s) { s.Seek(5), s.Write("xyz", 3); }, overwritten},
+        {"AppendInTheCopy", true, [](Stream& s) { s.Seek(0, SeekOrigin::End), s.Write("!", 1); },
+         appended},
+        {"CutInTheJob", false, [](Stream& s) { s.SetSize(10); },
+         Bytes(original.begin(), original.begin() + 10)},
+        {"AssignInTheCopy", true,
+         [](Stream& s) {
+             s.Assign({1, 2, 3});
+         },
+         Bytes{1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = Storage::CreateFile(m_job);
+        ASSERT_TRUE(job);
+        PutStream(*job, "database", original);
+        auto archive = Storage::CreateFile(m_dir + "/job.qrvdat_archive");
+        ASSERT_TRUE(archive);
+        auto copy = archive->CreateStorage("20240102030405Saving");
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(job->CopyTo(*copy), StorageError::None);
+        Storage& changed = c.changeTheCopy ? *copy : *job;
+        Storage& other = c.changeTheCopy ? *job : *copy;
+        auto stream = changed.OpenStream("database");
+        ASSERT_TRUE(stream);
+        c.change(*stream);
+        EXPECT_EQ(GetStream(changed, "database"), c.expected);
+        EXPECT_EQ(GetStream(other, "database"), original);
+    }
+}
+
+TEST_F(StorageTest, WritingBackTheBytesAStreamHoldsChangesNothing)
+{
+    auto root = Storage::CreateFile(m_job);
+    ASSERT_TRUE(root);
+    const Bytes bytes = Pattern(5000, 2);
+    PutStream(*root, "database", bytes);
+    auto stream = root->OpenStream("database");
+    const auto revision = stream->Revision();
+    ASSERT_EQ(stream->Write(bytes.data(), bytes.size()), StorageError::None);
+    EXPECT_EQ(stream->Revision(), revision);
+    EXPECT_EQ(stream->Tell(), bytes.size());
+    ASSERT_EQ(stream->SetSize(bytes.size()), StorageError::None);
+    EXPECT_EQ(stream->Revision(), revision);
+    // One byte different is a change.
+    ASSERT_EQ(stream->Seek(100), StorageError::None);
+    const uint8_t other = static_cast<uint8_t>(bytes[100] + 1);
+    ASSERT_EQ(stream->Write(&other, 1), StorageError::None);
+    EXPECT_NE(stream->Revision(), revision);
+    EXPECT_EQ(GetStream(*root, "database")[100], other);
+}
+
+TEST_F(StorageTest, ACopyOfACommittedJobIsCommittedAsTheSameBytes)
+{
+    // The temporary copy of a job is committed from the job's file; it must
+    // be the file the tree itself encodes to, and later changes to either
+    // side must reach that side's file.
+    const std::string temp = m_job + "temp";
+    const std::string rebuilt = m_dir + "/rebuilt.qrvdat";
+    auto job = Storage::CreateFile(m_job);
+    ASSERT_TRUE(job);
+    BuildSampleTree(*job);
+    ASSERT_EQ(job->Commit(), StorageError::None);
+    {
+        auto copy = Storage::CreateFile(temp);
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(job->CopyTo(*copy), StorageError::None);
+        ASSERT_EQ(copy->Commit(), StorageError::None);
+        // The same tree built from fresh bytes is encoded, not copied.
+        auto fresh = Storage::CreateFile(rebuilt);
+        ASSERT_TRUE(fresh);
+        BuildSampleTree(*fresh);
+        ASSERT_EQ(fresh->Commit(), StorageError::None);
+    }
+    const Bytes jobBytes = ReadFileBytes(m_job);
+    EXPECT_EQ(ReadFileBytes(temp), jobBytes);
+    EXPECT_EQ(ReadFileBytes(rebuilt), jobBytes);
+
+    // A change after the copy: the copy's file holds it, the job's does not.
+    {
+        auto copy = Storage::OpenFile(temp);
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(job->CopyTo(*copy), StorageError::None);
+        PutStream(*copy, "version", {5, 0, 0, 0});
+        ASSERT_EQ(copy->Commit(), StorageError::None);
+    }
+    EXPECT_EQ(ReadFileBytes(m_job), jobBytes);
+    auto again = Storage::OpenFile(temp);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(GetStream(*again, "version"), (Bytes{5, 0, 0, 0}));
+    EXPECT_EQ(GetStream(*again, "database"), Pattern(123 * 500, 1));
+
+    // A change in the job after its commit reaches its file at the next one.
+    PutStream(*job, "database", {3});
+    ASSERT_EQ(job->Commit(), StorageError::None);
+    job.handle.reset();
+    auto reopened = Storage::OpenFile(m_job);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(GetStream(*reopened, "database"), (Bytes{3}));
 }
 
 TEST_F(StorageTest, CopyToInsideItselfTerminates)
