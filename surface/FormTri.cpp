@@ -1,5 +1,7 @@
 #include "surface/FormTri.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -457,6 +459,10 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     m_edgeCacheValid = false;
     m_view = nullptr;
 
+    // The working arrays just let go of lie amid the heap, where nothing
+    // formed from here on takes their room: their pages go back before the
+    // stream's bytes are gathered.
+    malloc_trim(0);
     progress.SetText("write triangles to data");
     // With one reading of the points and nothing done to the triangles since,
     // every corner's index is the record it was read from.
