@@ -1,8 +1,11 @@
 #include "surface/FormTri.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/AttributeTable.h"
@@ -19,6 +22,107 @@ namespace {
 // surfaces and a wide one for triangulating lists.
 constexpr double kFormSuper[6] = {-0.51, -0.01, 0.5, 2.0, 1.51, -0.01};
 constexpr double kListSuper[6] = {-100.51, -100.01, 10.5, 120.0, 110.51, -100.01};
+
+// The model a forming run replaces, kept to be put back should the run fail
+// or be cancelled. While it waits it lets go of the corner positions (and
+// their memory) where every one is, bit for bit, that of the record at the
+// corner's cached index, as forming leaves them: they are read back from the
+// records when it is put back, which nothing changes meanwhile.
+class HeldModel : public Basetri {
+public:
+    explicit HeldModel(Basetri& model)
+    {
+        SetPointDatabase(model.GetPointDatabase());
+        SwapTriangles(model);
+        if (!PositionsAreRecords()) return;
+        for (int k = 0; k < 3; ++k) {
+            m_released[k] = m_x[k].size();
+            m_released[k + 3] = m_y[k].size();
+            std::vector<double>().swap(m_x[k]);
+            std::vector<double>().swap(m_y[k]);
+        }
+        m_positionsReleased = true;
+    }
+
+    // Puts the model back into `model`.
+    void Restore(Basetri& model)
+    {
+        if (m_positionsReleased) {
+            std::vector<double> rx, ry;
+            GatherRecordPositions(rx, ry);
+            for (int k = 0; k < 3; ++k) {
+                Fill(m_x[k], m_released[k], m_i[k], rx);
+                Fill(m_y[k], m_released[k + 3], m_i[k], ry);
+            }
+            m_positionsReleased = false;
+        }
+        model.SwapTriangles(*this);
+    }
+
+    // Lets go of the model for good.
+    void Drop()
+    {
+        Basetri gone;
+        gone.SwapTriangles(*this);
+        m_positionsReleased = false;
+    }
+
+private:
+    void GatherRecordPositions(std::vector<double>& x, std::vector<double>& y) const
+    {
+        const std::size_t count = static_cast<std::size_t>(std::max(0, m_pPoints->GetCount()));
+        x.reserve(count);
+        y.reserve(count);
+        m_pPoints->VisitRecords([&](std::int32_t, const std::uint8_t* record) {
+            double v;
+            std::memcpy(&v, record + PointRecord::kXOffset, sizeof v);
+            x.push_back(v);
+            std::memcpy(&v, record + PointRecord::kYOffset, sizeof v);
+            y.push_back(v);
+        });
+    }
+
+    bool PositionsAreRecords() const
+    {
+        if (!m_pPoints) return false;
+        std::size_t held = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (m_x[k].size() != m_y[k].size() || m_x[k].size() > m_i[k].size()) return false;
+            held += m_x[k].size();
+        }
+        if (held == 0) return false;
+        std::vector<double> rx, ry;
+        GatherRecordPositions(rx, ry);
+        for (int k = 0; k < 3; ++k) {
+            const std::int32_t* index = m_i[k].data();
+            const double* x = m_x[k].data();
+            const double* y = m_y[k].data();
+            for (std::size_t s = 0; s < m_x[k].size(); ++s) {
+                const std::int32_t r = index[s];
+                if (r < 0 || static_cast<std::size_t>(r) >= rx.size()) return false;
+                const std::size_t at = static_cast<std::size_t>(r);
+                if (std::memcmp(&x[s], &rx[at], sizeof(double)) != 0 ||
+                    std::memcmp(&y[s], &ry[at], sizeof(double)) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void Fill(std::vector<double>& to, std::size_t length, const std::vector<std::int32_t>& index,
+              const std::vector<double>& from) const
+    {
+        to.clear();
+        to.reserve(std::max(length, static_cast<std::size_t>(m_count)));
+        for (std::size_t s = 0; s < length; ++s) {
+            const std::size_t r = static_cast<std::size_t>(index[s]);
+            to.push_back(r < from.size() ? from[r] : 0.0);
+        }
+    }
+
+    bool m_positionsReleased = false;
+    std::size_t m_released[6] = {};
+};
 
 }  // namespace
 
@@ -283,11 +387,13 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     platform::Progress& progress = platform::CurrentProgress();
 
     // Form into an empty model; the previous one comes back on any failure.
-    Basetri previous;
-    previous.SwapTriangles(*this);
+    // Until then it holds only what it cannot read again from the records,
+    // and once the last triangulation has succeeded it goes, before the new
+    // triangles take their room.
+    HeldModel previous(*this);
     m_pointsMissing = previous.m_pointsMissing;
     auto fail = [&]() {
-        SwapTriangles(previous);
+        previous.Restore(*this);
         ClearWorkArrays();
         m_areaX.clear();
         m_areaY.clear();
@@ -334,6 +440,7 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
             },
             &progress.Token());
         if (!done) return fail();
+        if (i + 1 == areas) previous.Drop();
         ReserveSlots(sweep.Triangles().size());
         if (!AppendSweptTriangles(sweep.Triangles()))
             for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
@@ -352,6 +459,10 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     m_edgeCacheValid = false;
     m_view = nullptr;
 
+    // The working arrays just let go of lie amid the heap, where nothing
+    // formed from here on takes their room: their pages go back before the
+    // stream's bytes are gathered.
+    malloc_trim(0);
     progress.SetText("write triangles to data");
     // With one reading of the points and nothing done to the triangles since,
     // every corner's index is the record it was read from.

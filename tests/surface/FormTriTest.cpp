@@ -362,6 +362,69 @@ TEST_F(FormTriTest, FailuresKeepThePreviousModel)
     EXPECT_EQ(ModelTriangles(model), before);
 }
 
+// A failed forming puts back the previous model slot for slot, with the
+// corner positions it held, whether they were the records' positions or not.
+TEST_F(FormTriTest, FailuresKeepThePreviousModelWhole)
+{
+    struct Case {
+        const char* name;
+        void (*change)(FormTri& model, CPointDatabase& points);
+    };
+    const Case cases[] = {
+        {"as formed", [](FormTri&, CPointDatabase&) {}},
+        {"a point moved since",
+         [](FormTri& model, CPointDatabase& points) {
+             const std::int32_t r = model.GetIndex1(5);
+             points.SetX(r, points.GetX(r) + 0.25, false);
+         }},
+        {"a corner placed by hand",
+         [](FormTri& model, CPointDatabase&) { model.SetY2(7, model.GetY2(7) - 0.5); }},
+    };
+    struct Slot {
+        std::array<std::int32_t, 3> p;
+        std::array<double, 6> xy;
+        std::array<std::uint32_t, 3> words;
+        bool operator==(const Slot&) const = default;
+    };
+    auto slots = [](FormTri& m) {
+        std::vector<Slot> out;
+        for (int s = 0; s < m.GetTriangleCount(); ++s)
+            out.push_back({{m.GetP0(s), m.GetP1(s), m.GetP2(s)},
+                           {m.GetX0(s), m.GetY0(s), m.GetX1(s), m.GetY1(s), m.GetX2(s), m.GetY2(s)},
+                           {m.GetTriangleFlags(s), m.GetTriangleColour(s), m.GetTriangleSpare(s)}});
+        return out;
+    };
+    AddRandom(300, 13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormTri model;
+        Bind(model);
+        FormSurfaceParams s = Everything();
+        ASSERT_EQ(model.FormModel(nullptr, s), 1);
+        model.SetTriangleColour(3, 0x00123456);
+        c.change(model, m_points);
+        const std::vector<Slot> before = slots(model);
+        std::vector<double> heights;
+        for (int q = 0; q < 50; ++q) heights.push_back(model.HeightAt(1010 + q * 1.7, 5020 + q));
+
+        FormSurfaceParams high = Everything();
+        high.minHeight = 500;
+        high.maxHeight = 600;
+        EXPECT_EQ(model.FormModel(nullptr, high), 0);
+        EXPECT_EQ(slots(model), before);
+
+        auto progress = std::make_shared<platform::NullProgress>();
+        platform::SetCurrentProgress(progress);
+        progress->Token().Cancel();
+        EXPECT_EQ(model.FormModel(nullptr, s), 0);
+        platform::SetCurrentProgress(nullptr);
+        EXPECT_EQ(slots(model), before);
+        for (int q = 0; q < 50; ++q)
+            EXPECT_EQ(model.HeightAt(1010 + q * 1.7, 5020 + q),
+                      heights[static_cast<std::size_t>(q)]);
+    }
+}
+
 TEST_F(FormTriTest, WriteFailureIsReportedAndKeepsTheNewTriangles)
 {
     AddRandom(30, 2);
