@@ -15,12 +15,15 @@
 // simply never takes them; they are dropped when the run detaches the sink.
 //
 // lp_solve reads every model. A pure linear programme of `kClpFromColumns`
-// columns or more is then solved by COIN-OR CLP (see core/LpClpSolve.h),
-// which finishes the grading models of whole fields in seconds where
-// lp_solve's simplex runs for many minutes; smaller models, and every model
-// with integer, semi-continuous or SOS columns, stay with lp_solve. Either
-// way the results, the result codes, the notifications and Cancel reach the
-// dialog alike.
+// columns or more is then solved by COIN-OR CLP (see core/LpClpSolve.h).
+// lp_solve's simplex time grows about with the square of the columns: the
+// grading model of a 40 ha field at 10 m (about 21,000 columns) takes it
+// some 11 s, one of 20,000 points (about 100,000 columns) many minutes,
+// where CLP needs well under a second and about 25 s. Models lp_solve
+// finishes in about half a minute stay with it, so that their solutions are
+// the ones they always were, and so does every model with integer,
+// semi-continuous or SOS columns. Either way the results, the result codes,
+// the notifications and Cancel reach the dialog alike.
 #pragma once
 
 #include <atomic>
@@ -71,7 +74,7 @@ enum class LpSolver {
     Clp,      // CLP for every pure linear programme
 };
 
-inline constexpr int kClpFromColumns = 20000;
+inline constexpr int kClpFromColumns = 40000;
 
 class CClpSolve;
 

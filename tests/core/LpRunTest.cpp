@@ -82,6 +82,18 @@ std::string LongModel(int n)
     return s.str();
 }
 
+// One row over `n` columns: a model of many columns that solves at once.
+std::string WideModel(int n)
+{
+    std::ostringstream s;
+    s << "min: ";
+    for (int j = 0; j < n; ++j) s << " +" << (j % 7 + 1) << " w" << j;
+    s << ";\nc1: ";
+    for (int j = 0; j < n; ++j) s << " +w" << j;
+    s << " >= 3;\n";
+    return s.str();
+}
+
 const char* kSmallModel = "min: +2 x +3 y;\nc1: x + y >= 4;\nc2: x - y <= 1;\n";
 
 }  // namespace
@@ -388,12 +400,12 @@ TEST(LpRunSolvers, TheRunChoosesBySizeAndKind)
     };
     const Case cases[] = {
         {"a small model", LpSolver::Auto, kSmallModel, LpSolver::LpSolve},
-        {"a big model", LpSolver::Auto, LongModel(142), LpSolver::Clp},
+        {"a big model", LpSolver::Auto, WideModel(kClpFromColumns), LpSolver::Clp},
+        {"a model just below", LpSolver::Auto, WideModel(kClpFromColumns - 1), LpSolver::LpSolve},
         {"lp_solve asked", LpSolver::LpSolve, kSmallModel, LpSolver::LpSolve},
         {"integer columns", LpSolver::Clp, "min: x + y;\nc1: x + y >= 2.5;\nint x;\n",
          LpSolver::LpSolve},
     };
-    ASSERT_GE(142 * 142, kClpFromColumns);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = TempPath("lprun_choice.lpx");
