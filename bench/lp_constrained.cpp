@@ -4,20 +4,23 @@
 // the solution applied to the design heights. lp_solve's own library solve
 // of the same file (read_LP, unscaled, solve on the calling thread) runs as
 // the reference; the counters give each figure in seconds and the ratio of
-// our solve to the reference. The scratch job and every model file are
-// removed.
+// our solve to the reference. The run is repeated with the solver the run
+// did not choose (lp_solve or CLP), and the largest difference of a point's
+// cut or fill and the relative difference of the objectives are counted. The
+// scratch job and every model file are removed.
 //
 // BM_FieldGrading20kLp grades a field of the bundled sample's size and
 // extent (800 m by 490 m, 20,001 points, 39,424 triangles, one Variable
-// section) the same way. The model file is solved by the program's LP run, by
-// lp_solve's library with other options (presolve, geometric scaling with
-// dynamic update, a crash basis), each stopped after a time limit, and, where
-// COIN-OR CLP is at hand, by CLP on the same model read through lp_solve:
-// seconds of the thread's processor time for each, 0 for one that did not
-// finish within the limit.
+// section) the same way. The model file is solved by the program's LP run
+// (which hands a model of this size to CLP), by lp_solve's library with other
+// options (presolve, geometric scaling with dynamic update, a crash basis),
+// each stopped after a time limit, and by CLP called directly on the same
+// model read through lp_solve: seconds of the thread's processor time for
+// each, 0 for one that did not finish within the limit.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -82,6 +85,8 @@ void BM_ConstrainedSection40ha(benchmark::State& state)
     FormTri& model = *surface::GetWorkingModel(*doc);
 
     double write = 0, solving = 0, apply = 0, reference = 0;
+    double otherSeconds = 0, worstCut = 0, objectiveDiff = 0;
+    bool usedClp = false;
     int solved = 0;
     for (auto _ : state) {
         gridlp::CConstrainedSectionGrading grading(*doc, model);
@@ -110,6 +115,33 @@ void BM_ConstrainedSection40ha(benchmark::State& state)
             ++solved;
         }
         auto t3 = Clock::now();
+        // The same file solved by the other solver: the largest difference
+        // of a point's cut or fill and of the objective, against this run's.
+        {
+            core::CLpRun other;
+            other.SetScaling(0);
+            const bool clp = run.SolvedWith() == core::LpSolver::Clp;
+            other.SetSolver(clp ? core::LpSolver::LpSolve : core::LpSolver::Clp);
+            other.Start(path, &owner);
+            const auto o0 = Clock::now();
+            while (other.Poll() == core::LpRunEnd::Going)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            otherSeconds += Seconds(o0, Clock::now());
+            if (end == core::LpRunEnd::Solved && other.ColumnNames() == run.ColumnNames()) {
+                for (size_t k = 0; k < run.ColumnNames().size(); ++k) {
+                    const char kind = run.ColumnNames()[k][0];
+                    if (kind == 'X' || kind == 'Y')
+                        worstCut = std::max(
+                            worstCut, std::fabs(other.ColumnValues()[k] - run.ColumnValues()[k]));
+                }
+                objectiveDiff =
+                    std::max(objectiveDiff, std::fabs(other.Objective() - run.Objective()) /
+                                                std::fabs(run.Objective()));
+            } else {
+                worstCut = -1;  // not comparable
+            }
+            usedClp = clp;
+        }
 
         static char name[] = "Brantlow Model";
         lprec* lp = read_LP(path.data(), NEUTRAL, name);
@@ -136,6 +168,10 @@ void BM_ConstrainedSection40ha(benchmark::State& state)
         state.counters["solve_ratio"] = reference > 0 ? solving / reference : 0;
         state.counters["solved"] = solved;
         state.counters["triangles"] = 2.0 * 64 * 64;
+        state.counters["run_used_clp"] = usedClp;
+        state.counters["other_solver_s"] = otherSeconds / n;
+        state.counters["other_max_dcut_m"] = worstCut;
+        state.counters["other_objective_rel"] = objectiveDiff;
     }
     doc->OnCloseDocument();
     doc.reset();

@@ -6,6 +6,8 @@
 
 #include <lp_lib.h>
 
+#include "core/LpClpSolve.h"
+
 namespace core {
 
 std::string ReadFailedText(const std::string& path)
@@ -21,7 +23,14 @@ CLpRun::~CLpRun()
     m_stopWait.store(true);
     m_waitCv.notify_all();
     JoinWorker();
+    DropModel();
+}
+
+void CLpRun::DropModel()
+{
+    m_clp.reset();
     if (m_model) delete_lp(m_model);
+    m_model = nullptr;
 }
 
 CLpRun& CLpRun::ForClass(const std::string& dialogClass)
@@ -92,10 +101,7 @@ bool CLpRun::Start(const std::string& modelPath, const void* owner)
     if (IsGoing()) return false;
     JoinWorker();
     // The model of an earlier run is replaced by this one, and so is its file.
-    if (m_model) {
-        delete_lp(m_model);
-        m_model = nullptr;
-    }
+    DropModel();
     if (!m_path.empty() && m_path != modelPath) std::remove(m_path.c_str());
     m_path = modelPath;
     m_owner = owner;
@@ -108,10 +114,7 @@ bool CLpRun::Resume(const void* owner)
     if (IsGoing()) return false;
     JoinWorker();
     // A kept model belongs to the dialog that wrote it.
-    if (m_model && m_owner != owner) {
-        delete_lp(m_model);
-        m_model = nullptr;
-    }
+    if (m_model && m_owner != owner) DropModel();
     Launch(true);
     return true;
 }
@@ -137,7 +140,8 @@ void CLpRun::Work(bool resume)
             // lp_solve cannot solve again a model whose solve was stopped by
             // the abort callback (it crashes in the dual simplex); such a
             // model is read afresh from its file and solved from the start.
-            if (m_result == kLpUserAbort) {
+            // CLP solves a stopped model again as it stands.
+            if (m_result == kLpUserAbort && !m_clp) {
                 static char name[] = "Brantlow Model";
                 if (lprec* fresh = read_LP(const_cast<char*>(m_path.c_str()), NORMAL, name)) {
                     delete_lp(m_model);
@@ -179,16 +183,56 @@ void CLpRun::AttachCallbacks()
     set_verbose(m_model, NORMAL);
 }
 
+bool CLpRun::ChoosesClp() const
+{
+    if (m_solver == LpSolver::LpSolve) return false;
+    if (m_solver == LpSolver::Auto && get_Ncolumns(m_model) < kClpFromColumns) return false;
+    return CClpSolve::Fits(m_model);
+}
+
 void CLpRun::SolveModel()
 {
+    if (!m_clp && ChoosesClp()) m_clp = std::make_unique<CClpSolve>(m_model);
+    if (m_clp) {
+        SolveWithClp();
+        return;
+    }
+    m_solvedWith = LpSolver::LpSolve;
     if (m_scaling >= 0) set_scaling(m_model, m_scaling);
     m_iterations.store(0, std::memory_order_relaxed);
     m_result = solve(m_model);
     if (m_result == kLpOptimal) {
+        m_objective.store(get_objective(m_model), std::memory_order_relaxed);
         int n = get_Ncolumns(m_model);
         std::vector<double> values(static_cast<size_t>(n) + 1, 0.0);
         get_variables(m_model, values.data());
         m_values = std::move(values);
+        m_names.clear();
+        for (int j = 1; j <= n; ++j) {
+            const char* name = get_col_name(m_model, j);
+            m_names.emplace_back(name ? name : "");
+        }
+    }
+}
+
+void CLpRun::SolveWithClp()
+{
+    m_solvedWith = LpSolver::Clp;
+    m_iterations.store(0, std::memory_order_relaxed);
+    ClpHooks hooks;
+    hooks.progress = [this](long long iterations, double objective) {
+        m_objective.store(objective, std::memory_order_relaxed);
+        m_iterations.store(iterations, std::memory_order_relaxed);
+        Post({kSolverProgress, objective, iterations, {}});
+        return m_running.load(std::memory_order_acquire);
+    };
+    hooks.log = [this](const std::string& line) { Post({kSolverLogLine, 0.0, 0, line}); };
+    m_result = m_clp->Solve(std::move(hooks));
+    m_iterations.store(m_clp->Iterations(), std::memory_order_relaxed);
+    if (m_result == kLpOptimal) {
+        m_objective.store(m_clp->Objective(), std::memory_order_relaxed);
+        m_values = m_clp->Values();
+        const int n = get_Ncolumns(m_model);
         m_names.clear();
         for (int j = 1; j <= n; ++j) {
             const char* name = get_col_name(m_model, j);
@@ -250,10 +294,7 @@ bool CLpRun::Finish()
 {
     if (IsGoing()) return false;
     JoinWorker();
-    if (m_model) {
-        delete_lp(m_model);
-        m_model = nullptr;
-    }
+    DropModel();
     if (!m_path.empty()) std::remove(m_path.c_str());
     m_owner = nullptr;
     return true;

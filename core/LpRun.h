@@ -13,12 +13,24 @@
 // `TakeMessages` (a dialog calls it from its timer or when woken by the wake
 // callback) and hands them to its `ISolverMessageSink`. A dialog that has gone
 // simply never takes them; they are dropped when the run detaches the sink.
+//
+// lp_solve reads every model. A pure linear programme of `kClpFromColumns`
+// columns or more is then solved by COIN-OR CLP (see core/LpClpSolve.h).
+// lp_solve's simplex time grows about with the square of the columns: the
+// grading model of a 40 ha field at 10 m (about 21,000 columns) takes it
+// some 11 s, one of 20,000 points (about 100,000 columns) many minutes,
+// where CLP needs well under a second and about 25 s. Models lp_solve
+// finishes in about half a minute stay with it, so that their solutions are
+// the ones they always were, and so does every model with integer,
+// semi-continuous or SOS columns. Either way the results, the result codes,
+// the notifications and Cancel reach the dialog alike.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +67,17 @@ enum LpResult : int {
     kLpAccuracyError = 25,
 };
 
+// Which solver a run solves its model with.
+enum class LpSolver {
+    Auto,     // CLP for pure linear programmes from kClpFromColumns columns on
+    LpSolve,  // always lp_solve
+    Clp,      // CLP for every pure linear programme
+};
+
+inline constexpr int kClpFromColumns = 40000;
+
+class CClpSolve;
+
 // What the UI thread finds when a run has ended.
 enum class LpRunEnd {
     Going,        // the worker still runs
@@ -83,6 +106,11 @@ public:
     // The scaling mode set before every solve (set_scaling); -1 keeps
     // lp_solve's default. The constrained section run solves unscaled (0).
     void SetScaling(int mode) { m_scaling = mode; }
+    // Which solver the next runs use (Auto in the program).
+    void SetSolver(LpSolver solver) { m_solver = solver; }
+    // The solver the last solve used (LpSolve or Clp), after Poll has told
+    // its end.
+    LpSolver SolvedWith() const { return m_solvedWith; }
 
     // The dialog that receives the notifications; null detaches it (the
     // queued messages are dropped). `wake` is called on the worker thread
@@ -144,6 +172,9 @@ private:
     void Launch(bool resume);
     void Work(bool resume);
     void SolveModel();
+    void SolveWithClp();
+    bool ChoosesClp() const;
+    void DropModel();
     void AttachCallbacks();
     void JoinWorker();
     static int AbortCallback(_lprec* lp, void* handle);
@@ -156,11 +187,14 @@ private:
     std::atomic<double> m_objective{0.0};
     std::atomic<long long> m_iterations{0};
     int m_scaling = -1;
-    bool m_reported = true;  // UI thread: Poll has told the end of the last run
+    LpSolver m_solver = LpSolver::Auto;
+    LpSolver m_solvedWith = LpSolver::LpSolve;  // worker, read after the finished flag
+    bool m_reported = true;                     // UI thread: Poll has told the end of the last run
     int m_result = 0;
     int m_runError = 0;  // 0, or the LpRunEnd of a run that did not solve
     std::string m_error;
     _lprec* m_model = nullptr;
+    std::unique_ptr<CClpSolve> m_clp;  // CLP's copy of m_model when CLP solves it
     const void* m_owner = nullptr;
     std::string m_path;
     std::vector<std::string> m_names;

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <lp_lib.h>
 
 #include "platform/Shell.h"
 
@@ -74,6 +79,18 @@ std::string LongModel(int n)
         for (int i = 0; i < n; ++i) s << " +x" << i << "_" << j;
         s << " <= " << (12 + j % 3) << ";\n";
     }
+    return s.str();
+}
+
+// One row over `n` columns: a model of many columns that solves at once.
+std::string WideModel(int n)
+{
+    std::ostringstream s;
+    s << "min: ";
+    for (int j = 0; j < n; ++j) s << " +" << (j % 7 + 1) << " w" << j;
+    s << ";\nc1: ";
+    for (int j = 0; j < n; ++j) s << " +w" << j;
+    s << " >= 3;\n";
     return s.str();
 }
 
@@ -212,6 +229,195 @@ TEST(LpRun, NotificationsAfterDetachAreDropped)
     EXPECT_EQ(sink.progress, 0);
     EXPECT_TRUE(sink.lines.empty());
     run.Finish();
+}
+
+namespace {
+// lp_solve's own library solve of a model text: its result code and objective.
+struct Reference {
+    int result = -1;
+    double objective = 0.0;
+};
+
+Reference LpSolveReference(const std::string& path)
+{
+    Reference r;
+    static char name[] = "reference";
+    std::string file = path;
+    lprec* lp = read_LP(file.data(), NEUTRAL, name);
+    if (!lp) return r;
+    r.result = solve(lp);
+    r.objective = get_objective(lp);
+    delete_lp(lp);
+    return r;
+}
+
+struct SolverCase {
+    const char* what;
+    const char* model;
+};
+
+// Small models in the LP format's forms: both senses, ranges, equalities,
+// negative and free bounds, a constant in the objective, a row with
+// variables on both sides, an upper bound by "R <= " and a fixed column.
+const SolverCase kSolverCases[] = {
+    {"the small model", kSmallModel},
+    {"a maximum", "max: 3x + 2y;\nc1: x + y <= 4;\nc2: x + 3y <= 6;\nx <= 3;\n"},
+    {"a range row",
+     "min: x + 2y - z;\n-2 <= x - y <= 3;\nr2: x + y + z >= 2;\nz <= 5;\n"
+     "R3: 1 <= y + z <= 4;\n"},
+    {"an equality and a free column",
+     "min: 2a + 3b + c;\na + b + c = 10;\nc >= -1e30;\na - c >= -4;\nb >= 1;\n"},
+    {"a negative lower bound", "min: x + y;\nx >= -5;\nx + 2y >= -3;\ny <= 8;\ny >= -2;\n"},
+    {"a constant in the objective", "min: 4x + 5y + 12;\nx + y >= 3;\nx <= 2;\n"},
+    {"variables on both sides",
+     "max: x + y;\nc1: 3x >= 2y - 4;\nc2: x + y <= 7 + x - y;\n"
+     "x <= 6;\n"},
+    {"a fixed column", "min: x + y + w;\nx + y >= 2;\nw = 1.5;\nx - y <= 0.5;\n"},
+};
+
+}  // namespace
+
+TEST(LpRunSolvers, SmallModelsGiveLpSolvesObjectiveWithEitherSolver)
+{
+    int k = 0;
+    for (const auto& c : kSolverCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = TempPath("lprun_case" + std::to_string(k++) + ".lpx");
+        WriteText(path, c.model);
+        const Reference reference = LpSolveReference(path);
+        ASSERT_EQ(reference.result, OPTIMAL);
+        std::vector<std::string> names[2];
+        int i = 0;
+        for (LpSolver solver : {LpSolver::LpSolve, LpSolver::Clp}) {
+            SCOPED_TRACE(solver == LpSolver::Clp ? "CLP" : "lp_solve");
+            WriteText(path, c.model);  // Finish removes it
+            CLpRun run;
+            run.SetFileWait(1ms);
+            Sink sink;
+            run.Attach(&sink);
+            run.SetSolver(solver);
+            int owner = 0;
+            ASSERT_TRUE(run.Start(path, &owner));
+            ASSERT_EQ(WaitForEnd(run, &sink), LpRunEnd::Solved);
+            EXPECT_EQ(run.SolvedWith(), solver);
+            EXPECT_EQ(run.ResultCode(), kLpOptimal);
+            EXPECT_EQ(run.ColumnValues().size(), run.ColumnNames().size() + 1);
+            // The objective of the values handed over, by lp_solve's reading.
+            std::string file = path;
+            static char name[] = "check";
+            lprec* lp = read_LP(file.data(), NEUTRAL, name);
+            ASSERT_NE(lp, nullptr);
+            double objective = get_rh(lp, 0);
+            for (int j = 1; j <= get_Ncolumns(lp); ++j)
+                objective += get_mat(lp, 0, j) * run.Value(get_col_name(lp, j));
+            delete_lp(lp);
+            const double tolerance = 1e-6 * std::max(1.0, std::abs(reference.objective));
+            EXPECT_NEAR(objective, reference.objective, tolerance);
+            if (solver == LpSolver::Clp) {
+                EXPECT_NEAR(run.Objective(), reference.objective, tolerance);
+                EXPECT_FALSE(sink.lines.empty()) << "CLP's log reaches the dialog";
+            }
+            names[i++] = run.ColumnNames();
+            run.Detach(&sink);
+            run.Finish();
+        }
+        EXPECT_EQ(names[0], names[1]) << "the same columns in the same order";
+    }
+}
+
+TEST(LpRunSolvers, InfeasibleAndUnboundedAreToldAlike)
+{
+    const SolverCase cases[] = {
+        {"infeasible", "min: x + y;\nc1: x + y >= 5;\nc2: x + y <= 3;\n"},
+        {"infeasible by bounds", "min: x;\nc1: x + y >= 10;\nx <= 2;\ny <= 3;\n"},
+        {"unbounded", "max: x + y;\nc1: x - y <= 1;\n"},
+        {"unbounded below", "min: x - 2y;\nc1: x + y >= 1;\n"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = TempPath("lprun_bad" + std::to_string(k++) + ".lpx");
+        WriteText(path, c.model);
+        const Reference reference = LpSolveReference(path);
+        ASSERT_NE(reference.result, OPTIMAL);
+        for (LpSolver solver : {LpSolver::LpSolve, LpSolver::Clp}) {
+            SCOPED_TRACE(solver == LpSolver::Clp ? "CLP" : "lp_solve");
+            WriteText(path, c.model);  // Finish removes it
+            CLpRun run;
+            run.SetFileWait(1ms);
+            run.SetSolver(solver);
+            int owner = 0;
+            ASSERT_TRUE(run.Start(path, &owner));
+            EXPECT_EQ(WaitForEnd(run), LpRunEnd::NoSolution);
+            EXPECT_EQ(run.SolvedWith(), solver);
+            EXPECT_EQ(run.ResultCode(), reference.result);
+            EXPECT_TRUE(run.ColumnNames().empty());
+            EXPECT_TRUE(run.HasModel()) << "kept for Resume or Finish";
+            run.Finish();
+        }
+    }
+}
+
+TEST(LpRunSolvers, CancelStopsAClpSolveAndResumeFinishesIt)
+{
+    CLpRun run;
+    run.SetSolver(LpSolver::Clp);
+    Sink sink;
+    // The first notification comes from inside the solve; Cancel is pressed
+    // then (it only sets flags, so any thread may press it).
+    std::atomic<bool> cancel{true};
+    run.Attach(&sink, [&] {
+        if (cancel.exchange(false)) run.Cancel();
+    });
+    std::string path = TempPath("lprun_clp_long.lpx");
+    WriteText(path, LongModel(60));
+    int owner = 0;
+    ASSERT_TRUE(run.Start(path, &owner));
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Stopped);
+    EXPECT_EQ(run.SolvedWith(), LpSolver::Clp);
+    EXPECT_EQ(run.ResultCode(), kLpUserAbort);
+    EXPECT_TRUE(run.ColumnNames().empty()) << "nothing to apply after a stop";
+    EXPECT_TRUE(run.HasModel());
+
+    ASSERT_TRUE(run.Resume(&owner));
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Solved);
+    EXPECT_EQ(run.SolvedWith(), LpSolver::Clp);
+    EXPECT_EQ(run.ColumnNames().size(), 3600u);
+    const Reference reference = LpSolveReference(path);
+    EXPECT_NEAR(run.Objective(), reference.objective, 1e-6 * std::abs(reference.objective));
+    EXPECT_GT(sink.progress, 0);
+    run.Detach(&sink);
+    run.Finish();
+}
+
+TEST(LpRunSolvers, TheRunChoosesBySizeAndKind)
+{
+    struct Case {
+        const char* what;
+        LpSolver asked;
+        std::string model;
+        LpSolver used;
+    };
+    const Case cases[] = {
+        {"a small model", LpSolver::Auto, kSmallModel, LpSolver::LpSolve},
+        {"a big model", LpSolver::Auto, WideModel(kClpFromColumns), LpSolver::Clp},
+        {"a model just below", LpSolver::Auto, WideModel(kClpFromColumns - 1), LpSolver::LpSolve},
+        {"lp_solve asked", LpSolver::LpSolve, kSmallModel, LpSolver::LpSolve},
+        {"integer columns", LpSolver::Clp, "min: x + y;\nc1: x + y >= 2.5;\nint x;\n",
+         LpSolver::LpSolve},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = TempPath("lprun_choice.lpx");
+        WriteText(path, c.model);
+        CLpRun run;
+        run.SetSolver(c.asked);
+        int owner = 0;
+        ASSERT_TRUE(run.Start(path, &owner));
+        EXPECT_EQ(WaitForEnd(run), LpRunEnd::Solved);
+        EXPECT_EQ(run.SolvedWith(), c.used);
+        run.Finish();
+    }
 }
 
 TEST(LpRun, ClassRunStateOutlivesItsDialogs)

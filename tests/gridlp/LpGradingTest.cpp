@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -57,13 +59,15 @@ protected:
     // Writes the model file, solves it with an LP run as the dialogs do and
     // answers whether it solved; the file is gone afterwards.
     bool Solve(const std::string& text, int scaling, std::vector<std::string>& names,
-               std::vector<double>& values)
+               std::vector<double>& values, core::LpSolver solver = core::LpSolver::Auto,
+               double* objective = nullptr)
     {
         std::string error;
         std::string path = WriteModelFile("job", ".lpx", text, &error);
         EXPECT_FALSE(path.empty()) << error;
         CLpRun run;
         run.SetScaling(scaling);
+        run.SetSolver(solver);
         int owner = 0;
         if (!run.Start(path, &owner)) return false;
         LpRunEnd end = LpRunEnd::Going;
@@ -73,6 +77,10 @@ protected:
         }
         names = run.ColumnNames();
         values = run.ColumnValues();
+        if (objective) *objective = run.Objective();
+        if (end == LpRunEnd::Solved)
+            EXPECT_EQ(run.SolvedWith(), solver == core::LpSolver::Clp ? core::LpSolver::Clp
+                                                                      : core::LpSolver::LpSolve);
         run.Finish();
         EXPECT_FALSE(jobtest::Exists(path)) << "Finish removes the model file";
         return end == LpRunEnd::Solved;
@@ -390,5 +398,72 @@ TEST_F(LpGrading, AppliedColumnsMoveOnlyTheirPoints)
     EXPECT_NEAR(Design(7), Natural(7) + 0.125, 1e-5);
     EXPECT_GT(std::fabs(Design(4)), 1e10) << "not in the run";
 }
+
+// Constrained fields graded by lp_solve and by CLP: the same objective and,
+// where the optimum is a single vertex, the same design change at every point.
+struct SolverField {
+    const char* what;
+    int columns, rows;
+    double bearing, minX, maxX, minY, maxY;
+};
+
+class LpGradingSolvers : public LpGrading, public ::testing::WithParamInterface<SolverField> {};
+
+TEST_P(LpGradingSolvers, ConstrainedFieldGradesAlikeWithEitherSolver)
+{
+    const SolverField& c = GetParam();
+    lpjob::GridLayout g;
+    g.columns = c.columns;
+    g.rows = c.rows;
+    g.splits = {0, c.columns - 1};
+    g.height = [](double dx, double dy, int n) {
+        return 50 + 0.004 * dx - 0.002 * dy + 0.3 * std::sin(dx / 90) * std::cos(dy / 70) +
+               ((n * 37) % 11) * 0.01;
+    };
+    Make(g);
+    CField& f = Field();
+    f.m_type[0] = CField::kVariable;
+    f.m_bearing[0] = c.bearing;
+    f.m_cutFill[0] = 130;
+    f.m_useMinX[0] = f.m_useMaxX[0] = f.m_useMinY[0] = f.m_useMaxY[0] = 1;
+    f.m_minX[0] = c.minX;
+    f.m_maxX[0] = c.maxX;
+    f.m_minY[0] = c.minY;
+    f.m_maxY[0] = c.maxY;
+    CConstrainedSectionGrading grading(*m_doc, Model());
+    grading.m_section = 0;
+    std::string text;
+    std::vector<std::string> lines;
+    ASSERT_EQ(grading.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Written);
+    std::vector<std::string> names[2];
+    std::vector<double> values[2];
+    double objective[2] = {0, 0};
+    ASSERT_TRUE(Solve(text, 0, names[0], values[0], core::LpSolver::LpSolve, &objective[0]));
+    ASSERT_TRUE(Solve(text, 0, names[1], values[1], core::LpSolver::Clp, &objective[1]));
+    ASSERT_EQ(names[0], names[1]);
+    EXPECT_NEAR(objective[1], objective[0], 1e-6 * std::fabs(objective[0]));
+    // A point's design change is its fill less its cut: both must agree.
+    double worst = 0;
+    for (size_t k = 0; k < names[0].size(); ++k) {
+        const char kind = names[0][k][0];
+        if (kind == 'X' || kind == 'Y')
+            worst = std::max(worst, std::fabs(values[1][k] - values[0][k]));
+    }
+    EXPECT_LE(worst, 1e-6) << "largest difference of a point's cut or fill, m";
+}
+
+const SolverField kSolverFields[] = {
+    {"6x5", 6, 5, 90, 0.2, 0.6, -0.1, 0.3},
+    {"12x9", 12, 9, 90, 0.1, 0.5, -0.2, 0.2},
+    {"20x14 at bearing 30", 20, 14, 30, 0.05, 0.4, -0.3, 0.1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, LpGradingSolvers, ::testing::ValuesIn(kSolverFields),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 }  // namespace lp_grading_test
