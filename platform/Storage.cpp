@@ -1,4 +1,5 @@
 #include "platform/Storage.h"
+#include "platform/LargeBuffer.h"
 #include "platform/StorageNames.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -804,6 +805,18 @@ bool Stream::IsValid() const
            !m_node->detached && m_node->kind == ElementKind::Stream;
 }
 
+namespace {
+
+// A stream of many megabytes (a job's points) is given huge pages, so that
+// filling it does not fault page by page.
+void AdviseLargeStream(std::vector<uint8_t>& data)
+{
+    if (data.capacity() >= LargeAllocator<uint8_t>::kMappedBytes)
+        AdviseHugePages(data.data(), data.capacity());
+}
+
+}  // namespace
+
 size_t Stream::Read(void* buffer, size_t count)
 {
     if (Check(false) != StorageError::None || count == 0) return 0;
@@ -826,8 +839,10 @@ StorageError Stream::Write(const void* buffer, size_t count)
     size_t end = static_cast<size_t>(m_position) + count;
     try {
         if (end > data.size()) {
-            if (end > data.capacity())
+            if (end > data.capacity()) {
                 data.reserve(std::max(end, data.capacity() + data.capacity() / 2));
+                AdviseLargeStream(data);
+            }
             data.resize(end);
         }
     } catch (const std::bad_alloc&) {
@@ -902,6 +917,7 @@ StorageError Stream::Reserve(uint64_t size)
     if (size > m_node->data.max_size()) return StorageError::TooLarge;
     try {
         m_node->data.reserve(static_cast<size_t>(size));
+        AdviseLargeStream(m_node->data);
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     } catch (const std::length_error&) {

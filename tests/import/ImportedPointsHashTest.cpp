@@ -111,8 +111,8 @@ protected:
         CBrantlowDoc& doc = Job();
         doc.m_points.AddPoint("held", 7, 400010.0, 6100010.0, 99.5f, "FENCE", "post", 0, 1e15f,
                               1e15f, 1e15f, 0, true);
-        doc.m_points.AddPoint("0", 50000, 400000.5, 6100003.25, 98.0f, "GND", "", 0, 1e15f,
-                              1e15f, 1e15f, 0, true);
+        doc.m_points.AddPoint("0", 50000, 400000.5, 6100003.25, 98.0f, "GND", "", 0, 1e15f, 1e15f,
+                              1e15f, 0, true);
         doc.m_points.AddPoint("held", 3, 399990.0, 6100020.0, 1e15f, "", "", 0, 1e15f, 1e15f,
                               101.0f, 0, true);
         return doc;
