@@ -146,16 +146,11 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
 
     // Allocation in the order the columns are built; a failure leaves that
     // column and those after it as they were.
-    LargeVector<std::uint64_t> numbers;  // |number| << 32 | record
+    // |number| << 32 | record, filled only when the numbers do not already rise.
+    LargeVector<std::uint64_t> numbers;
     LargeVector<std::uint64_t> keys, keyScratch;
     LargeVector<std::int32_t> records, recordScratch;
     bool doChainage = !numberOnly, doX = !numberOnly, doY = !numberOnly;
-    try {
-        numbers.resize(n);
-    } catch (const std::bad_alloc&) {
-        platform::CurrentPrompt().Message("Error allocating memory for point index");
-        return false;
-    }
     if (doX) {
         try {
             keys.resize(n);
@@ -174,14 +169,18 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
                                     kRecordSize);
     bool anyChainage = false;
+    bool numbersRise = true;
+    std::int64_t lastNumber = -1;
     for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
         const std::int32_t count = std::min(kBlockRecords, cap - first);
         ReadRecords(first, count, block.data());
         for (std::int32_t k = 0; k < count; ++k) {
             const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
             const std::size_t i = static_cast<std::size_t>(first + k);
-            const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
-            numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
+            std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+            if (number < 0) number = -number;
+            if (number < lastNumber) numbersRise = false;
+            lastNumber = number;
             if (doChainage && !anyChainage) {
                 const double a =
                     std::fabs(static_cast<double>(Peek<float>(rec + PointRecord::kChainageOffset)));
@@ -191,10 +190,26 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         }
     }
 
-    // Number column.
+    // Number column: record order when the numbers rise, else the numbers
+    // read again and sorted.
     Text(progress, "Sorting point index");
-    if (!AlreadySorted(
-            cap, [&](std::int32_t k) { return numbers[k] >> 32; }, progress)) {
+    if (!numbersRise) {
+        try {
+            numbers.resize(n);
+        } catch (const std::bad_alloc&) {
+            platform::CurrentPrompt().Message("Error allocating memory for point index");
+            return false;
+        }
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t count = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, count, block.data());
+            for (std::int32_t k = 0; k < count; ++k) {
+                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+                const std::size_t i = static_cast<std::size_t>(first + k);
+                const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+                numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
+            }
+        }
         try {
             keyScratch.resize(n);
             RadixSort(numbers, keyScratch, nullptr, nullptr);
@@ -394,7 +409,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
             std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
             const std::size_t p = static_cast<std::size_t>(first + k);
             Poke(rec + PointRecord::kNumberIndexOffset,
-                 static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
+                 numbersRise ? static_cast<std::int32_t>(p)
+                             : static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
             if (writeChainage) {
                 Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
                 if (fixedUp[p]) {

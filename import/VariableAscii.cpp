@@ -803,11 +803,10 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
             const char* p = line.data();
             const char* end = p + line.size();
             for (auto& view : views) {
-                const char* d = static_cast<const char*>(
-                    std::memchr(p, delimiter, static_cast<std::size_t>(end - p)));
-                const char* stop = d ? d : end;
+                const char* stop = p;
+                while (stop < end && *stop != delimiter) ++stop;
                 view = std::string_view(p, static_cast<std::size_t>(stop - p));
-                p = d ? d + 1 : end;
+                p = stop < end ? stop + 1 : end;
             }
         } else {
             if (s.dataType == kDelimited) {
