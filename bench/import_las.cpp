@@ -7,7 +7,8 @@
 // folder that goes when the program ends. BM_LasImportVsPlainRead runs the
 // whole import beside a plain read into a vector reserved for every point, in
 // alternating repetitions, and gives the resident memory the import needs
-// above what the process held before it, in bytes a point.
+// above what the process held before it, in bytes a point, and that less the
+// 123-byte record every point of a job is held as.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "import/LasReader.h"
 #include "import/PointBatch.h"
@@ -177,6 +179,8 @@ bool ImportCloud(CBrantlowDoc& doc, const std::string& cloud)
     std::int32_t next = 1;
     for (std::size_t first = 0; first < kept.size(); first += 100000)
         next = import::AddLasPoints(doc, kept, first, std::min(kept.size(), first + 100000), next);
+    // As the window does: the kept points go before the indexes are built.
+    std::vector<import::LasPoint>().swap(kept);
     doc.m_points.RebuildIndexes(nullptr);
     return doc.m_points.GetCount() == static_cast<std::int32_t>(kPoints);
 }
@@ -187,7 +191,7 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     const std::string& cloud = TenMillionPointCloud();
     int round = 0;
-    double bytesPerPoint = 0;
+    double bytesPerPoint = 0, aboveRecords = 0;
     for (auto _ : state) {
         benchsupport::Timing ours, reference;
         for (int k = 0; k < 3; ++k)
@@ -202,9 +206,12 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
                     benchsupport::Stopwatch watch;
                     const bool ok = ImportCloud(*doc, cloud);
                     watch.AddTo(ours);
-                    if (k == 0)
+                    if (k == 0) {
                         bytesPerPoint =
                             static_cast<double>(benchsupport::ReadResident().peak - base) / kPoints;
+                        // The job itself holds every point as a record of 123 bytes.
+                        aboveRecords = bytesPerPoint - static_cast<double>(PointRecord::kSize);
+                    }
                     if (!ok) state.SkipWithError("points missing");
                     doc->ReleaseStorages();
                     doc.reset();
@@ -219,6 +226,7 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
         benchsupport::SetReferenceCounters(state, ours, reference);
     }
     state.counters["peak_bytes_per_point"] = bytesPerPoint;
+    state.counters["above_records_bytes_per_point"] = aboveRecords;
 }
 
 // The whole import as the window runs it: read on a worker, points added to a

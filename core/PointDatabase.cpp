@@ -355,8 +355,13 @@ void CPointDatabase::WriteText(std::int32_t index, std::size_t field, const std:
 bool CPointDatabase::ReadRecords(std::int32_t first, std::int32_t n, std::uint8_t* out) const
 {
     const std::size_t size = static_cast<std::size_t>(n) * kRecordSize;
-    std::memset(out, 0, size);
-    return ReadAt(FieldPosition(first, 0), out, size);
+    std::size_t got = 0;
+    if (m_pStream && m_pStream->Seek(static_cast<std::int64_t>(FieldPosition(first, 0))) ==
+                         platform::StorageError::None)
+        got = m_pStream->Read(out, size);
+    // What the stream does not hold reads as zeros.
+    if (got < size) std::memset(out + got, 0, size - got);
+    return got == size;
 }
 
 void CPointDatabase::ForEachRecord(

@@ -11,6 +11,7 @@
 
 #include "core/PointDatabase.h"
 #include "core/PointRecordBytes.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
@@ -22,6 +23,7 @@ using core::kRecordSize;
 using core::NanAsZero;
 using core::Peek;
 using core::Poke;
+using platform::LargeVector;
 
 struct Keyed {
     double key;
@@ -59,6 +61,63 @@ struct Position {
     double y;
 };
 
+// The bits of a position as an unsigned number that orders as the
+// positions do (NaN counts as 0, -0 as 0, as the comparisons take them).
+std::uint64_t OrderedBits(double value)
+{
+    const double v = std::isnan(value) || value == 0 ? 0.0 : value;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Sorts keys upwards, equal keys keeping the order they came in, and moves
+// the records (when given) along with them: a radix sort on 11-bit digits,
+// least significant first, that skips the digits every key shares. The
+// scratch arrays are as long as the keys; the sorted values end in keys and
+// records.
+void RadixSort(LargeVector<std::uint64_t>& keys, LargeVector<std::uint64_t>& keyScratch,
+               LargeVector<std::int32_t>* records, LargeVector<std::int32_t>* recordScratch)
+{
+    constexpr int kBits = 11, kDigits = 6;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    const std::size_t n = keys.size();
+    if (n < 2) return;
+    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = keys[i];
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[d * kBuckets + ((k >> (d * kBits)) & (kBuckets - 1))];
+    }
+    for (int d = 0; d < kDigits; ++d) {
+        std::size_t* count = counts.data() + d * kBuckets;
+        const int shift = d * kBits;
+        if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t c = count[b];
+            count[b] = sum;
+            sum += c;
+        }
+        const std::uint64_t* from = keys.data();
+        std::uint64_t* to = keyScratch.data();
+        if (records) {
+            const std::int32_t* fromRecord = records->data();
+            std::int32_t* toRecord = recordScratch->data();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t at = count[(from[i] >> shift) & (kBuckets - 1)]++;
+                to[at] = from[i];
+                toRecord[at] = fromRecord[i];
+            }
+            records->swap(*recordScratch);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[count[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
+        }
+        keys.swap(keyScratch);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -87,18 +146,84 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
 
     // Allocation in the order the columns are built; a failure leaves that
     // column and those after it as they were.
-    std::vector<std::uint64_t> numbers;  // |number| << 32 | record
+    // |number| << 32 | record, filled only when the numbers do not already rise.
+    LargeVector<std::uint64_t> numbers;
+    LargeVector<std::uint64_t> keys, keyScratch;
+    LargeVector<std::int32_t> records, recordScratch;
+    bool doChainage = !numberOnly, doX = !numberOnly, doY = !numberOnly;
+    if (doX) {
+        try {
+            keys.resize(n);
+            keyScratch.resize(n);
+            records.resize(n);
+            recordScratch.resize(n);
+        } catch (const std::bad_alloc&) {
+            platform::CurrentPrompt().Message("Error allocating memory for easting index");
+            doX = doY = false;
+        }
+    }
+
+    // One pass over the records reads the numbers and eastings, and whether
+    // any chainage is set.
+    Text(progress, "Reading in point index");
+    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
+                                    kRecordSize);
+    bool anyChainage = false;
+    bool numbersRise = true;
+    std::int64_t lastNumber = -1;
+    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+        const std::int32_t count = std::min(kBlockRecords, cap - first);
+        ReadRecords(first, count, block.data());
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+            const std::size_t i = static_cast<std::size_t>(first + k);
+            std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+            if (number < 0) number = -number;
+            if (number < lastNumber) numbersRise = false;
+            lastNumber = number;
+            if (doChainage && !anyChainage) {
+                const double a =
+                    std::fabs(static_cast<double>(Peek<float>(rec + PointRecord::kChainageOffset)));
+                anyChainage = a >= 0.001 && a <= 1e10;
+            }
+            if (doX) keys[i] = OrderedBits(Peek<double>(rec + PointRecord::kXOffset));
+        }
+    }
+
+    // Number column: record order when the numbers rise, else the numbers
+    // read again and sorted.
+    Text(progress, "Sorting point index");
+    if (!numbersRise) {
+        try {
+            numbers.resize(n);
+        } catch (const std::bad_alloc&) {
+            platform::CurrentPrompt().Message("Error allocating memory for point index");
+            return false;
+        }
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t count = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, count, block.data());
+            for (std::int32_t k = 0; k < count; ++k) {
+                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+                const std::size_t i = static_cast<std::size_t>(first + k);
+                const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+                numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
+            }
+        }
+        try {
+            keyScratch.resize(n);
+            RadixSort(numbers, keyScratch, nullptr, nullptr);
+        } catch (const std::bad_alloc&) {
+            std::sort(numbers.begin(), numbers.end());
+        }
+    }
+    Text(progress, "Writing point index");
+
+    // The chainages, offsets and chainage column, read only when some
+    // chainage is set.
     std::vector<float> chainages, offsets;
     std::vector<std::int32_t> chainageColumn;
-    std::vector<Keyed> xs, ys;
-    bool doChainage = !numberOnly, doX = !numberOnly, doY = !numberOnly;
-    try {
-        numbers.resize(n);
-    } catch (const std::bad_alloc&) {
-        platform::CurrentPrompt().Message("Error allocating memory for point index");
-        return false;
-    }
-    if (doChainage) {
+    if (doChainage && anyChainage) {
         try {
             chainages.resize(n);
             offsets.resize(n);
@@ -108,54 +233,19 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
             doChainage = doX = doY = false;
         }
     }
-    if (doX) {
-        try {
-            xs.resize(n);
-        } catch (const std::bad_alloc&) {
-            platform::CurrentPrompt().Message("Error allocating memory for easting index");
-            doX = doY = false;
-        }
-    }
-    if (doY) {
-        try {
-            ys.resize(n);
-        } catch (const std::bad_alloc&) {
-            doY = false;
-        }
-    }
-
-    // One pass over the records reads every key.
-    Text(progress, "Reading in point index");
-    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
-                                    kRecordSize);
-    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-        const std::int32_t count = std::min(kBlockRecords, cap - first);
-        ReadRecords(first, count, block.data());
-        for (std::int32_t k = 0; k < count; ++k) {
-            const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-            const std::size_t i = static_cast<std::size_t>(first + k);
-            const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
-            numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
-            if (doChainage) {
+    if (doChainage && anyChainage) {
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t count = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, count, block.data());
+            for (std::int32_t k = 0; k < count; ++k) {
+                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+                const std::size_t i = static_cast<std::size_t>(first + k);
                 chainages[i] = Peek<float>(rec + PointRecord::kChainageOffset);
                 offsets[i] = Peek<float>(rec + PointRecord::kOffsetOffset);
                 chainageColumn[i] = Peek<std::int32_t>(rec + PointRecord::kChainageIndexOffset);
             }
-            if (doX)
-                xs[i] = {NanAsZero(Peek<double>(rec + PointRecord::kXOffset)),
-                         static_cast<std::int32_t>(i)};
-            if (doY)
-                ys[i] = {NanAsZero(Peek<double>(rec + PointRecord::kYOffset)),
-                         static_cast<std::int32_t>(i)};
         }
     }
-
-    // Number column.
-    Text(progress, "Sorting point index");
-    if (!AlreadySorted(
-            cap, [&](std::int32_t k) { return numbers[k] >> 32; }, progress))
-        std::sort(numbers.begin(), numbers.end());
-    Text(progress, "Writing point index");
 
     // Chainage column, only when some chainage is set and the present column
     // is out of order.
@@ -163,14 +253,7 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     std::vector<std::int32_t> chainageOrder;
     std::vector<std::uint8_t> fixedUp;  // records whose chainage or offset was replaced
     if (doChainage) {
-        bool any = false;
-        for (float c : chainages) {
-            const double a = std::fabs(static_cast<double>(c));
-            if (a >= 0.001 && a <= 1e10) {
-                any = true;
-                break;
-            }
-        }
+        const bool any = anyChainage;
         bool needed = false;
         if (any) {
             double prevChainage = -1e30, prevOffset = -1e30;
@@ -274,25 +357,46 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         }
     }
 
-    // X column.
+    // X column: the eastings sorted with their records, the order kept
+    // while the northings use the same arrays.
     bool writeX = false;
+    LargeVector<std::int32_t> xOrder;
     if (doX) {
         Text(progress, "Reading in easting index");
         Text(progress, "Sorting easting index");
+        for (std::size_t i = 0; i < n; ++i) records[i] = static_cast<std::int32_t>(i);
         if (!AlreadySorted(
-                cap, [&](std::int32_t k) { return xs[k].key; }, progress))
-            std::sort(xs.begin(), xs.end(), KeyedLess());
+                cap, [&](std::int32_t k) { return keys[k]; }, progress))
+            RadixSort(keys, keyScratch, &records, &recordScratch);
         Text(progress, "Writing easting index");
+        xOrder.swap(records);
         writeX = true;
+        if (doY) {
+            try {
+                records.resize(n);
+            } catch (const std::bad_alloc&) {
+                doY = false;
+            }
+        }
     }
     // Y column.
     bool writeY = false;
     if (doY) {
         Text(progress, "Reading northing index");
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t count = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, count, block.data());
+            for (std::int32_t k = 0; k < count; ++k) {
+                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+                keys[static_cast<std::size_t>(first + k)] =
+                    OrderedBits(Peek<double>(rec + PointRecord::kYOffset));
+            }
+        }
         Text(progress, "Sorting northing index");
+        for (std::size_t i = 0; i < n; ++i) records[i] = static_cast<std::int32_t>(i);
         if (!AlreadySorted(
-                cap, [&](std::int32_t k) { return ys[k].key; }, progress))
-            std::sort(ys.begin(), ys.end(), KeyedLess());
+                cap, [&](std::int32_t k) { return keys[k]; }, progress))
+            RadixSort(keys, keyScratch, &records, &recordScratch);
         Text(progress, "Writing northing index");
         writeY = true;
     }
@@ -305,7 +409,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
             std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
             const std::size_t p = static_cast<std::size_t>(first + k);
             Poke(rec + PointRecord::kNumberIndexOffset,
-                 static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
+                 numbersRise ? static_cast<std::int32_t>(p)
+                             : static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
             if (writeChainage) {
                 Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
                 if (fixedUp[p]) {
@@ -313,8 +418,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                     Poke(rec + PointRecord::kOffsetOffset, offsets[p]);
                 }
             }
-            if (writeX) Poke(rec + PointRecord::kXIndexOffset, xs[p].record);
-            if (writeY) Poke(rec + PointRecord::kYIndexOffset, ys[p].record);
+            if (writeX) Poke(rec + PointRecord::kXIndexOffset, xOrder[p]);
+            if (writeY) Poke(rec + PointRecord::kYIndexOffset, records[p]);
         }
         WriteAt(static_cast<std::uint64_t>(first) * kRecordSize, block.data(),
                 static_cast<std::size_t>(count) * kRecordSize);

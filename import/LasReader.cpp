@@ -277,6 +277,10 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept)
     const double wMinX = m_dWindowMinX, wMaxX = m_dWindowMaxX, wMinY = m_dWindowMinY,
                  wMaxY = m_dWindowMaxY;
     std::uint64_t keptCount = 0;
+    // Room for every candidate at once (only what is filled is ever resident).
+    const std::uint64_t candidates = total > skip ? (total - skip - 1) / (skip + 1) + 1 : 0;
+    kept.reserve(kept.size() +
+                 static_cast<std::size_t>(std::min<std::uint64_t>(candidates, m_nMaxKept)));
     while (m_source && record < total) {
         if (!m_bRunning.load(std::memory_order_relaxed)) {
             m_bStopped = true;

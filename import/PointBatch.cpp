@@ -1,7 +1,7 @@
 #include "import/PointBatch.h"
 
 #include <algorithm>
-#include <numeric>
+#include <functional>
 
 #include "core/PointDatabase.h"
 #include "import/ImportReader.h"
@@ -30,8 +30,7 @@ void CPointBatch::Reserve(std::int64_t n)
     if (!stream || n <= 0) return;
     const std::uint64_t size = stream->Size();
     const std::uint64_t grown = size + static_cast<std::uint64_t>(n) * PointRecord::kSize;
-    // Growing and shrinking back leaves the room allocated behind the records.
-    if (stream->SetSize(grown) == platform::StorageError::None) stream->SetSize(size);
+    stream->Reserve(grown);
     m_added.reserve(m_added.size() + static_cast<std::size_t>(n));
 }
 
@@ -47,21 +46,36 @@ CPointBatch::Duplicates CPointBatch::FindDuplicates() const
         if (n > 0) before.push_back(n);
     }
     std::sort(before.begin(), before.end());
-    // The batch's points by number, then by the order they were added.
-    std::vector<std::uint32_t> order(m_added.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return m_added[a] < m_added[b] || (m_added[a] == m_added[b] && a < b);
-    });
+    auto repeatsJob = [&](std::int32_t n) {
+        return n > 0 && std::binary_search(before.begin(), before.end(), n);
+    };
     std::size_t firstIndex = m_added.size();
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::uint32_t i = order[k];
-        const std::int32_t n = m_added[i];
-        const bool repeatsBatch = k > 0 && m_added[order[k - 1]] == n;
-        const bool repeatsJob = n > 0 && std::binary_search(before.begin(), before.end(), n);
-        if (n > 0 && (repeatsBatch || repeatsJob)) {
-            ++result.count;
-            if (i < firstIndex) firstIndex = i;
+    if (std::adjacent_find(m_added.begin(), m_added.end(), std::greater_equal<std::int32_t>()) ==
+        m_added.end()) {
+        // Numbers that rise from point to point repeat none of the batch.
+        if (!before.empty())
+            for (std::size_t i = 0; i < m_added.size(); ++i)
+                if (repeatsJob(m_added[i])) {
+                    ++result.count;
+                    if (i < firstIndex) firstIndex = i;
+                }
+    } else {
+        // The batch's points by number, then by the order they were added.
+        std::vector<std::uint64_t> order(m_added.size());
+        for (std::size_t i = 0; i < m_added.size(); ++i)
+            order[i] =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_added[i]) ^ 0x80000000u)
+                 << 32) |
+                i;
+        std::sort(order.begin(), order.end());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::size_t i = static_cast<std::size_t>(order[k] & 0xffffffffu);
+            const std::int32_t n = m_added[i];
+            const bool repeatsBatch = k > 0 && (order[k - 1] >> 32) == (order[k] >> 32);
+            if (n > 0 && (repeatsBatch || repeatsJob(n))) {
+                ++result.count;
+                if (i < firstIndex) firstIndex = i;
+            }
         }
     }
     if (firstIndex < m_added.size()) result.first = m_added[firstIndex];

@@ -61,6 +61,20 @@ std::string FindNoCase(const std::string& path)
     return "";
 }
 
+// A file of the hooks: a stdio stream and its position, kept here because
+// asking stdio for it (ftell) is a system call, and shapelib seeks before
+// every record it reads or writes.
+struct HookFile {
+    FILE* f = nullptr;
+    SAOffset position = 0;
+    bool known = true;  // position holds the stream's position
+};
+
+HookFile* Of(SAFile file)
+{
+    return reinterpret_cast<HookFile*>(file);
+}
+
 SAFile OpenNoCase(const char* filename, const char* access)
 {
     FILE* f = std::fopen(filename, access);
@@ -68,20 +82,77 @@ SAFile OpenNoCase(const char* filename, const char* access)
         const std::string other = FindNoCase(filename);
         if (!other.empty()) f = std::fopen(other.c_str(), access);
     }
-    if (f) std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-    return reinterpret_cast<SAFile>(f);
+    if (!f) return nullptr;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    auto* file = new HookFile;
+    file->f = f;
+    file->known = !(access && std::strchr(access, 'a'));
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset Tell(SAFile file)
+{
+    HookFile* h = Of(file);
+    if (!h->known) {
+        const long here = std::ftell(h->f);
+        if (here < 0) return static_cast<SAOffset>(-1);
+        h->position = static_cast<SAOffset>(here);
+        h->known = true;
+    }
+    return h->position;
 }
 
 // stdio empties its buffer on every seek; shapelib seeks before each record
-// even when it writes right where the last one ended, so such seeks are skipped.
+// even when it reads or writes right where the last one ended, so such seeks
+// are skipped.
 SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
 {
-    FILE* f = reinterpret_cast<FILE*>(file);
-    if (whence == SEEK_SET) {
-        const long here = std::ftell(f);
-        if (here >= 0 && static_cast<SAOffset>(here) == offset) return 0;
+    HookFile* h = Of(file);
+    if (whence == SEEK_SET && Tell(file) == offset) return 0;
+    const int rc = std::fseek(h->f, static_cast<long>(offset), whence);
+    h->known = false;
+    if (rc == 0 && whence == SEEK_SET) {
+        h->position = offset;
+        h->known = true;
     }
-    return static_cast<SAOffset>(std::fseek(f, static_cast<long>(offset), whence));
+    return static_cast<SAOffset>(rc);
+}
+
+SAOffset Read(void* p, SAOffset size, SAOffset count, SAFile file)
+{
+    HookFile* h = Of(file);
+    const std::size_t got =
+        std::fread(p, static_cast<std::size_t>(size), static_cast<std::size_t>(count), h->f);
+    if (got == static_cast<std::size_t>(count))
+        h->position += size * count;
+    else
+        h->known = false;  // a part of an element may have been read
+    return static_cast<SAOffset>(got);
+}
+
+SAOffset Write(void* p, SAOffset size, SAOffset count, SAFile file)
+{
+    HookFile* h = Of(file);
+    const std::size_t put =
+        std::fwrite(p, static_cast<std::size_t>(size), static_cast<std::size_t>(count), h->f);
+    if (put == static_cast<std::size_t>(count))
+        h->position += size * count;
+    else
+        h->known = false;
+    return static_cast<SAOffset>(put);
+}
+
+int Flush(SAFile file)
+{
+    return std::fflush(Of(file)->f);
+}
+
+int Close(SAFile file)
+{
+    HookFile* h = Of(file);
+    const int rc = std::fclose(h->f);
+    delete h;
+    return rc;
 }
 
 SAHooks MakeHooks()
@@ -89,7 +160,12 @@ SAHooks MakeHooks()
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = OpenNoCase;
+    hooks.FRead = Read;
+    hooks.FWrite = Write;
     hooks.FSeek = SeekUnlessThere;
+    hooks.FTell = Tell;
+    hooks.FFlush = Flush;
+    hooks.FClose = Close;
     hooks.Error = CatchError;
     return hooks;
 }

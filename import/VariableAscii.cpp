@@ -506,8 +506,17 @@ bool TextLineReader::Next(std::string& line)
     std::size_t scan = m_pos;
     for (;;) {
         const char* base = m_buffer.data();
-        std::size_t i = scan;
-        while (i < m_end && base[i] != '\n' && base[i] != '\r' && base[i] != '\0') ++i;
+        // The first line end or zero byte from scan on (m_end when none).
+        const char* from = base + scan;
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', m_end - scan));
+        const char* stop = lf ? lf : base + m_end;
+        if (const char* cr = static_cast<const char*>(
+                std::memchr(from, '\r', static_cast<std::size_t>(stop - from))))
+            stop = cr;
+        if (const char* zero = static_cast<const char*>(
+                std::memchr(from, '\0', static_cast<std::size_t>(stop - from))))
+            stop = zero;
+        std::size_t i = static_cast<std::size_t>(stop - base);
         if (i < m_end) {
             if (base[i] == '\0') {
                 m_binary = true;
@@ -749,6 +758,7 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
     std::int64_t skipRows = std::max(s.startRow, 1) - 1;
     std::string line;
     std::vector<std::string> fields;
+    std::vector<std::string_view> views(static_cast<std::size_t>(std::max(count, 0)));
     // One per line: the group being filled.
     VariableAsciiRecord group;
     int groupFill = 0;
@@ -787,16 +797,31 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         VariableAsciiRecord r = newRecord(lineNumber);
         if (line.empty() || line[0] == '\x1A') continue;
         if (s.dataType == kDelimited && line == "\"\"") continue;
-        if (s.dataType == kDelimited) {
-            SplitDelimited(line, delimiter, count, fields);
-        } else if (!SplitFixed(line, s.columns, count, required, fields)) {
-            malformedAt(lineNumber);  // too short for a required field
-            continue;
+        if (s.dataType == kDelimited && delimiter != ' ' &&
+            line.find_first_of("\"'") == std::string::npos) {
+            // Without quotes the fields are the pieces between delimiters, read in place.
+            const char* p = line.data();
+            const char* end = p + line.size();
+            for (auto& view : views) {
+                const char* stop = p;
+                while (stop < end && *stop != delimiter) ++stop;
+                view = std::string_view(p, static_cast<std::size_t>(stop - p));
+                p = stop < end ? stop + 1 : end;
+            }
+        } else {
+            if (s.dataType == kDelimited) {
+                SplitDelimited(line, delimiter, count, fields);
+            } else if (!SplitFixed(line, s.columns, count, required, fields)) {
+                malformedAt(lineNumber);  // too short for a required field
+                continue;
+            }
+            for (int k = 0; k < count; ++k)
+                views[static_cast<std::size_t>(k)] = fields[static_cast<std::size_t>(k)];
         }
         bool malformed = false;
         for (int k = 0; k < count; ++k)
             AddField(r, s.roles[static_cast<std::size_t>(k)],
-                     TrimView(fields[static_cast<std::size_t>(k)]), false, malformed, prompt,
+                     TrimView(views[static_cast<std::size_t>(k)]), false, malformed, prompt,
                      roleErrorShown);
         if (malformed)
             malformedAt(lineNumber);

@@ -1,4 +1,5 @@
 #include "platform/Storage.h"
+#include "platform/LargeBuffer.h"
 #include "platform/StorageNames.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -969,6 +970,18 @@ bool Stream::IsValid() const
            !m_node->detached && m_node->kind == ElementKind::Stream;
 }
 
+namespace {
+
+// A stream of many megabytes (a job's points) is given huge pages, so that
+// filling it does not fault page by page.
+void AdviseLargeStream(std::vector<uint8_t>& data)
+{
+    if (data.capacity() >= LargeAllocator<uint8_t>::kMappedBytes)
+        AdviseHugePages(data.data(), data.capacity());
+}
+
+}  // namespace
+
 size_t Stream::Read(void* buffer, size_t count)
 {
     if (Check(false) != StorageError::None || count == 0) return 0;
@@ -1000,8 +1013,10 @@ StorageError Stream::Write(const void* buffer, size_t count)
         own = &OwnBytes(*m_node);
         auto& data = *own;
         if (end > data.size()) {
-            if (end > data.capacity())
+            if (end > data.capacity()) {
                 data.reserve(std::max(end, data.capacity() + data.capacity() / 2));
+                AdviseLargeStream(data);
+            }
             data.resize(end);
         }
     } catch (const std::bad_alloc&) {
@@ -1086,6 +1101,7 @@ StorageError Stream::Reserve(uint64_t size)
     try {
         if (!m_node->data) m_node->data = std::make_shared<Bytes>();
         m_node->data->bytes.reserve(static_cast<size_t>(size));
+        AdviseLargeStream(m_node->data->bytes);
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     } catch (const std::length_error&) {

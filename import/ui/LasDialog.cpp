@@ -326,11 +326,13 @@ void CImportLas::AddBatch()
         return;
     }
     const std::int32_t before = m_pDoc->m_points.GetCount() - static_cast<std::int32_t>(m_nAdded);
+    // The kept points go before the indexes are built, so that both never
+    // take memory at once.
+    std::vector<import::LasPoint>().swap(m_kept);
     if (m_nAdded > 0) {
         m_pDoc->m_points.RebuildIndexes(nullptr);
         m_pDoc->SetModifiedFlag(true);
     }
-    std::vector<import::LasPoint>().swap(m_kept);
     // The points are numbered from 1 whatever the job held: say which numbers repeat.
     import::ImportSummary summary;
     summary.status = m_nAdded ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
