@@ -1,93 +1,14 @@
-// The ribbon's command table against a transcription of the program's ribbon
-// layout kept here, independent of the table in shell/RibbonTable.cpp.
+// The ribbon's command table: the tabs of both forms, what each form counts,
+// the application menu, the quick-access lists and the font scaling. What the
+// built ribbon offers in each state of the job is checked by the UI tests
+// (tests/ui/RibbonOfferTest.cpp).
 #include "shell/RibbonTable.h"
-#include "tests/shell/RibbonTableTranscript.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-using ribbontranscript::Menus;
-using ribbontranscript::Row;
-using ribbontranscript::Rows;
-
-std::string Describe(const shell::MenuEntry& e)
-{
-    if (e.IsSeparator()) return "0=-";
-    if (!e.submenu.empty()) {
-        std::string s = "S:" + e.label + ">";
-        for (size_t i = 0; i < e.submenu.size(); ++i) s += (i ? "," : "") + Describe(e.submenu[i]);
-        return s;
-    }
-    return std::to_string(e.id) + "=" + e.label;
-}
-
-std::string KindOf(const shell::Element& e)
-{
-    switch (e.kind) {
-    case shell::ElementKind::Button:
-        return "button";
-    case shell::ElementKind::ComboBox:
-        return "combo";
-    case shell::ElementKind::MenuButton:
-        return "menu" + std::to_string(e.menuResource);
-    }
-    return "?";
-}
-
-void CompareForm(bool job)
-{
-    const std::vector<Row> rows = Rows(job ? "job" : "nojob");
-    const auto menus = Menus();
-    size_t r = 0;
-    std::string lastCategory, lastPanel;
-    for (const auto& cat : shell::Form(job)) {
-        for (const auto& panel : cat.panels) {
-            bool first = true;
-            for (const auto& e : panel.elements) {
-                ASSERT_LT(r, rows.size()) << "extra element " << cat.label << "/" << panel.label;
-                const Row& row = rows[r++];
-                SCOPED_TRACE(row.category + "/" + row.panel + "/" + row.label);
-                EXPECT_EQ(cat.label, row.category);
-                EXPECT_EQ(panel.label, row.panel);
-                EXPECT_EQ(e.id, row.id);
-                EXPECT_EQ(e.label, row.label);
-                EXPECT_EQ(KindOf(e), row.kind);
-                // A panel starts where the transcription's panel changes.
-                const bool expectedStart = row.category != lastCategory || row.panel != lastPanel ||
-                                           row.id == 36002 || row.id == 36005;
-                EXPECT_EQ(first, expectedStart);
-                first = false;
-                lastCategory = row.category;
-                lastPanel = row.panel;
-                if (e.kind == shell::ElementKind::MenuButton) {
-                    const auto& want = menus.at(e.menuResource);
-                    ASSERT_EQ(e.menu.size(), want.size());
-                    for (size_t i = 0; i < want.size(); ++i)
-                        EXPECT_EQ(Describe(e.menu[i]), want[i]);
-                }
-            }
-        }
-    }
-    EXPECT_EQ(r, rows.size());
-}
-
-}  // namespace
-
-TEST(RibbonTable, NoJobFormMatchesLayout)
-{
-    CompareForm(false);
-}
-TEST(RibbonTable, JobFormMatchesLayout)
-{
-    CompareForm(true);
-}
 
 TEST(RibbonTable, TabsOfBothForms)
 {
