@@ -55,6 +55,10 @@ inline constexpr int kSurfaceCombo = 33364;
 inline constexpr int kSurfaceComboLabel = 33358;
 inline constexpr int kTileVertical = 33365;
 inline constexpr int kTileHorizontal = 33474;
+// The Window tab's own window commands: every job window back into one
+// stack, and every job window side by side.
+inline constexpr int kWindowCascade = 57650;
+inline constexpr int kWindowTileVertical = 57652;
 inline constexpr int kDisplayDesktop = 33376;
 inline constexpr int kDisplayTablet = 33377;
 inline constexpr int kDisplayTabletSmall = 33378;

@@ -426,6 +426,10 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnSurfaceComboText, this, kit::kSurfaceCombo);
     command(kit::kTileVertical, &CMainFrame::OnTileVertical);
     command(kit::kTileHorizontal, &CMainFrame::OnTileHorizontal);
+    for (int id : {kit::kWindowCascade, kit::kWindowTileVertical})
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateWindowArrange, this, id);
+    Bind(wxEVT_MENU, &CMainFrame::OnWindowCascade, this, kit::kWindowCascade);
+    Bind(wxEVT_MENU, &CMainFrame::OnWindowTileVertical, this, kit::kWindowTileVertical);
     for (int id = kit::kDisplayDesktop; id <= kit::kDisplayTabletSmall; ++id)
         command(id, &CMainFrame::OnDisplayMode);
     command(kit::kCloseJob, &CMainFrame::OnCloseJob);
@@ -1133,6 +1137,25 @@ void CMainFrame::OnTileHorizontal(wxCommandEvent&)
         }
     }
     m_jobNotebook->TileAll(false);
+}
+
+// The Window tab's two arrangements act on every job window, of every open
+// job, and are there while at least one job window is.
+void CMainFrame::OnUpdateWindowArrange(wxUpdateUIEvent& event)
+{
+    event.Enable(m_jobNotebook && m_jobNotebook->GetPageCount() > 0);
+}
+
+void CMainFrame::OnWindowCascade(wxCommandEvent&)
+{
+    // One tab strip again; the active window stays in front and the others
+    // come forward one at a time from their tabs.
+    if (m_jobNotebook) m_jobNotebook->Unsplit();
+}
+
+void CMainFrame::OnWindowTileVertical(wxCommandEvent&)
+{
+    if (m_jobNotebook) m_jobNotebook->TileAll(true);
 }
 
 void CMainFrame::OnDisplayMode(wxCommandEvent& event)

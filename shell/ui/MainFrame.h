@@ -251,6 +251,9 @@ private:
     void OnTextSize(wxCommandEvent& event);
     void OnTileVertical(wxCommandEvent&);
     void OnTileHorizontal(wxCommandEvent&);
+    void OnWindowCascade(wxCommandEvent&);
+    void OnWindowTileVertical(wxCommandEvent&);
+    void OnUpdateWindowArrange(wxUpdateUIEvent& event);
     void OnDisplayMode(wxCommandEvent& event);
     void OnCloseJob(wxCommandEvent&);
     void OnProfileCommand(wxCommandEvent&);

@@ -57,6 +57,19 @@ protected:
         return pages;
     }
     static wxRect ScreenRectOf(wxWindow* w) { return wxRect(w->GetScreenPosition(), w->GetSize()); }
+    // What the frame answers for a command's state, as the ribbon asks it.
+    static bool Enabled(CMainFrame* frame, int id)
+    {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetSetEnabled() && event.GetEnabled();
+    }
+    static void Press(CMainFrame* frame, int command)
+    {
+        frame->RunCommand(command);
+        uitest::Pump(std::chrono::milliseconds(300));
+    }
 };
 
 TEST_F(Shell, StartsMaximisedWithTheTenPanes)
@@ -267,6 +280,78 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
     std::sort(ys.begin(), ys.end());
     EXPECT_LT(ys[0], ys[1]);
     EXPECT_LT(ys[1], ys[2]);
+}
+
+// The Window tab's Tile Vertical and Cascade arrange every job window, of
+// every open job: side by side, and back into one stack.
+TEST_F(Shell, WindowTabTilesAndCascadesEveryJobWindow)
+{
+    CMainFrame* frame = Start();
+    wxDocument* first = wxGetApp().OpenDocumentFile(MakeJob("first.qrvdat"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(wxGetApp().GetPlanTemplate()->CreateView(first), nullptr);
+    wxDocument* second = wxGetApp().OpenDocumentFile(MakeJob("second.qrvdat"));
+    ASSERT_NE(second, nullptr);
+    uitest::Pump(std::chrono::milliseconds(300));
+    std::vector<wxWindow*> windows;
+    for (wxDocument* doc : {first, second})
+        for (wxView* view : doc->GetViewsVector()) windows.push_back(view->GetFrame());
+    ASSERT_EQ(windows.size(), 3u);
+    CJobNotebook* notebook = frame->GetJobNotebook();
+    ASSERT_EQ(notebook->GetPageCount(), 3u);
+    // Each window is looked at once, as the user opening them would: a plan
+    // window's first drawing puts its job's windows back into one strip.
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        notebook->SetSelection(page);
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    for (int id : {kit::kWindowCascade, kit::kWindowTileVertical})
+        EXPECT_TRUE(Enabled(frame, id)) << id;
+
+    const int area = notebook->GetClientSize().x;
+    Press(frame, kit::kWindowTileVertical);
+    EXPECT_EQ(notebook->TabStripCount(), 3u);
+    std::vector<wxRect> columns;
+    for (wxWindow* window : windows) {
+        EXPECT_TRUE(window->IsShownOnScreen());
+        columns.push_back(ScreenRectOf(window));
+    }
+    std::sort(columns.begin(), columns.end(),
+              [](const wxRect& a, const wxRect& b) { return a.x < b.x; });
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_NEAR(columns[i].width, area / 3, 16) << "column " << i;
+        EXPECT_EQ(columns[i].y, columns[0].y) << "column " << i;
+        EXPECT_EQ(columns[i].height, columns[0].height) << "column " << i;
+        if (i > 0) {
+            EXPECT_GE(columns[i].x, columns[i - 1].GetRight()) << "column " << i;
+        }
+    }
+    shelltest::SaveFrameScreenshot(frame, "ShellWindowTabTiledVertically");
+
+    wxWindow* active = notebook->GetCurrentPage();
+    ASSERT_NE(active, nullptr);
+    Press(frame, kit::kWindowCascade);
+    EXPECT_EQ(notebook->TabStripCount(), 1u);
+    ASSERT_EQ(notebook->GetPageCount(), 3u);
+    // The window that was active stays in front, the whole area its own.
+    EXPECT_EQ(notebook->GetCurrentPage(), active);
+    const wxRect front = ScreenRectOf(active);
+    EXPECT_GT(front.width, area - 16);
+    for (wxWindow* window : windows)
+        if (window != active) {
+            EXPECT_FALSE(window->IsShownOnScreen());
+        }
+    // Every other window comes forward from its tab in the same place.
+    for (wxWindow* window : windows) {
+        notebook->SetSelection(static_cast<size_t>(notebook->GetPageIndex(window)));
+        uitest::Pump(std::chrono::milliseconds(100));
+        EXPECT_TRUE(window->IsShownOnScreen());
+        EXPECT_EQ(ScreenRectOf(window), front);
+    }
+    // Pressed again, Cascade leaves the one stack as it is.
+    Press(frame, kit::kWindowCascade);
+    EXPECT_EQ(notebook->TabStripCount(), 1u);
+    EXPECT_EQ(notebook->GetPageCount(), 3u);
 }
 
 TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)

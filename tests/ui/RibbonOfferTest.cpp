@@ -99,10 +99,6 @@ const std::map<int, const char*>& DisabledInANewJob()
         {33482, "Outlet Grid All: no outlets"},
         {33475, "Measure Outlet: no current outlet"},
         {33035, "Swap Triangle Sides: two triangles are not selected"},
-        // The window commands of the framework's own numbers have no handler
-        // on the job notebook yet.
-        {57650, "Cascade: nobody answers it"},
-        {57652, "Tile Vertical: nobody answers it"},
     };
     return disabled;
 }
