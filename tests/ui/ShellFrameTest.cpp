@@ -190,15 +190,13 @@ TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
     CBrantlowRibbon* ribbon = frame->GetRibbon();
     ribbon->RefreshCommandStates();
 
-    // A button of the job form that nobody answers shows disabled.
-    int free = 0;
-    for (const auto& e : ribbon->DescribeBuilt())
-        if (e.kind == "button" && !kit::IsRegistered(e.id) && !Enabled(frame, e.id)) {
-            free = e.id;
-            break;
-        }
-    ASSERT_NE(free, 0);
-    EXPECT_FALSE(ribbon->IsCommandEnabled(free));
+    // Every button of the job form has someone who answers it now (the
+    // ribbon's offer test holds that); the Window tab's Cascade is answered
+    // by the frame's own handler, which comes after the registered commands.
+    const int free = kit::kWindowCascade;
+    ASSERT_FALSE(kit::IsRegistered(free));
+    EXPECT_TRUE(Enabled(frame, free));
+    EXPECT_TRUE(ribbon->IsCommandEnabled(free));
 
     // Registered, it follows its enabler and runs once per click.
     int runs = 0;
