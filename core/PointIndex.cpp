@@ -168,27 +168,31 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     Text(progress, "Reading in point index");
     std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
                                     kRecordSize);
+    // Every record's bytes and index in turn, read a block at a time.
+    auto readEach = [&](auto&& visit) {
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t count = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, count, block.data());
+            for (std::int32_t k = 0; k < count; ++k)
+                visit(block.data() + static_cast<std::size_t>(k) * kRecordSize,
+                      static_cast<std::size_t>(first + k));
+        }
+    };
     bool anyChainage = false;
     bool numbersRise = true;
     std::int64_t lastNumber = -1;
-    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-        const std::int32_t count = std::min(kBlockRecords, cap - first);
-        ReadRecords(first, count, block.data());
-        for (std::int32_t k = 0; k < count; ++k) {
-            const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-            const std::size_t i = static_cast<std::size_t>(first + k);
-            std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
-            if (number < 0) number = -number;
-            if (number < lastNumber) numbersRise = false;
-            lastNumber = number;
-            if (doChainage && !anyChainage) {
-                const double a =
-                    std::fabs(static_cast<double>(Peek<float>(rec + PointRecord::kChainageOffset)));
-                anyChainage = a >= 0.001 && a <= 1e10;
-            }
-            if (doX) keys[i] = OrderedBits(Peek<double>(rec + PointRecord::kXOffset));
+    readEach([&](const std::uint8_t* rec, std::size_t i) {
+        std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+        if (number < 0) number = -number;
+        if (number < lastNumber) numbersRise = false;
+        lastNumber = number;
+        if (doChainage && !anyChainage) {
+            const double a =
+                std::fabs(static_cast<double>(Peek<float>(rec + PointRecord::kChainageOffset)));
+            anyChainage = a >= 0.001 && a <= 1e10;
         }
-    }
+        if (doX) keys[i] = OrderedBits(Peek<double>(rec + PointRecord::kXOffset));
+    });
 
     // Number column: record order when the numbers rise, else the numbers
     // read again and sorted.
@@ -200,16 +204,10 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
             platform::CurrentPrompt().Message("Error allocating memory for point index");
             return false;
         }
-        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-            const std::int32_t count = std::min(kBlockRecords, cap - first);
-            ReadRecords(first, count, block.data());
-            for (std::int32_t k = 0; k < count; ++k) {
-                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-                const std::size_t i = static_cast<std::size_t>(first + k);
-                const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
-                numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
-            }
-        }
+        readEach([&](const std::uint8_t* rec, std::size_t i) {
+            const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+            numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
+        });
         try {
             keyScratch.resize(n);
             RadixSort(numbers, keyScratch, nullptr, nullptr);
@@ -234,17 +232,11 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         }
     }
     if (doChainage && anyChainage) {
-        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-            const std::int32_t count = std::min(kBlockRecords, cap - first);
-            ReadRecords(first, count, block.data());
-            for (std::int32_t k = 0; k < count; ++k) {
-                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-                const std::size_t i = static_cast<std::size_t>(first + k);
-                chainages[i] = Peek<float>(rec + PointRecord::kChainageOffset);
-                offsets[i] = Peek<float>(rec + PointRecord::kOffsetOffset);
-                chainageColumn[i] = Peek<std::int32_t>(rec + PointRecord::kChainageIndexOffset);
-            }
-        }
+        readEach([&](const std::uint8_t* rec, std::size_t i) {
+            chainages[i] = Peek<float>(rec + PointRecord::kChainageOffset);
+            offsets[i] = Peek<float>(rec + PointRecord::kOffsetOffset);
+            chainageColumn[i] = Peek<std::int32_t>(rec + PointRecord::kChainageIndexOffset);
+        });
     }
 
     // Chainage column, only when some chainage is set and the present column
@@ -383,15 +375,9 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     bool writeY = false;
     if (doY) {
         Text(progress, "Reading northing index");
-        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-            const std::int32_t count = std::min(kBlockRecords, cap - first);
-            ReadRecords(first, count, block.data());
-            for (std::int32_t k = 0; k < count; ++k) {
-                const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-                keys[static_cast<std::size_t>(first + k)] =
-                    OrderedBits(Peek<double>(rec + PointRecord::kYOffset));
-            }
-        }
+        readEach([&](const std::uint8_t* rec, std::size_t i) {
+            keys[i] = OrderedBits(Peek<double>(rec + PointRecord::kYOffset));
+        });
         Text(progress, "Sorting northing index");
         for (std::size_t i = 0; i < n; ++i) records[i] = static_cast<std::int32_t>(i);
         if (!AlreadySorted(

@@ -330,17 +330,27 @@ void CContours::SetLevels()
     m_majorInterval = 1.0;
 }
 
+namespace {
+
+// The surface's model in the working model, read again when the working model
+// holds another surface; false without a model or a usable triangulation.
+bool LoadSurfaceModel(FormTri* model, int surfaceNumber)
+{
+    if (!model) return false;
+    if (model->GetModelNumber() != surfaceNumber) {
+        model->Clear();
+        model->SetModelNumber(surfaceNumber);
+        model->ReadModel(false);
+    }
+    return model->CheckTriangles() == 0;
+}
+
+}  // namespace
+
 int CContours::FormContours(CContourFormView* view, const platform::CancelToken* cancel)
 {
     Invalidate();
-    if (!m_pModel) return 0;
-    FormTri& model = *m_pModel;
-    if (model.GetModelNumber() != m_surfaceNumber) {
-        model.Clear();
-        model.SetModelNumber(m_surfaceNumber);
-        model.ReadModel(false);
-    }
-    if (model.CheckTriangles() != 0) return 0;
+    if (!LoadSurfaceModel(m_pModel, m_surfaceNumber)) return 0;
 
     std::string path = GetCutsFilePath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -373,14 +383,7 @@ int CContours::CutContours(CContourFormView* view, const platform::CancelToken* 
 {
     cuts = CContourCuts{};
     Invalidate();
-    if (!m_pModel) return 0;
-    FormTri& model = *m_pModel;
-    if (model.GetModelNumber() != m_surfaceNumber) {
-        model.Clear();
-        model.SetModelNumber(m_surfaceNumber);
-        model.ReadModel(false);
-    }
-    if (model.CheckTriangles() != 0) return 0;
+    if (!LoadSurfaceModel(m_pModel, m_surfaceNumber)) return 0;
     const int result = Cut(view, cancel, cuts);
     return result == -1 ? -1 : 0;
 }

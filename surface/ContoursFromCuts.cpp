@@ -543,16 +543,13 @@ private:
         std::size_t begin = 0;
         while (begin + 1 < total) {
             std::size_t count = std::min<std::size_t>(total - begin, kMaxPointsPerRecord);
-            PutInt16(out, split ? 0 : closed);
-            PutDouble(out, level);
-            PutInt16(out, major);
-            PutInt16(out, 0);
-            PutInt16(out, static_cast<std::int16_t>(count));
+            surface::PutContourLineHead(out, !split && closed, level, major,
+                                        static_cast<std::int16_t>(count));
             for (std::size_t i = begin; i < begin + count; ++i) {
                 auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i] >> 32));
                 auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i]));
-                PutDouble(out, (x + m_header.xOrigin) / 1000.0);
-                PutDouble(out, (y + m_header.yOrigin) / 1000.0);
+                surface::PutContourPoint(out, (x + m_header.xOrigin) / 1000.0,
+                                         (y + m_header.yOrigin) / 1000.0);
             }
             begin += count - 1;
         }
@@ -607,6 +604,22 @@ void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cut
                                     std::vector<std::uint8_t>& out)
 {
     m_build->ProcessLevel(cuts, begin, end, out);
+}
+
+void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
+                        std::int16_t count)
+{
+    PutInt16(out, closed ? 1 : 0);
+    PutDouble(out, level);
+    PutInt16(out, major ? 1 : 0);
+    PutInt16(out, 0);
+    PutInt16(out, count);
+}
+
+void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y)
+{
+    PutDouble(out, x);
+    PutDouble(out, y);
 }
 
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,

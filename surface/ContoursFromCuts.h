@@ -31,6 +31,13 @@ private:
     std::unique_ptr<Build> m_build;
 };
 
+// The head of one line's record in the stream "contour<n>": closed or not,
+// its level, major or not, and how many points follow; then each point, in
+// metres.
+void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
+                        std::int16_t count);
+void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y);
+
 // The 256-byte header of the stream "contour<n>".
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,
                             double lowest, double highest);

@@ -34,20 +34,6 @@ namespace {
 
 constexpr int kMaxPointsPerRecord = 32767;
 
-void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v)
-{
-    auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<std::uint8_t>(u));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
-void PutDouble(std::vector<std::uint8_t>& out, double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
-
 // The corners of each side (0: corners 1-2, 1: 1-3, 2: 2-3) and the sides
 // that meet the other corner at each of its ends.
 constexpr int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
@@ -288,15 +274,11 @@ private:
         // too long for one record is split where the linker's walk puts it.
         if ((ring && segments < 3) || m_line.size() > static_cast<std::size_t>(kMaxPointsPerRecord))
             return false;
-        PutInt16(out, ring ? 1 : 0);
-        PutDouble(out, level);
-        PutInt16(out, major);
-        PutInt16(out, 0);
-        PutInt16(out, static_cast<std::int16_t>(m_line.size()));
-        for (const auto& p : m_line) {
-            PutDouble(out, (p[0] + m_cuts.refX) / 1000.0);
-            PutDouble(out, (p[1] + m_cuts.refY) / 1000.0);
-        }
+        surface::PutContourLineHead(out, ring, level, major != 0,
+                                    static_cast<std::int16_t>(m_line.size()));
+        for (const auto& p : m_line)
+            surface::PutContourPoint(out, (p[0] + m_cuts.refX) / 1000.0,
+                                     (p[1] + m_cuts.refY) / 1000.0);
         return true;
     }
 
