@@ -13,7 +13,7 @@ namespace drainsui {
 
 namespace {
 
-constexpr const char* kHalfRow =
+constexpr const char* kHalfPointRow =
     "Row %d has an East or a North alone: fill in both or clear the row.";
 constexpr const char* kNotANumber = "Row %d: \"%s\" is not a number.";
 

@@ -123,7 +123,7 @@ namespace {
 
 // The AG3 export (no ribbon, menu or accelerator entry; its result is not used): the command runs
 // the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportAG3DialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportAG3,
         [](const kit::Context& context, int) {

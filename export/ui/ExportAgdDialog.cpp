@@ -22,6 +22,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/WxText.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -31,10 +32,7 @@ using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 }  // namespace
 
@@ -311,7 +309,7 @@ exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
 
 // The dialog's two forms: "Export AGD" writes the AGD file itself; the Ditch
 // Assist form gathers the answers for the text export that follows it.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportAgdDialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportAgd,
         [](const kit::Context& context, int) {

@@ -102,7 +102,7 @@ void CExportAmwFeb::OnOK()
 namespace {
 
 // The AMW FBG export: the command runs the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportAmwFebWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportFbg,
         [](const kit::Context& context, int) {

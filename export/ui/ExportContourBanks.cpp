@@ -65,7 +65,7 @@ bool CExportContourBanks::OnBnClickedOk()
 namespace {
 
 // The contour banks' shapefile: the command runs the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportContourBanksWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportDrainShape,
         [](const kit::Context& context, int) {

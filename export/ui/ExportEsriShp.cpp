@@ -16,16 +16,14 @@
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 // Asks before files that exist are replaced; true to go on.
 bool MayReplace(const std::vector<std::string>& files)
@@ -239,7 +237,7 @@ void exportui::RegisterShapefileExportCommands()
 namespace {
 
 // The shapefile exports register their commands with the export commands.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
-                                       exportui::RegisterShapefileExportCommands);
+const kit::DeclareFormatWindow kExportEsriShpWindow(kit::FormatKind::Export,
+                                                    exportui::RegisterShapefileExportCommands);
 
 }  // namespace

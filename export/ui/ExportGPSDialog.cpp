@@ -37,6 +37,7 @@
 #include "export/DocumentExports.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 using core::kUnitMetres;
 using kit::IDCANCEL_RESULT;
@@ -46,10 +47,7 @@ using surface::kSurfaceNatural;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 std::function<std::string(wxWindow*)>& FolderChooser()
 {
@@ -560,7 +558,7 @@ void CExportGPSDialog::OnCancelButton()
 namespace {
 
 // The Trimble machine design export: the command runs the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportGPSDialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportTrimbleMachine,
         [](const kit::Context& context, int) {

@@ -189,7 +189,7 @@ namespace {
 
 // "Export to Google Earth": the lat/long dialog with the job's KML name, on the
 // command's plan view or else the job's first.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportLatLongWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportLatLong,
         [](const kit::Context& context, int) {

@@ -20,16 +20,14 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/CoordinateStart.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 }  // namespace
 
@@ -239,7 +237,7 @@ bool CExportMultiplane::WriteMultiplaneFile()
 namespace {
 
 // The Multiplane text export: the command runs the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportMultiplaneWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportMultiplaneTxt,
         [](const kit::Context& context, int) {

@@ -91,7 +91,7 @@ bool CExportPipeGeologic::OnBnClickedOk()
 
 namespace {
 
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportPipeFilesWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportPipeShape,
         [](const kit::Context& context, int) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportPipesDrwWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportPipesDrw,
         [](const kit::Context& context, int) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportStringsDrwWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportStringsDrw,
         [](const kit::Context& context, int) {

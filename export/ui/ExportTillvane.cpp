@@ -27,6 +27,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 using core::LowerAscii;
 using exportui::RegisterTillvaneMultiSurfaceCommand;
@@ -36,10 +37,7 @@ using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 std::string EntryOf(const CSurfaceParams& s)
 {
@@ -281,7 +279,7 @@ namespace {
 
 // The Tillvane job file exports (one surface and several) register their commands with the export
 // commands.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
-                                       exportui::RegisterTillvaneExportCommand);
+const kit::DeclareFormatWindow kExportTillvaneWindow(kit::FormatKind::Export,
+                                                     exportui::RegisterTillvaneExportCommand);
 
 }  // namespace

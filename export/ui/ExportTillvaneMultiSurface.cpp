@@ -16,6 +16,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/WxText.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -26,10 +27,7 @@ using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "export/DocumentExports.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -27,22 +28,19 @@ using surface::kSurfaceNatural;
 
 namespace {
 
-std::function<std::string()>& Chooser()
+std::function<std::string()>& CivilChooser()
 {
     static std::function<std::string()> chooser;
     return chooser;
 }
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 }  // namespace
 
 void CExportTopconCivilDialog::SetFileChooserForTesting(std::function<std::string()> chooser)
 {
-    Chooser() = std::move(chooser);
+    CivilChooser() = std::move(chooser);
 }
 
 CExportTopconCivilDialog::CExportTopconCivilDialog(CBrantlowDoc* doc, wxWindow* parent)
@@ -159,8 +157,8 @@ bool CExportTopconCivilDialog::OnInitDialog()
 void CExportTopconCivilDialog::OnBnClickedExportFileName()
 {
     std::string path;
-    if (Chooser()) {
-        path = Chooser()();
+    if (CivilChooser()) {
+        path = CivilChooser()();
     } else {
         wxFileDialog dialog(this, "Export File Name", "", m_pFileName->GetValue(), "",
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -212,7 +210,7 @@ void CExportTopconCivilDialog::OnBnClickedOk()
 namespace {
 
 // The Topcon CIVIL export: the command runs the dialog on the active job.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportTopconCivilDialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportCivil,
         [](const kit::Context& context, int) {

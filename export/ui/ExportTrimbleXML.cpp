@@ -18,13 +18,11 @@
 #include "kit/ui/CoordinateStart.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/WxText.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 }  // namespace
 
@@ -130,7 +128,7 @@ bool CExportTrimbleXML::OnOK()
 
 namespace {
 
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+const kit::DeclareFormatWindow kExportTrimbleXMLWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportPipesTrimbleXml,
         [](const kit::Context& context, int) {

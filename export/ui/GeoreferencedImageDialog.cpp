@@ -292,7 +292,7 @@ void RegisterGeoreferencedImageCommand()
 namespace {
 
 // The georeferenced image export register their commands with the export commands.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
-                                       exportui::RegisterGeoreferencedImageCommand);
+const kit::DeclareFormatWindow kGeoreferencedImageDialogWindow(
+    kit::FormatKind::Export, exportui::RegisterGeoreferencedImageCommand);
 
 }  // namespace

@@ -19,13 +19,13 @@ namespace fieldsui {
 
 namespace {
 
-struct Target {
+struct FenceTarget {
     CBrantlowDoc* job = nullptr;
     CField* field = nullptr;
     kit::IPlanView* view = nullptr;
 };
 
-bool TargetOf(const kit::Context& context, Target& target)
+bool FenceTargetOf(const kit::Context& context, FenceTarget& target)
 {
     if (!context.document) return false;
     target.job = &context.document->GetJob();
@@ -35,7 +35,7 @@ bool TargetOf(const kit::Context& context, Target& target)
     return target.field != nullptr;
 }
 
-void Redraw(const Target& target)
+void Redraw(const FenceTarget& target)
 {
     if (target.view) target.view->InvalidateScene();
 }
@@ -50,22 +50,22 @@ void UpdateFieldPane(const kit::Context& context, CField* field)
 
 void OnToggleFenceLinks(const kit::Context& context, int)
 {
-    Target t;
-    if (TargetOf(context, t)) fields::ToggleFenceLinks(*t.field);
+    FenceTarget t;
+    if (FenceTargetOf(context, t)) fields::ToggleFenceLinks(*t.field);
 }
 
 void OnSelectAllLinks(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    FenceTarget t;
+    if (!FenceTargetOf(context, t)) return;
     fields::SelectAllLinks(*t.field);
     Redraw(t);
 }
 
 void OnRemoveSectionsAndLinks(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    FenceTarget t;
+    if (!FenceTargetOf(context, t)) return;
     if (!fields::RemoveSectionsAndLinks(*t.field, nullptr)) return;
     UpdateFieldPane(context, t.field);
     Redraw(t);
@@ -73,24 +73,24 @@ void OnRemoveSectionsAndLinks(const kit::Context& context, int)
 
 void OnSectionsToStrings(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    FenceTarget t;
+    if (!FenceTargetOf(context, t)) return;
     fields::SectionsToStrings(*t.job, *t.field);
     context.document->UpdateAllViews();
 }
 
 void OnStringsToLinks(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    FenceTarget t;
+    if (!FenceTargetOf(context, t)) return;
     fields::StringsToLinks(*t.job, *t.field);
     Redraw(t);
 }
 
 void OnRedefineSectionBoundary(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    FenceTarget t;
+    if (!FenceTargetOf(context, t)) return;
     if (!fields::RedefineSectionBoundary(*t.field)) return;
     if (t.view) t.view->HandleEscape();
     UpdateFieldPane(context, t.field);

@@ -18,14 +18,14 @@ namespace fieldsui {
 
 namespace {
 
-struct Target {
+struct HingeTarget {
     CBrantlowDocument* document = nullptr;
     CBrantlowDoc* job = nullptr;
     CField* field = nullptr;
     kit::IPlanView* view = nullptr;
 };
 
-bool TargetOf(const kit::Context& context, Target& t)
+bool HingeTargetOf(const kit::Context& context, HingeTarget& t)
 {
     if (!context.document) return false;
     t.document = context.document;
@@ -39,7 +39,7 @@ bool TargetOf(const kit::Context& context, Target& t)
 }
 
 // The points changed: the views, the Points pane and the plan.
-void PointsChanged(const Target& t)
+void PointsChanged(const HingeTarget& t)
 {
     t.document->UpdateAllViews();
     if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->RefreshPointsPane();
@@ -48,7 +48,7 @@ void PointsChanged(const Target& t)
 
 // The extra-points dialog preset with the next number, 0.5 and 5; false when
 // it was not left with OK or its values are refused (told).
-bool AskValues(const kit::Context& context, const Target& t,
+bool AskValues(const kit::Context& context, const HingeTarget& t,
                planview::CommonLinkPointsRequest& values, bool checkOffset)
 {
     values = planview::DefaultCommonLinkPointsRequest(*t.job);
@@ -68,8 +68,8 @@ bool AskValues(const kit::Context& context, const Target& t,
 
 void OnAddLinkPoints(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    HingeTarget t;
+    if (!HingeTargetOf(context, t)) return;
     if (t.field->m_selectedLinks.empty()) {
         platform::CurrentPrompt().Message(fields::kNoLinksSelectedText);
         return;
@@ -82,8 +82,8 @@ void OnAddLinkPoints(const kit::Context& context, int)
 
 void OnRemoveLinkPoints(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    HingeTarget t;
+    if (!HingeTargetOf(context, t)) return;
     planview::LinkPointsResult result;
     if (!fields::RemoveSelectedLinkPoints(*t.job, *t.field, result)) return;
     PointsChanged(t);
@@ -91,8 +91,8 @@ void OnRemoveLinkPoints(const kit::Context& context, int)
 
 void OnRemoveAllLinkPoints(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    HingeTarget t;
+    if (!HingeTargetOf(context, t)) return;
     if (platform::CurrentPrompt().Question(fields::kRemoveAllLinkPointsQuestion) !=
         platform::Answer::Yes)
         return;
@@ -103,8 +103,8 @@ void OnRemoveAllLinkPoints(const kit::Context& context, int)
 
 void OnAddEdgeLinkPoints(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    HingeTarget t;
+    if (!HingeTargetOf(context, t)) return;
     t.job->m_bWriteBeforeArchive = 1;
     if (!t.job->ArchiveJob(fields::kBeforeAddingLabel)) return;
     const auto edges = fields::OuterEdges(*t.field);
@@ -119,8 +119,8 @@ void OnAddEdgeLinkPoints(const kit::Context& context, int)
 
 void OnDeleteEdgeLinkPoints(const kit::Context& context, int)
 {
-    Target t;
-    if (!TargetOf(context, t)) return;
+    HingeTarget t;
+    if (!HingeTargetOf(context, t)) return;
     planview::LinkPointsResult result;
     if (!fields::DeleteEdgeLinkPoints(*t.job, result)) return;
     PointsChanged(t);
@@ -128,8 +128,8 @@ void OnDeleteEdgeLinkPoints(const kit::Context& context, int)
 
 void OnToggleHingeLinks(const kit::Context& context, int)
 {
-    Target t;
-    if (TargetOf(context, t)) fields::ToggleHingeLinks(*t.field);
+    HingeTarget t;
+    if (HingeTargetOf(context, t)) fields::ToggleHingeLinks(*t.field);
 }
 
 }  // namespace

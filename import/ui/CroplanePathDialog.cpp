@@ -10,13 +10,11 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 }  // namespace
 
@@ -125,6 +123,7 @@ void InstallCroplaneChooser()
 namespace {
 
 // Set up with the import commands: the guidance reader chooses its files with this dialog.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallCroplaneChooser);
+const kit::DeclareFormatWindow kCroplanePathDialogWindow(kit::FormatKind::Import,
+                                                         importui::InstallCroplaneChooser);
 
 }  // namespace

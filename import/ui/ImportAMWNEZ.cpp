@@ -124,6 +124,7 @@ void InstallAmwNezDialog()
 namespace {
 
 // Set up with the import commands: the NEZ dialog asks the reader its questions.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallAmwNezDialog);
+const kit::DeclareFormatWindow kImportAMWNEZWindow(kit::FormatKind::Import,
+                                                   importui::InstallAmwNezDialog);
 
 }  // namespace

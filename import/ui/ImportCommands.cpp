@@ -17,15 +17,13 @@
 #include "kit/ui/FormatWindows.h"
 #include "import/PendingImport.h"
 #include "kit/ui/FrameServices.h"
+#include "kit/ui/WxText.h"
 
 namespace importui {
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 wxWindow* FrameOf(wxWindow* given)
 {

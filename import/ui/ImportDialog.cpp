@@ -19,15 +19,13 @@
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/ProgressStatusBar.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 kit::IFrameServices* MainFrame()
 {

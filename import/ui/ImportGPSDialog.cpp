@@ -25,15 +25,13 @@
 #include "platform/Settings.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDCANCEL_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s);
-}
+using kit::W;
 
 // The gauge as the import's progress.
 class GaugeProgress : public platform::Progress {
@@ -309,6 +307,7 @@ void InstallImportGpsDialog()
 namespace {
 
 // Set up with the import commands: the machine-file dialog reads the format's files.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallImportGpsDialog);
+const kit::DeclareFormatWindow kImportGPSDialogWindow(kit::FormatKind::Import,
+                                                      importui::InstallImportGpsDialog);
 
 }  // namespace

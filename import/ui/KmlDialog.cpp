@@ -18,13 +18,11 @@
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 // The phases of the reading in the window's status text.
 class StatusProgress : public platform::Progress {
@@ -119,6 +117,7 @@ void RegisterKmlCommand()
 namespace {
 
 // Set up with the import commands: the KML command runs this dialog.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterKmlCommand);
+const kit::DeclareFormatWindow kKmlDialogWindow(kit::FormatKind::Import,
+                                                importui::RegisterKmlCommand);
 
 }  // namespace

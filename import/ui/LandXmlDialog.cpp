@@ -19,13 +19,11 @@
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 }  // namespace
 
@@ -198,6 +196,7 @@ void RegisterLandXmlCommand()
 namespace {
 
 // Set up with the import commands: the LandXML command runs this dialog.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterLandXmlCommand);
+const kit::DeclareFormatWindow kLandXmlDialogWindow(kit::FormatKind::Import,
+                                                    importui::RegisterLandXmlCommand);
 
 }  // namespace

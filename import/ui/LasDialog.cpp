@@ -21,13 +21,11 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 std::string Number(double v)
 {
@@ -388,6 +386,7 @@ void RegisterLasCommand()
 namespace {
 
 // Set up with the import commands: the LAS command runs this dialog.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterLasCommand);
+const kit::DeclareFormatWindow kLasDialogWindow(kit::FormatKind::Import,
+                                                importui::RegisterLasCommand);
 
 }  // namespace

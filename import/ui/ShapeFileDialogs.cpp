@@ -10,16 +10,14 @@
 #include "import/ShapefileImport.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/WxText.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 wxWindow* Parent()
 {
@@ -162,6 +160,7 @@ void RegisterShapeFileDialogs()
 namespace {
 
 // Set up with the import commands: the shapefile reader asks its questions with these dialogs.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterShapeFileDialogs);
+const kit::DeclareFormatWindow kShapeFileDialogsWindow(kit::FormatKind::Import,
+                                                       importui::RegisterShapeFileDialogs);
 
 }  // namespace

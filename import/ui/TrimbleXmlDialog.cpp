@@ -17,14 +17,12 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/WxText.h"
 #include "platform/Prompt.h"
 
 namespace {
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 
 const char* const kUnitNames[] = {"meters", "feet", "survey feet"};
 
@@ -174,7 +172,7 @@ void RegisterTrimbleXmlCommand()
 namespace {
 
 // Set up with the import commands: the field-level XML command runs this dialog.
-const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import,
-                                       importui::RegisterTrimbleXmlCommand);
+const kit::DeclareFormatWindow kTrimbleXmlDialogWindow(kit::FormatKind::Import,
+                                                       importui::RegisterTrimbleXmlCommand);
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "import/VariableAsciiFormatFile.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/WxText.h"
 
 namespace importui {
 
@@ -33,10 +34,7 @@ namespace {
 CVariableAsciiStep* g_current = nullptr;
 int g_stepsShown = 0;
 
-wxString W(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
+using kit::W;
 std::string U(const wxString& s)
 {
     return std::string(s.utf8_str());
