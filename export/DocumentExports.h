@@ -1,13 +1,12 @@
 // The exports the job document carries out itself (the rest run a dialog of
-// their own): the strings DRW file, the Geologic pipes DRW file and the Ditch
-// Assist text file; and the numbers of the document's export commands, whose
-// table export/ExportFormats.h reads from the exports' declarations.
+// their own): the strings DRW file and the Geologic pipes DRW file (the Ditch
+// Assist text file is export/DitchAssistExport.h); and the numbers of the
+// document's export commands, whose table export/ExportFormats.h reads from
+// the exports' declarations.
 //
 // DRW file: CR LF lines, a colour line "color : black" or
 // "color : rgb(r,g,b)", then point lines "%13.3f%15.3f%15.3f%3d  " with
 // northing, easting, height and a pen flag (1 starts a polyline).
-// Ditch Assist text: "%.8f\t%.8f\t%.3f" lines of latitude, longitude (WGS84)
-// and design height in the job's unit.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,6 @@ inline constexpr int kCommandExportMultiplaneTxt = 32950;
 inline constexpr int kCommandExportCivil = 33428;
 inline constexpr int kCommandExportShapeSmartLevel = 32952;
 inline constexpr int kCommandExportEsriShape = 33479;
-inline constexpr int kCommandExportDitchAssist = 33385;
 inline constexpr int kCommandExportStringsDrw = 33489;
 inline constexpr int kCommandExportPipesDrw = 33499;
 
@@ -54,34 +52,10 @@ std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes);
 std::vector<std::vector<PipeBreakPoint>> PipeBreakPoints(const CBrantlowDoc& doc);
 bool HasPipes(const CBrantlowDoc& doc);
 
-// ---- Ditch Assist text (command 33385) ---------------------------------------------------
-struct DitchAssistOptions {
-    std::string path;
-    int utmZone = 56;
-    bool southern = true;
-    int surface = -1;  // model number; -1 the working model as it is
-};
-struct DitchAssistText {
-    std::string text;
-    std::int64_t lines = 0;
-    std::int64_t withoutDesignHeight = 0;  // points of the surface left out
-    bool haveTriangles = false;
-};
-// The points of the surface's triangles in number order that have a design
-// height (the chosen surface becomes the working model).
-DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions& options);
-
-// Writes a document export's text to the path and shows "File %s created"
-// (or "DRW file %s created"); a file that cannot be written is reported and
-// nothing is left behind. True when written.
-bool WriteDocumentExport(const std::string& path, const std::string& text,
-                         const char* createdFormat);
-
-// The three document exports, file path given (the commands' file dialogs
-// come first). Each shows its outcome through the current prompt.
+// The two DRW exports, file path given (the commands' file dialogs come
+// first). Each shows its outcome through the current prompt.
 bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path);
 // Tells kNoPipes and writes nothing for a job without pipes.
 bool ExportPipesDrw(const CBrantlowDoc& doc, const std::string& path);
-bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& options);
 
 }  // namespace exportfmt

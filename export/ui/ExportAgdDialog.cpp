@@ -14,6 +14,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "export/DitchAssistExport.h"
 #include "export/DocumentExports.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"

@@ -10,6 +10,7 @@
 #include "coords/Redfearn.h"
 #include "core/Units.h"
 #include "export/AmwExport.h"
+#include "export/DitchAssistExport.h"
 #include "export/DocumentExports.h"
 #include "export/ExportFile.h"
 #include "export/MultiplaneExport.h"

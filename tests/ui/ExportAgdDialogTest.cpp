@@ -28,6 +28,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "shell/JobOpening.h"
+#include "export/DitchAssistExport.h"
 #include "export/DocumentExports.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportCommands.h"

@@ -19,6 +19,7 @@
 
 #include "coords/TransformCommandTable.h"
 #include "document/BrantlowDoc.h"
+#include "export/DitchAssistExport.h"
 #include "export/DocumentExports.h"
 #include "export/DrainShapeExport.h"
 #include "export/ui/ExportAmwFeb.h"
