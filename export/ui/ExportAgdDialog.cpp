@@ -15,7 +15,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "export/DitchAssistExport.h"
-#include "export/DocumentExports.h"
+#include "export/AgdExport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"

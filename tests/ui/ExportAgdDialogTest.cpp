@@ -29,7 +29,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "shell/JobOpening.h"
 #include "export/DitchAssistExport.h"
-#include "export/DocumentExports.h"
+#include "export/AgdExport.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportCommands.h"
 #include "export/ui/ExportUiSupport.h"

@@ -1,4 +1,4 @@
-#include "export/DocumentExports.h"
+#include "export/DrawingExport.h"
 
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
@@ -108,7 +108,7 @@ bool ExportPipesDrw(const CBrantlowDoc& doc, const std::string& path)
 
 }  // namespace exportfmt
 
-// ---- the document's own exports, as the export commands see them ------------------
+// ---- the DRW exports, as the export commands see them -------------------------------
 
 namespace exportfmt {
 namespace {

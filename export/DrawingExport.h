@@ -1,8 +1,5 @@
-// The exports the job document carries out itself (the rest run a dialog of
-// their own): the strings DRW file and the Geologic pipes DRW file (the Ditch
-// Assist text file is export/DitchAssistExport.h); and the numbers of the
-// document's export commands, whose table export/ExportFormats.h reads from
-// the exports' declarations.
+// The DRW files the job document writes itself: the strings DRW file and the
+// Geologic pipes DRW file (import/DrawingImport.h reads them back).
 //
 // DRW file: CR LF lines, a colour line "color : black" or
 // "color : rgb(r,g,b)", then point lines "%13.3f%15.3f%15.3f%3d  " with
@@ -19,14 +16,6 @@ class CBrantlowDoc;
 
 namespace exportfmt {
 
-// Command numbers.
-inline constexpr int kCommandExportTrimbleMachine = 32871;
-inline constexpr int kCommandExportFbg = 32880;
-inline constexpr int kCommandExportAgd = 32914;
-inline constexpr int kCommandExportMultiplaneTxt = 32950;
-inline constexpr int kCommandExportCivil = 33428;
-inline constexpr int kCommandExportShapeSmartLevel = 32952;
-inline constexpr int kCommandExportEsriShape = 33479;
 inline constexpr int kCommandExportStringsDrw = 33489;
 inline constexpr int kCommandExportPipesDrw = 33499;
 
