@@ -23,7 +23,6 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 using core::kUnitMetres;

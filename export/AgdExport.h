@@ -22,6 +22,8 @@ class CBrantlowDoc;
 
 namespace exportfmt {
 
+inline constexpr int kCommandExportAgd = 32914;
+
 inline constexpr int kAgdNoMasterBench = 2223;  // "No master bench point found!"
 inline constexpr int kAgdNoDocument = 2317;     // "Document is NULL - cant complete"
 inline constexpr double kAgdMissing = 1e15;

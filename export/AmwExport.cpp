@@ -15,7 +15,6 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 using core::kNullLimit;
@@ -265,7 +264,7 @@ namespace exportfmt {
 namespace {
 
 const DeclareExportFormat kFbgExport{{
-    .command = exportfmt::kCommandExportFbg,
+    .command = exportfmt::kCommandExportAmw,
     .label = "FBG",
     .runs = "CExportAmwFeb",
     .extension = "fbg",

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/Prompt.h"
+
 namespace exportfmt {
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* reason)
@@ -53,6 +55,18 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
         ::unlink(name.data());
         return fail(error);
     }
+    return true;
+}
+
+bool WriteDocumentExport(const std::string& path, const std::string& text,
+                         const char* createdFormat)
+{
+    std::string reason;
+    if (!WriteWholeFile(path, text, &reason)) {
+        platform::CurrentPrompt().Message(CannotCreateText(path, reason));
+        return false;
+    }
+    platform::CurrentPrompt().Message(Format(createdFormat, path.c_str()));
     return true;
 }
 

@@ -18,6 +18,12 @@ inline constexpr const char* kCannotCreate = "File %s could not be opened or cre
 // "File %s could not be created (reason)."
 std::string CannotCreateText(const std::string& path, const std::string& reason);
 
+// Writes an export's text whole to the path and shows the created message
+// ("File %s created", "DRW file %s created"); a file that cannot be written
+// is reported and nothing is left behind. True when written.
+bool WriteDocumentExport(const std::string& path, const std::string& text,
+                         const char* createdFormat);
+
 // snprintf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,19 +1,8 @@
 // The latitude/longitude export: job positions to WGS-84 latitude and
 // longitude by the georeference the user chose (UTM zone, state plane zone
 // or a local grid tied to the master bench), the point lists as RTF or CSV,
-// and the KML 2.2 design document (with the gx extension) that a globe viewer
-// shows over its imagery.
-//
-// KML document, one tag per line, CR LF line ends, UTF-8:
-//   header, five fixed styles (pushpin, cutfillpin, major, minor, white),
-//   styles added on the way stand before them; a camera tour per grading
-//   section; control points and points; strings (closed ones as filled
-//   polygons); height-band shading; triangles; contours; pipes; section
-//   lines; tributary flow lines and ponds.
-// Job texts are escaped. Style ids and point ids are valid XML names
-// ("c80BBGGRR" for a shading colour, "pt12" for point 12, "pos0_3" for a
-// grid node), and triangle heights are written in metres, which is what KML's
-// altitudes are.
+// and the KML design document (written by export/KmlExport.h) that a globe
+// viewer shows over its imagery.
 #pragma once
 
 #include <cstdint>
@@ -79,24 +68,13 @@ struct LatLongOptions {
     double triangleNudge = 0, sectionNudge = 0;  // job units
 };
 
-// A shading piece: a band colour (0x00BBGGRR) and 3 or 4 corners, x and y
-// interleaved, in job coordinates.
-struct ShadePiece {
-    std::uint32_t colour = 0;
-    std::vector<double> xy;
-};
-
-// The pieces of the document's current surface that fall in each of its
-// colour bands (cut by the plan view's own band cutter, so the export shows
-// exactly what the plan shows). Empty unless the surface is shaded by height
-// and has bands. The current surface becomes the document's working model.
-std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc);
-// Reverses an interleaved polygon whose corners run clockwise (north up).
-void MakeCounterClockwise(std::vector<double>& xy);
-
 // The zone number a state plane zone entry begins with ("0101  Alabama,
 // East" gives 101); -1 when it begins with no digit.
 int ZoneNumberOfEntry(const std::string& entry);
+
+// Whether a point's code makes it a control point (it begins with "MB" or
+// "BM", in any case).
+bool IsControlCode(const std::string& code);
 
 // "&", "<", ">", quotes escaped for XML text and attributes.
 std::string XmlEscape(const std::string& text);
@@ -144,24 +122,9 @@ public:
     const MasterBenchReference& Bench() const { return m_bench; }
     int StyleCounter() const { return m_styleCounter; }
 
-    // Pieces of the document (exposed for the tests).
-    static void WriteKmlHeader(std::vector<std::string>& lines);
-    static void WriteKmlFooter(std::vector<std::string>& lines);
-    // Inserts before the first "<Style" line.
-    static void InsertFlowStyle(std::vector<std::string>& lines, const std::string& id, int width,
-                                std::uint32_t lineColour, std::uint32_t fillColour);
-    std::string InsertFillStyle(std::vector<std::string>& lines, std::uint32_t lineColour,
-                                std::uint32_t fillColour);
-    static void InsertShadeStyle(std::vector<std::string>& lines, const std::string& id,
-                                 const std::string& colour);
-
 private:
     bool Convert(double x, double y, double& latitude, double& longitude);
-    bool ConvertAll(const std::vector<double>& X, const std::vector<double>& Y,
-                    std::vector<double>& lat, std::vector<double>& lon);
     bool PointLines(int kind, std::vector<std::string>& lines);
-    bool KmlLines(std::vector<std::string>& lines);
-    bool WriteString(std::vector<std::string>& lines, void* store, int i);
 
     CBrantlowDoc& m_doc;
     MasterBenchReference m_bench;

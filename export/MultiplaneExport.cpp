@@ -17,7 +17,6 @@
 #include "resources/StringTable.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 using core::kNullLimit;
@@ -269,7 +268,7 @@ namespace exportfmt {
 namespace {
 
 const DeclareExportFormat kMultiplaneExport{{
-    .command = exportfmt::kCommandExportMultiplaneTxt,
+    .command = exportfmt::kCommandExportMultiplane,
     .label = "Trimble Multiplane",
     .runs = "CExportMultiplane",
     .extension = "txt",

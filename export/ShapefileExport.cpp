@@ -25,7 +25,6 @@
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 using coords::EstablishMasterBenchReference;

@@ -31,6 +31,9 @@ class Prompt;
 
 namespace exportfmt {
 
+inline constexpr int kCommandExportShapeSmartLevel = 32952;
+inline constexpr int kCommandExportEsriShape = 33479;
+
 struct DbfField;
 class CShapefileWriter;
 

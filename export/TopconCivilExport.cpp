@@ -22,7 +22,6 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 using core::kUnitMetres;

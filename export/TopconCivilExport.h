@@ -23,6 +23,9 @@ class Prompt;
 }
 
 namespace exportfmt {
+
+inline constexpr int kCommandExportCivil = 33428;
+
 inline constexpr const char* kCantFindPoint = "Error - Can't find point %d";
 inline constexpr const char* kNoBenchMarks = "No bench marks - gc3 file not created";
 inline constexpr const char* kTriangleError =

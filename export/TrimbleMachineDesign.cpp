@@ -6,7 +6,6 @@
 
 #include "export/ExportFile.h"
 #include "platform/Prompt.h"
-#include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 
 namespace exportfmt {

@@ -21,6 +21,8 @@ class Prompt;
 
 namespace exportfmt {
 
+inline constexpr int kCommandExportTrimbleMachine = 32871;
+
 inline constexpr std::uint32_t kMachineDesignSize = 1034240;
 inline constexpr double kMachineMissing = 1e15;
 inline constexpr const char* kMachineTooManyLines =

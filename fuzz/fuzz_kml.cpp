@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "import/Kml.h"
+#include "import/KmlImport.h"
 #include "platform/Progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

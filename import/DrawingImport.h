@@ -6,7 +6,7 @@
 //
 // A coordinate line is northing, easting, height and the pen code separated
 // by spaces, as the program's drawing exports write it
-// (export/DocumentExports.h: "%13.3f%15.3f%15.3f%3d  "). A line that holds
+// (export/DrawingExport.h: "%13.3f%15.3f%15.3f%3d  "). A line that holds
 // "color" in any case is a colour line and is skipped; the strings take no
 // colour from it. Line ends may be CR LF, LF CR, CR or LF; a last line
 // without one is read too. Reading stops at the first byte 0x00 or 0xFF. A

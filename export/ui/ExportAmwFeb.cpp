@@ -13,7 +13,7 @@
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/AmwExport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 
@@ -104,7 +104,7 @@ namespace {
 // The AMW FBG export: the command runs the dialog on the active job.
 const kit::DeclareFormatWindow kExportAmwFebWindow(kit::FormatKind::Export, [] {
     kit::Register(
-        exportfmt::kCommandExportFbg,
+        exportfmt::kCommandExportAmw,
         [](const kit::Context& context, int) {
             if (!context.document) return;
             const exportui::KeepShownSurface keep(context);

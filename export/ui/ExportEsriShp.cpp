@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/ShapefileExport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"

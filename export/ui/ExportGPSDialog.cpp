@@ -34,7 +34,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/TrimbleMachineDesign.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/WxText.h"

@@ -16,7 +16,7 @@
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/MultiplaneExport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/CoordinateStart.h"
@@ -239,7 +239,7 @@ namespace {
 // The Multiplane text export: the command runs the dialog on the active job.
 const kit::DeclareFormatWindow kExportMultiplaneWindow(kit::FormatKind::Export, [] {
     kit::Register(
-        exportfmt::kCommandExportMultiplaneTxt,
+        exportfmt::kCommandExportMultiplane,
         [](const kit::Context& context, int) {
             if (!context.document) return;
             const exportui::KeepShownSurface keep(context);

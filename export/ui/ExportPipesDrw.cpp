@@ -1,10 +1,10 @@
 // The Geologic pipes DRW export (33499): a job without pipes is told so
 // before anything is asked; otherwise a file dialog, then the writer
-// (export/DocumentExports.h), which tells how it went.
+// (export/DrawingExport.h), which tells how it went.
 #include <string>
 
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/DrawingExport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"

@@ -1,9 +1,9 @@
 // The strings DRW export (33489): a save dialog for the file, then the
-// writer (export/DocumentExports.h), which tells how it went.
+// writer (export/DrawingExport.h), which tells how it went.
 #include <string>
 
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/DrawingExport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"

@@ -16,7 +16,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "document/ui/BrantlowDocument.h"
-#include "export/DocumentExports.h"
+#include "export/TopconCivilExport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/WxText.h"

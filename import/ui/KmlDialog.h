@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "import/Kml.h"
+#include "import/KmlImport.h"
 
 class CBrantlowDoc;
 class CBrantlowDocument;

@@ -7,7 +7,10 @@
 
 #include <set>
 
-#include "export/DocumentExports.h"
+#include "export/AgdExport.h"
+#include "export/ShapefileExport.h"
+#include "export/TopconCivilExport.h"
+#include "export/TrimbleMachineDesign.h"
 #include "export/DrainShapeExport.h"
 
 namespace {

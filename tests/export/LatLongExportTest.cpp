@@ -12,6 +12,7 @@
 #include "coords/StatePlane.h"
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
+#include "export/KmlExport.h"
 #include "export/LatLongExport.h"
 #include "gridlp/GradingGrid.h"
 #include "hydrology/DrainageLines.h"

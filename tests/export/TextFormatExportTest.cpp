@@ -10,7 +10,8 @@
 #include "coords/Redfearn.h"
 #include "core/Units.h"
 #include "export/AmwExport.h"
-#include "export/DocumentExports.h"
+#include "export/DitchAssistExport.h"
+#include "export/DrawingExport.h"
 #include "export/ExportFile.h"
 #include "export/MultiplaneExport.h"
 #include "import/AmwImport.h"
@@ -421,7 +422,7 @@ TEST(ExportCommands, TableHoldsTheDocumentsCommands)
 {
     EXPECT_EQ(ExportCommandTable().size(), 13u);
     // The pipe network's exports: shapefile 33469, Trimble XML 33470, Geologic PLN 33485.
-    for (int id : {kCommandExportFbg, kCommandExportMultiplaneTxt, kCommandExportDitchAssist,
+    for (int id : {kCommandExportAmw, kCommandExportMultiplane, kCommandExportDitchAssist,
                    kCommandExportStringsDrw, 33469, 33470, 33485})
         EXPECT_TRUE(FindExportCommand(id) && FindExportCommand(id)->built) << id;
     EXPECT_EQ(FindExportCommand(12345), nullptr);

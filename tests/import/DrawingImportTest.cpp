@@ -10,7 +10,7 @@
 
 #include "core/StringStore.h"
 #include "core/Text.h"
-#include "export/DocumentExports.h"
+#include "export/DrawingExport.h"
 #include "import/DrawingImport.h"
 #include "tests/support/PipeExchangeJob.h"
 

@@ -9,7 +9,7 @@
 #include "coords/Utm.h"
 #include "core/Units.h"
 #include "import/AmwImport.h"
-#include "import/DitchAssistXyz.h"
+#include "import/DitchAssistImport.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
 #include "tests/support/ProjRunner.h"

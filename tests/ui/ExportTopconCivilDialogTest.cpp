@@ -23,7 +23,6 @@
 
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
-#include "export/DocumentExports.h"
 #include "export/TopconCivilExport.h"
 #include "export/ui/ExportCommands.h"
 #include "export/ui/ExportTopconCivilDialog.h"

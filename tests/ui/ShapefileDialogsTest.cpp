@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "document/BrantlowDoc.h"
-#include "export/DocumentExports.h"
+#include "export/ShapefileExport.h"
 #include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportUiSupport.h"
 #include "import/ImportWork.h"

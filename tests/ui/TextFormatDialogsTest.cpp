@@ -19,7 +19,11 @@
 
 #include "coords/TransformCommandTable.h"
 #include "document/BrantlowDoc.h"
-#include "export/DocumentExports.h"
+#include "export/DitchAssistExport.h"
+#include "export/AgdExport.h"
+#include "export/AmwExport.h"
+#include "export/DrawingExport.h"
+#include "export/MultiplaneExport.h"
 #include "export/DrainShapeExport.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportMultiplane.h"
@@ -180,7 +184,7 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
 {
     kit::RegisterAll();
     kit::Context context;
-    for (int id : {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
+    for (int id : {exportfmt::kCommandExportMultiplane, exportfmt::kCommandExportAmw,
                    exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw,
                    exportfmt::kCommandExportAgd, exportfmt::kCommandExportDrainShape, 33448})
         EXPECT_TRUE(kit::IsRegistered(id)) << id;

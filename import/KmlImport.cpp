@@ -1,4 +1,4 @@
-#include "import/Kml.h"
+#include "import/KmlImport.h"
 
 #include <charconv>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/StringStore.h"
-#include "import/Kml.h"
+#include "import/KmlImport.h"
 #include "tests/import/ImportTestSupport.h"
 
 namespace kmltest {

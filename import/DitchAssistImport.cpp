@@ -1,4 +1,4 @@
-#include "import/DitchAssistXyz.h"
+#include "import/DitchAssistImport.h"
 
 #include <cmath>
 

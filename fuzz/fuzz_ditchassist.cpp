@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "import/DitchAssistXyz.h"
+#include "import/DitchAssistImport.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
