@@ -70,7 +70,10 @@ TEST_F(WiredSampleTest, ShadingByMainAndCrossGradeColoursTheSectionsAndShadeByCo
     for (int mode : {surface::kShadeMainGrade, surface::kShadeCrossGrade}) {
         SCOPED_TRACE(mode);
         double heights[surface::kEditedBandCount];
+        // The defaults of the grade modes set the bands' limits and keep their
+        // colours, which start as the built-in ones.
         std::uint32_t colours[surface::kEditedBandCount];
+        surface::BuiltInBandColours(colours);
         surface::DefaultBands(mode, static_cast<surface::SurfaceKind>(surface->GetKind()),
                               surface->GetMinHeight(), surface->GetMaxHeight(), heights, colours);
         surface->ClearColourBands();
