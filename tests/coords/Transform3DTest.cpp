@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,6 @@ using coords::Transform3DReport;
 using coords::Transform3DTexts;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct Known {
     double TE, TN, TH, s, rz, rx, ry;
@@ -97,7 +96,7 @@ TEST(Transform3D, KnownPlanTransformationIsRecovered)
 {
     // A small negative plan rotation: the new bearing of the point due north
     // is just below 2 pi while the old one is 0.
-    const Known k{250.125, -75.5, 3.25, 1.0004, -0.5 * kPi / 180, 0, 0};
+    const Known k{250.125, -75.5, 3.25, 1.0004, -0.5 * std::numbers::pi / 180, 0, 0};
     Job job = MakeJob(k);
     const auto fit = Fit3DTransformation(job.texts, job.points);
     ASSERT_TRUE(fit);
@@ -194,7 +193,7 @@ TEST(Transform3D, KnownTiltsAreRecovered)
 // fit is only as good as the steps allow; the report shows what is left.
 TEST(Transform3D, BothTiltsAreApproximated)
 {
-    const Known k{250.125, -75.5, 3.25, 1.0004, 0.75 * kPi / 180, 0.0002, -0.0003};
+    const Known k{250.125, -75.5, 3.25, 1.0004, 0.75 * std::numbers::pi / 180, 0.0002, -0.0003};
     Job job = MakeJob(k);
     const auto fit = Fit3DTransformation(job.texts, job.points);
     ASSERT_TRUE(fit);

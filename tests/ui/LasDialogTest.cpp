@@ -40,7 +40,7 @@ std::vector<std::uint8_t> Fixture(const std::string& name)
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string Value(wxWindow* dialog, int id)
+std::string BoxText(wxWindow* dialog, int id)
 {
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
     return edit ? std::string(edit->GetValue().utf8_str()) : "?";
@@ -103,11 +103,11 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
         CImportLas* d = Shown();
         if (!d) return false;
         title = std::string(d->GetTitle().utf8_str());
-        version =
-            Value(d, CImportLas::IDC_VERSION_MAJOR) + ":" + Value(d, CImportLas::IDC_VERSION_MINOR);
-        software = Value(d, CImportLas::IDC_SOFTWARE);
-        count = Value(d, CImportLas::IDC_POINT_COUNT);
-        sampling = Value(d, CImportLas::IDC_SAMPLING);
+        version = BoxText(d, CImportLas::IDC_VERSION_MAJOR) + ":" +
+                  BoxText(d, CImportLas::IDC_VERSION_MINOR);
+        software = BoxText(d, CImportLas::IDC_SOFTWARE);
+        count = BoxText(d, CImportLas::IDC_POINT_COUNT);
+        sampling = BoxText(d, CImportLas::IDC_SAMPLING);
         uitest::Pump();
         uitest::SaveScreenshot("las_dialog");
         // A little over half the extents in X: half the points.
@@ -116,7 +116,7 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
         const wxString shownMax = maxX->GetValue();
         maxX->ChangeValue(wxString::FromCDouble(half, 6));
         Robot::Press(d->FindWindow(CImportLas::IDC_CHECK_NUMBER));
-        estimate = Value(d, CImportLas::IDC_POINT_COUNT);
+        estimate = BoxText(d, CImportLas::IDC_POINT_COUNT);
         // Back to the whole cloud, as shown, then import.
         maxX->ChangeValue(shownMax);
         Robot::Press(d->FindWindow(wxID_OK));

@@ -63,7 +63,7 @@ using uitest::Press;
 using uitest::Type;
 
 // Runs `act` on the next modal dialog once it is up and settled.
-void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
+void WhenDialogModal(std::function<void(wxDialog*)> act, int tries = 300)
 {
     uitest::WhenModal(std::move(act), tries, std::chrono::milliseconds(50));
 }
@@ -179,7 +179,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothin
 {
     ASSERT_NE(OpenJob(), nullptr);
     bool ran = false;
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         ran = true;
         EXPECT_EQ(d->GetTitle(), "Circular Sections");
         EXPECT_EQ(d->GetId(), CCircularSections::kDialogId);
@@ -249,7 +249,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovi
         dynamic_cast<wxCheckBox*>(d->FindWindow(CCircularSections::IDC_REMOVE))->SetValue(true);
     };
     // No to the question: the dialog stays and nothing has gone.
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         fill(d);
         m_prompt->Script(platform::Answer::No);
         Press(d, wxID_OK);
@@ -306,7 +306,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
     ASSERT_NE(OpenJob(), nullptr);
     const std::vector<std::uint8_t> before = Field().SaveBytes();
     const std::size_t questions = m_prompt->QuestionCount();
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         Type(d, CCircularSections::IDC_PIVOT, "25");
         Press(d, wxID_CANCEL);
     });
@@ -314,7 +314,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
     EXPECT_EQ(Field().SaveBytes(), before);
     EXPECT_FALSE(m_settings->HasValue("Circular", "PivotPoint")) << "Cancel writes nothing";
 
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         Type(d, CCircularSections::IDC_PIVOT, "25");
         Type(d, CCircularSections::IDC_NUMBER, "3");
         Type(d, CCircularSections::IDC_ANGLE, "120");
@@ -351,7 +351,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
         EXPECT_FALSE(d.DeleteCtrl()->GetValue());
     }
     bool ran = false;
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         ran = true;
         EXPECT_TRUE(uitest::SaveWindowShot(d, "InsertSections", std::chrono::milliseconds(300)));
         using namespace fieldsui;
@@ -381,7 +381,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
     EXPECT_EQ(Field().GetSectionCount(), 1);
 
     // A good OK is remembered as the settings keep it.
-    WhenModal([&](wxDialog* d) {
+    WhenDialogModal([&](wxDialog* d) {
         Type(d, CInsertSections::IDC_ROWS, "3");
         Type(d, CInsertSections::IDC_COLUMNS, "2");
         Type(d, CInsertSections::IDC_LENGTHS, "100,50");
@@ -419,7 +419,7 @@ TEST_F(SectionLayoutDialogsTest, BaysAreLaidAlongTheFirstGridAndCanReplaceTheSec
     gridlp::SyncPlanGrid(view->GetGridList().GetAt(0));
 
     auto run = [&](bool replace) {
-        WhenModal([&, replace](wxDialog* d) {
+        WhenDialogModal([&, replace](wxDialog* d) {
             Type(d, CInsertSections::IDC_ROWS, "3");
             Type(d, CInsertSections::IDC_COLUMNS, "2");
             Type(d, CInsertSections::IDC_LENGTHS, "100,50");
@@ -474,7 +474,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialo
     view->GetGridList().Clear();
     const std::vector<std::uint8_t> before = Field().SaveBytes();
     bool opened = false;
-    WhenModal(
+    WhenDialogModal(
         [&](wxDialog* d) {
             opened = true;
             Press(d, wxID_CANCEL);
@@ -495,14 +495,14 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRaisesTheKeyboardAndThePivotDialog
     CField field;
     {
         CCircularSections pivot(job, field, nullptr);
-        WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
+        WhenDialogModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
         pivot.ShowModal();
     }
     uitest::Pump(std::chrono::milliseconds(300));
     const int afterPivot = keys.Starts();
     {
         CInsertSections bays(nullptr);
-        WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
+        WhenDialogModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
         bays.ShowModal();
     }
     keys.WaitForStarts(afterPivot + 1, 300);
