@@ -315,8 +315,9 @@ void BM_ContoursVsGdal(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines.lines.size());
     state.counters["lines_hash48"] =
         static_cast<double>(std::stoull(lines.Hash(), nullptr, 16) >> 16);
-    std::printf("contour lines of the survey: %zu lines, %zu points, hash %s\n", lines.lines.size(),
-                lines.points, lines.Hash().c_str());
+    // On stderr: stdout carries the benchmark's JSON for the speed table.
+    std::fprintf(stderr, "contour lines of the survey: %zu lines, %zu points, hash %s\n",
+                 lines.lines.size(), lines.points, lines.Hash().c_str());
     GDALClose(raster);
 }
 BENCHMARK(BM_ContoursVsGdal)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -161,8 +161,8 @@ void BM_LasReaderRead(benchmark::State& state)
     state.counters["points_per_s"] =
         benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["reader_vs_plain_read"] = plain > 0 ? reader / plain : 0;
-    std::printf("LAS reader / plain read of the same 10,000,000-point file: %.2f\n",
-                plain > 0 ? reader / plain : 0);
+    std::fprintf(stderr, "LAS reader / plain read of the same 10,000,000-point file: %.2f\n",
+                 plain > 0 ? reader / plain : 0);
 }
 
 // The whole import of the cloud into the job, as the window runs it; false

@@ -203,9 +203,10 @@ void BM_ThinningEastingStripReference(benchmark::State& state)
     state.counters["same_points"] = grid == reference ? 1 : 0;
     if (GridSeconds().count(count) && GridSeconds()[count] > 0)
         state.counters["reference_over_grid"] = seconds / GridSeconds()[count];
-    std::printf("thinning %d points at %.1f: reference %.3f s, grid %.3f s, %zu removed, %s\n",
-                count, kDistance, seconds, GridSeconds().count(count) ? GridSeconds()[count] : -1.0,
-                reference.size(), grid == reference ? "the same points" : "DIFFERENT POINTS");
+    std::fprintf(
+        stderr, "thinning %d points at %.1f: reference %.3f s, grid %.3f s, %zu removed, %s\n",
+        count, kDistance, seconds, GridSeconds().count(count) ? GridSeconds()[count] : -1.0,
+        reference.size(), grid == reference ? "the same points" : "DIFFERENT POINTS");
     if (grid != reference)
         state.SkipWithError("the grid walk removes other points than the reference");
 }

@@ -119,8 +119,14 @@ def run(program, names):
     try:
         out = subprocess.run([path, "--benchmark_filter=" + pattern, "--benchmark_format=json"],
                              check=False, capture_output=True, text=True).stdout
+    except OSError as error:
+        ERRORS.append("bench_%s: %s" % (program, error))
+        return {}
+    try:
         data = json.loads(out)
-    except (OSError, ValueError):
+    except ValueError:
+        # A program that prints beside its JSON loses all its rows: say so.
+        ERRORS.append("bench_%s: its output is not JSON (something printed to stdout?)" % program)
         return {}
     # The whole output stays beside the benchmarks for a closer look.
     try:
