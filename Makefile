@@ -3,6 +3,9 @@ BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests run at once: half as many again as JOBS, since the UI tests spend about
+# a third of their time waiting on their X servers and timers.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + ($(JOBS) + 1) / 2 )))
 
 TSAN_DIR  ?= build-tsan
 FUZZ_DIR  ?= build-fuzz
@@ -34,7 +37,7 @@ run: build
 test: build
 	@tools/check-layers.py
 	@tools/check-format.sh
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 check-layers:
 	@tools/check-layers.py
