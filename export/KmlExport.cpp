@@ -57,19 +57,6 @@ private:
     std::vector<ShadePiece>& m_out;
 };
 
-// Loads the document's current surface into the working model.
-FormTri* CurrentModel(CBrantlowDoc& doc)
-{
-    FormTri* model = surface::GetWorkingModel(doc);
-    if (!model) return nullptr;
-    if (model->GetModelNumber() != doc.m_nCurrentSurface) {
-        model->Clear();
-        model->SetModelNumber(doc.m_nCurrentSurface);
-        model->ReadModel(false);
-    }
-    return model;
-}
-
 }  // namespace
 
 std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc)
@@ -78,7 +65,7 @@ std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc)
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     CSurfaceParams* params = list ? list->FindByNumber(doc.m_nCurrentSurface) : nullptr;
     if (!params || params->GetColourBandCount() <= 0) return pieces;
-    FormTri* model = CurrentModel(doc);
+    FormTri* model = surface::CurrentSurfaceModel(doc);
     if (!model || params->GetShadingMode() != surface::kShadeByHeight ||
         model->GetTriangleCount() <= 0)
         return pieces;
@@ -428,7 +415,7 @@ bool KmlExport::Lines(std::vector<std::string>& l)
         }
     }
     if (options.triangles) {
-        FormTri* model = CurrentModel(m_doc);
+        FormTri* model = surface::CurrentSurfaceModel(m_doc);
         const bool ponding = model && model->GetSurfaceKind() == kSurfacePonding;
         for (int s = 0; model && s < model->GetTriangleCount(); ++s) {
             if (model->IsDeleted(s) || !model->ValidateTriangle(s)) continue;
@@ -512,7 +499,7 @@ bool KmlExport::Lines(std::vector<std::string>& l)
     if (options.tributaries) {
         // The flow lines of the surface the plan view shows: the design
         // surface's when it is one, else the natural surface's.
-        FormTri* model = CurrentModel(m_doc);
+        FormTri* model = surface::CurrentSurfaceModel(m_doc);
         hydrology::ExportLines flows;
         if (drainageLines) {
             drainageLines->UseSurface(model && model->GetSurfaceKind() == kSurfaceDesign);

@@ -76,19 +76,6 @@ double MeanHeight(const std::vector<double>& x, const std::vector<double>& y,
     return n > 0 ? sum / n : 0.0;
 }
 
-// Loads the document's current surface into the working model.
-FormTri* CurrentModel(CBrantlowDoc& doc)
-{
-    FormTri* model = surface::GetWorkingModel(doc);
-    if (!model) return nullptr;
-    if (model->GetModelNumber() != doc.m_nCurrentSurface) {
-        model->Clear();
-        model->SetModelNumber(doc.m_nCurrentSurface);
-        model->ReadModel(false);
-    }
-    return model;
-}
-
 // Record indexes of the live points coded "mb" (without case).
 std::vector<std::int32_t> MasterBenches(const CPointDatabase& points)
 {
@@ -227,7 +214,7 @@ bool CEsriShapeExport::WriteStrings3d()
 bool CEsriShapeExport::WriteTriangles()
 {
     std::vector<Polyline> lines;
-    if (FormTri* model = CurrentModel(m_doc)) {
+    if (FormTri* model = surface::CurrentSurfaceModel(m_doc)) {
         for (int s = 0; s < model->GetTriangleCount(); ++s) {
             if (!model->ValidateTriangle(s)) continue;
             Polyline l;
@@ -479,7 +466,7 @@ SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileNa
                                     platform::Prompt& prompt)
 {
     SmartLevelResult result;
-    FormTri* model = CurrentModel(doc);
+    FormTri* model = surface::CurrentSurfaceModel(doc);
     double minX = 1e15, minY = 1e15, maxX = -1e15, maxY = -1e15;
     if (model)
         for (int s = 0; s < model->GetTriangleCount(); ++s) {

@@ -202,18 +202,6 @@ bool GradingResultsExist(const CField& field)
     return !(std::fabs(a) < 1e-6 && std::fabs(b) < 1e-6 && std::fabs(c) < 1e-6);
 }
 
-FormTri* CurrentSurfaceModel(CBrantlowDoc& doc)
-{
-    FormTri* model = surface::GetWorkingModel(doc);
-    if (!model) return nullptr;
-    if (model->GetModelNumber() != doc.m_nCurrentSurface) {
-        model->Clear();
-        model->SetModelNumber(doc.m_nCurrentSurface);
-        model->ReadModel(false);
-    }
-    return model;
-}
-
 GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
 {
     GradingReportJob job;
@@ -222,7 +210,7 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
     job.points = &doc.m_points;
     job.unit = doc.m_nLengthUnit2;
     job.folder = std::string(doc.GetDrive()) + doc.GetDirectory();
-    FormTri* model = CurrentSurfaceModel(doc);
+    FormTri* model = surface::CurrentSurfaceModel(doc);
     if (model) {
         // The ground's heights, whichever surface the plan shows (the design
         // surface's own heights are its design heights).

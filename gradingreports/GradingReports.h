@@ -53,10 +53,6 @@ struct GradingReportJob {
     std::string folder;
 };
 
-// The job's working model holding its current surface (read when it holds
-// another one); null without surface parts.
-FormTri* CurrentSurfaceModel(CBrantlowDoc& doc);
-
 // The job's field, points, unit, folder and current surface; grid and
 // viewDesignAt are the caller's (the plan view's). viewDesignAt defaults to
 // the plane of a plane section at the point, else the design surface.

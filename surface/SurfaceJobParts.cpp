@@ -117,6 +117,18 @@ FormTri* GetWorkingModel(const CBrantlowDoc& doc)
     return part ? &part->model : nullptr;
 }
 
+FormTri* CurrentSurfaceModel(const CBrantlowDoc& doc)
+{
+    FormTri* model = GetWorkingModel(doc);
+    if (!model) return nullptr;
+    if (model->GetModelNumber() != doc.m_nCurrentSurface) {
+        model->Clear();
+        model->SetModelNumber(doc.m_nCurrentSurface);
+        model->ReadModel(false);
+    }
+    return model;
+}
+
 CContours* GetContours(const CBrantlowDoc& doc)
 {
     auto* part = dynamic_cast<ContoursPart*>(doc.GetJobPart(JobPart::Contours));

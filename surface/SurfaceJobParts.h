@@ -22,4 +22,8 @@ FormTri* GetWorkingModel(const CBrantlowDoc& doc);
 CContours* GetContours(const CBrantlowDoc& doc);
 CSurfaceParamsList* GetSurfaceList(const CBrantlowDoc& doc);
 
+// The working model holding the job's current surface (read when it holds
+// another one); null without surface parts.
+FormTri* CurrentSurfaceModel(const CBrantlowDoc& doc);
+
 }  // namespace surface

@@ -91,7 +91,7 @@ void RunPlanarReport(const kit::Context& c)
     job.drive = doc.GetDrive();
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
-    if (FormTri* model = gradingreports::CurrentSurfaceModel(doc)) {
+    if (FormTri* model = surface::CurrentSurfaceModel(doc)) {
         job.existingAt = [model](double x, double y) { return model->NaturalHeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
