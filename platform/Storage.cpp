@@ -1,6 +1,7 @@
 #include "platform/Storage.h"
 #include "platform/LargeBuffer.h"
 #include "platform/StorageNames.h"
+#include "platform/StorageTree.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -35,49 +36,17 @@ namespace platform {
 
 namespace platform::detail {
 
-// Every change to a stream's bytes takes the next number, so that one number
-// names one state of one stream for as long as the process runs.
 std::atomic<uint64_t> g_nextRevision{1};
 uint64_t NextRevision()
 {
     return g_nextRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
-// A stream's bytes. Copies of a stream (CopyTo, the archive's and the
-// temporary's copies of the job) share one buffer until one of them changes:
-// the changed stream then takes a copy of its own. id names one state of one
-// buffer, as a revision does, and is the same in every stream that shares it.
-struct Bytes {
-    std::vector<uint8_t> bytes;
-    uint64_t id = NextRevision();
-};
-
-struct Node {
-    std::string name;
-    ElementKind kind = ElementKind::Stream;
-    std::shared_ptr<Bytes> data;                  // a stream's bytes; null when empty
-    std::vector<std::shared_ptr<Node>> children;  // a storage's elements
-    std::array<uint8_t, 16> clsid{};
-    bool detached = false;               // removed from the tree: handles to it are dead
-    uint64_t revision = NextRevision();  // of the stream's bytes
-};
-
-struct Root {
-    std::string path;  // absolute, symlinks resolved
-    OpenMode mode = OpenMode::ReadWrite;
-    int fd = -1;  // the committed file, locked
-    std::shared_ptr<Node> tree;
-    uint64_t generation = 1;  // bumped by Revert
-    bool released = false;
-    // The tree's layout and buffers at its last commit, when this process
-    // wrote the file (see TreeShape); empty when the file came from elsewhere.
-    std::string committedShape;
-};
+constinit const std::vector<uint8_t> kNoBytes{};
 
 const std::vector<uint8_t>& BytesOf(const Node& node)
 {
-    static const std::vector<uint8_t> none;
-    return node.data ? node.data->bytes : none;
+    return node.data ? node.data->bytes : kNoBytes;
 }
 
 uint64_t SizeOf(const Node& node)
@@ -98,37 +67,16 @@ std::vector<uint8_t>& OwnBytes(Node& node)
     return node.data->bytes;
 }
 
-}  // namespace platform::detail
-
-using platform::detail::Bytes;
-using platform::detail::BytesOf;
-using platform::detail::Node;
-using platform::detail::OwnBytes;
-using platform::detail::Root;
-using platform::detail::SizeOf;
-
-namespace {
-
-constexpr size_t kMaxNameUnits = 31;
-constexpr int kMaxDepth = 256;
-constexpr size_t kChunk = 1 << 20;
-const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-std::atomic<CommitFaultHook> g_faultHook{nullptr};
-
-void DropLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-void InitGsf()
+void SettleReplaced(Node& node)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        // The compound-file reader complains on stderr about damaged files;
-        // we report those to the caller instead.
-        g_log_set_handler("libgsf:msole",
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                          DropLog, nullptr);
-    });
+    if (!node.hasReplaced) return;
+    node.hasReplaced = false;
+    std::shared_ptr<Bytes> before = std::move(node.replaced);
+    if (SizeOf(node) != (before ? before->bytes.size() : 0)) return;
+    if (SizeOf(node) && std::memcmp(node.data->bytes.data(), before->bytes.data(), SizeOf(node)))
+        return;
+    node.data = std::move(before);
+    node.revision = node.replacedRevision;
 }
 
 StorageError FromErrno(int e)
@@ -159,25 +107,6 @@ StorageError FromErrno(int e)
         return StorageError::Other;
     }
 }
-
-// ---- names ------------------------------------------------------------------
-
-}  // namespace
-
-bool IsValidElementName(const std::string& name)
-{
-    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
-        return false;
-    size_t units = 0;
-    for (const char* p = name.c_str(); *p; p = g_utf8_next_char(p)) {
-        gunichar c = g_utf8_get_char(p);
-        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0) return false;
-        units += c > 0xFFFF ? 2 : 1;
-    }
-    return units <= kMaxNameUnits && std::strlen(name.c_str()) == name.size();
-}
-
-namespace {
 
 size_t Utf16Units(const std::string& name)
 {
@@ -231,6 +160,200 @@ int CompareNames(const std::string& a, const std::string& b)
     return 0;
 }
 
+StorageError LockFd(int fd, bool exclusive)
+{
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return StorageError::None;
+    int e = errno;
+    if (e == EAGAIN || e == EACCES) return StorageError::ShareViolation;
+    if (e == EINVAL) {  // no OFD locks here: whole-file flock is per open file too
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return StorageError::None;
+        return errno == EWOULDBLOCK ? StorageError::ShareViolation : StorageError::LockViolation;
+    }
+    return StorageError::LockViolation;
+}
+
+std::string DirOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a commit renames over: absolute, with symlinks resolved so that a
+// linked job is replaced where it lives. A missing file resolves its folder.
+StorageError ResolvePath(const std::string& path, std::string& out)
+{
+    if (path.empty()) return StorageError::InvalidName;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        out = real;
+        free(real);
+        return StorageError::None;
+    }
+    if (errno != ENOENT) return FromErrno(errno);
+    std::string base = BaseOf(path);
+    if (base.empty() || base == "." || base == "..") return StorageError::InvalidName;
+    char* dir = realpath(DirOf(path).c_str(), nullptr);
+    if (!dir) return FromErrno(errno);
+    out = dir;
+    free(dir);
+    if (out != "/") out += '/';
+    out += base;
+    return StorageError::None;
+}
+
+bool FolderWritable(const std::string& path)
+{
+    return faccessat(AT_FDCWD, DirOf(path).c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Opens and locks the file, making sure that the file locked is still the one
+// at path (a commit elsewhere may have renamed a new file over it meanwhile).
+StorageError OpenLocked(const std::string& path, OpenMode mode, int& fdOut)
+{
+    const bool write = mode == OpenMode::ReadWrite;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int fd =
+            open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            int e = errno;
+            if (e == EISDIR) return StorageError::NotCompoundFile;
+            return FromErrno(e);
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return StorageError::NotCompoundFile;
+        }
+        StorageError e = LockFd(fd, write);
+        if (e != StorageError::None) {
+            close(fd);
+            return e;
+        }
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            fdOut = fd;
+            return StorageError::None;
+        }
+        close(fd);
+    }
+    return StorageError::ShareViolation;
+}
+
+StorageError MakeLockedTemporary(const std::string& path, std::string& temp, int& fd)
+{
+    const std::string dir = DirOf(path);
+    fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        static constexpr char kDigits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char rnd[6];
+        if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd))
+            for (auto& r : rnd) r = static_cast<unsigned char>(std::rand());
+        std::string suffix;
+        for (unsigned char r : rnd) suffix += kDigits[r % (sizeof kDigits - 1)];
+        temp = (dir == "/" ? std::string() : dir) + "/." + BaseOf(path) + "." + suffix;
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return FromErrno(errno);
+        if (fd < 0) continue;
+        // Locked from its first instant for as long as this process lives:
+        // that tells a live temporary from one left by a killed process
+        // (RemoveStaleCommitTemporaries). One removed as stale before our lock came
+        // is no longer at its name; then another name is taken.
+        struct stat mine, named;
+        if (LockFd(fd, true) != StorageError::None || fstat(fd, &mine) != 0 ||
+            lstat(temp.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+            mine.st_dev != named.st_dev) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    return fd < 0 ? StorageError::Other : StorageError::None;
+}
+
+void SyncFolder(const std::string& path)
+{
+    int dfd = open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);  // the change is done; a failed folder flush changes nothing we could undo
+        close(dfd);
+    }
+}
+
+}  // namespace platform::detail
+
+using platform::detail::BaseOf;
+using platform::detail::Bytes;
+using platform::detail::BytesOf;
+using platform::detail::CompareNames;
+using platform::detail::DirOf;
+using platform::detail::FolderWritable;
+using platform::detail::FromErrno;
+using platform::detail::LockFd;
+using platform::detail::Node;
+using platform::detail::OpenLocked;
+using platform::detail::OwnBytes;
+using platform::detail::ResolvePath;
+using platform::detail::Root;
+using platform::detail::SettleReplaced;
+using platform::detail::SizeOf;
+using platform::detail::Utf16Units;
+
+namespace {
+
+constexpr size_t kMaxNameUnits = 31;
+constexpr int kMaxDepth = 256;
+constexpr size_t kChunk = 1 << 20;
+const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+std::atomic<CommitFaultHook> g_faultHook{nullptr};
+std::atomic<FileAccessHook> g_accessHook{nullptr};
+
+void DropLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+void InitGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // The compound-file reader complains on stderr about damaged files;
+        // we report those to the caller instead.
+        g_log_set_handler("libgsf:msole",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                          DropLog, nullptr);
+    });
+}
+
+// ---- names ------------------------------------------------------------------
+
+}  // namespace
+
+bool IsValidElementName(const std::string& name)
+{
+    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return false;
+    size_t units = 0;
+    for (const char* p = name.c_str(); *p; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0) return false;
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units <= kMaxNameUnits && std::strlen(name.c_str()) == name.size();
+}
+
+namespace {
+
 bool SameName(const std::string& a, const std::string& b)
 {
     return CompareNames(a, b) == 0;
@@ -256,8 +379,9 @@ std::vector<std::shared_ptr<Node>>::iterator FindChild(Node& parent, const std::
                         [&](const std::shared_ptr<Node>& c) { return SameName(c->name, name); });
 }
 
-std::shared_ptr<Node> DeepCopy(const Node& src)
+std::shared_ptr<Node> DeepCopy(Node& src)
 {
+    SettleReplaced(src);
     auto n = std::make_shared<Node>();
     n->name = src.name;
     n->kind = src.kind;
@@ -282,6 +406,8 @@ void MergeInto(Node& target, std::vector<std::shared_ptr<Node>>&& copies)
         } else if (c->kind == ElementKind::Stream) {
             (*it)->data = std::move(c->data);
             (*it)->revision = platform::detail::NextRevision();
+            (*it)->hasReplaced = false;
+            (*it)->replaced.reset();
         } else {
             (*it)->clsid = c->clsid;
             MergeInto(**it, std::move(c->children));
@@ -400,98 +526,7 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
 
 // ---- locking ------------------------------------------------------------------
 
-StorageError LockFd(int fd, bool exclusive)
-{
-    struct flock fl {};
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return StorageError::None;
-    int e = errno;
-    if (e == EAGAIN || e == EACCES) return StorageError::ShareViolation;
-    if (e == EINVAL) {  // no OFD locks here: whole-file flock is per open file too
-        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return StorageError::None;
-        return errno == EWOULDBLOCK ? StorageError::ShareViolation : StorageError::LockViolation;
-    }
-    return StorageError::LockViolation;
-}
-
 // ---- paths --------------------------------------------------------------------
-
-std::string DirOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path a commit renames over: absolute, with symlinks resolved so that a
-// linked job is replaced where it lives. A missing file resolves its folder.
-StorageError ResolvePath(const std::string& path, std::string& out)
-{
-    if (path.empty()) return StorageError::InvalidName;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        out = real;
-        free(real);
-        return StorageError::None;
-    }
-    if (errno != ENOENT) return FromErrno(errno);
-    std::string base = BaseOf(path);
-    if (base.empty() || base == "." || base == "..") return StorageError::InvalidName;
-    char* dir = realpath(DirOf(path).c_str(), nullptr);
-    if (!dir) return FromErrno(errno);
-    out = dir;
-    free(dir);
-    if (out != "/") out += '/';
-    out += base;
-    return StorageError::None;
-}
-
-bool FolderWritable(const std::string& path)
-{
-    return faccessat(AT_FDCWD, DirOf(path).c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-// Opens and locks the file, making sure that the file locked is still the one
-// at path (a commit elsewhere may have renamed a new file over it meanwhile).
-StorageError OpenLocked(const std::string& path, OpenMode mode, int& fdOut)
-{
-    const bool write = mode == OpenMode::ReadWrite;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        int fd =
-            open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            int e = errno;
-            if (e == EISDIR) return StorageError::NotCompoundFile;
-            return FromErrno(e);
-        }
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return StorageError::NotCompoundFile;
-        }
-        StorageError e = LockFd(fd, write);
-        if (e != StorageError::None) {
-            close(fd);
-            return e;
-        }
-        struct stat now;
-        if (stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
-            fdOut = fd;
-            return StorageError::None;
-        }
-        close(fd);
-    }
-    return StorageError::ShareViolation;
-}
 
 // ---- writing a compound file -------------------------------------------------
 
@@ -640,7 +675,9 @@ StorageError WriteTree(int fd, const Node& tree)
     return ok ? StorageError::None : StorageError::WriteFault;
 }
 
-mode_t CurrentUmask()
+}  // namespace
+
+unsigned platform::detail::CurrentUmask()
 {
     // Read without changing it (umask(2) would, for every thread).
     if (FILE* f = fopen("/proc/self/status", "re")) {
@@ -649,10 +686,12 @@ mode_t CurrentUmask()
         while (fgets(line, sizeof line, f))
             if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
         fclose(f);
-        return static_cast<mode_t>(mask);
+        return mask;
     }
     return 022;
 }
+
+namespace {
 
 // ---- files this process wrote ---------------------------------------------------
 
@@ -662,8 +701,9 @@ mode_t CurrentUmask()
 // one already committed (a copy of the job in its temporary) is committed by
 // copying that file, and one still shaped as at its own last commit is on
 // disk already.
-void AppendShape(const Node& node, std::string& out)
+void AppendShape(Node& node, std::string& out)
 {
+    SettleReplaced(node);
     auto put = [&](uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
     out += node.kind == ElementKind::Storage ? 'D' : 'S';
     put(node.name.size());
@@ -678,7 +718,7 @@ void AppendShape(const Node& node, std::string& out)
     for (const auto& c : node.children) AppendShape(*c, out);
 }
 
-std::string TreeShape(const Node& tree)
+std::string TreeShape(Node& tree)
 {
     std::string shape;
     AppendShape(tree, shape);
@@ -769,38 +809,15 @@ StorageError CopyFileBytes(int from, int to)
 StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, int& fdOut,
                         int sourceFd = -1)
 {
-    const std::string dir = DirOf(path);
-    mode_t mode = 0666 & ~CurrentUmask();
+    mode_t mode = 0666 & ~static_cast<mode_t>(platform::detail::CurrentUmask());
     struct stat st;
     if (oldFd >= 0 && fstat(oldFd, &st) == 0) mode = st.st_mode & 07777;
 
     std::string temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        static const char digits[] =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        unsigned char rnd[6];
-        if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd))
-            for (auto& r : rnd) r = static_cast<unsigned char>(std::rand());
-        std::string suffix;
-        for (unsigned char r : rnd) suffix += digits[r % (sizeof digits - 1)];
-        temp = (dir == "/" ? std::string() : dir) + "/." + BaseOf(path) + "." + suffix;
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return FromErrno(errno);
-        if (fd < 0) continue;
-        // Locked from its first instant for as long as this process lives:
-        // that tells a live temporary from one left by a killed process
-        // (RemoveStaleCommitTemporaries). One removed as stale before our lock came
-        // is no longer at its name; then another name is taken.
-        struct stat mine, named;
-        if (LockFd(fd, true) != StorageError::None || fstat(fd, &mine) != 0 ||
-            lstat(temp.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-            mine.st_dev != named.st_dev) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) return StorageError::Other;
+    if (StorageError made = platform::detail::MakeLockedTemporary(path, temp, fd);
+        made != StorageError::None)
+        return made;
 
     auto fail = [&](StorageError e) {
         close(fd);
@@ -825,11 +842,7 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
     if (rename(temp.c_str(), path.c_str()) != 0)
         return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault
                                                             : FromErrno(errno));
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);  // the rename is done; a failed folder flush changes nothing we could undo
-        close(dfd);
-    }
+    platform::detail::SyncFolder(path);
     fdOut = fd;
     return StorageError::None;
 }
@@ -948,6 +961,23 @@ void SetCommitFaultHookForTesting(CommitFaultHook hook)
     g_faultHook.store(hook);
 }
 
+void SetFileAccessHookForTesting(FileAccessHook hook)
+{
+    g_accessHook.store(hook);
+}
+
+bool platform::detail::CommitFaultAt(CommitStage stage, uint64_t bytesWritten)
+{
+    CommitFaultHook hook = g_faultHook.load();
+    return hook && hook(stage, bytesWritten);
+}
+
+void platform::detail::ReportFileAccess(const std::string& path, FileAccess access, uint64_t offset,
+                                        uint64_t bytes)
+{
+    if (FileAccessHook hook = g_accessHook.load()) hook(path, access, offset, bytes);
+}
+
 // ---- Stream ---------------------------------------------------------------------
 
 Stream::Stream(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation)
@@ -1057,7 +1087,9 @@ uint64_t Stream::Size() const
 
 uint64_t Stream::Revision() const
 {
-    return IsValid() ? m_node->revision : 0;
+    if (!IsValid()) return 0;
+    SettleReplaced(*m_node);
+    return m_node->revision;
 }
 
 StorageError Stream::SetSize(uint64_t size)
@@ -1088,6 +1120,9 @@ StorageError Stream::Assign(std::vector<uint8_t>&& bytes)
     taken->bytes.swap(bytes);
     m_node->data = std::move(taken);
     m_node->revision = platform::detail::NextRevision();
+    // The whole stream is there: the same bytes as before the create keep
+    // their buffer and revision.
+    SettleReplaced(*m_node);
     return StorageError::None;
 }
 
@@ -1168,6 +1203,8 @@ Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
     auto root = std::make_shared<Root>();
     root->mode = mode;
     if ((result.error = ResolvePath(path, root->path)) != StorageError::None) return result;
+    // An append that a crash stopped while it wrote the header is finished first.
+    platform::detail::FinishInterruptedAppend(root->path);
     int fd = -1;
     if ((result.error = OpenLocked(root->path, mode, fd)) != StorageError::None) return result;
     root->fd = fd;
@@ -1179,6 +1216,13 @@ Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
     if (mode == OpenMode::ReadWrite) RemoveStaleCommitTemporaries(root->path);
     if ((result.error = LoadTree(fd, root->tree)) != StorageError::None) {
         ReleaseRoot(*root);
+        return result;
+    }
+    try {
+        root->fileShape = TreeShape(*root->tree);
+    } catch (const std::bad_alloc&) {
+        ReleaseRoot(*root);
+        result.error = StorageError::InsufficientMemory;
         return result;
     }
     auto node = root->tree;
@@ -1229,6 +1273,7 @@ Opened<Storage> Storage::CreateFile(const std::string& path)
     if (root->fd >= 0) close(root->fd);
     root->fd = newFd;
     root->committedShape = TreeShape(*root->tree);
+    root->fileShape = root->committedShape;
     auto node = root->tree;
     uint64_t gen = root->generation;
     result.handle.reset(new Storage(root, node, gen, true));
@@ -1271,6 +1316,12 @@ StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, E
                     made->children.clear();
                     made->clsid = {};
                 } else {
+                    // Kept until the stream is known to hold other bytes.
+                    if (!made->hasReplaced) {
+                        made->hasReplaced = true;
+                        made->replaced = std::move(made->data);
+                        made->replacedRevision = made->revision;
+                    }
                     made->data.reset();
                     made->revision = platform::detail::NextRevision();
                 }
@@ -1428,6 +1479,7 @@ StorageError Storage::Commit()
     std::lock_guard<std::mutex> lock(g_rootsMutex);
     if (m_root->fd >= 0) close(m_root->fd);
     m_root->fd = newFd;
+    m_root->fileShape = shape;
     m_root->committedShape = std::move(shape);
     return StorageError::None;
 }
@@ -1443,7 +1495,28 @@ StorageError Storage::Revert()
     m_root->tree->children = std::move(fresh->children);
     m_root->tree->clsid = fresh->clsid;
     ++m_root->generation;
+    try {
+        m_root->fileShape = TreeShape(*m_root->tree);
+    } catch (const std::bad_alloc&) {
+        m_root->fileShape.clear();
+    }
     return StorageError::None;
+}
+
+bool Storage::HasUncommittedChanges() const
+{
+    if (!IsValid()) return false;
+    if (m_root->mode == OpenMode::ReadOnly) return false;
+    try {
+        return m_root->fileShape.empty() || TreeShape(*m_root->tree) != m_root->fileShape;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+const Node* platform::detail::NodeOf(const Storage& storage)
+{
+    return storage.IsValid() ? storage.m_node.get() : nullptr;
 }
 
 ElementInfo Storage::Stat() const

@@ -99,9 +99,11 @@ struct Opened {
     T& operator*() const { return *handle; }
 };
 
+class Storage;
 namespace platform::detail {
 struct Node;
 struct Root;
+const Node* NodeOf(const Storage& storage);
 }  // namespace platform::detail
 
 class Stream {
@@ -198,6 +200,10 @@ public:
     // inside becomes invalid (Reverted). On a child: nothing.
     StorageError Revert();
 
+    // Whether the tree differs from what its file holds (as read, or as last
+    // committed): a commit would change the file.
+    bool HasUncommittedChanges() const;
+
     ElementInfo Stat() const;
     bool IsRoot() const { return m_isRoot; }
     bool IsValid() const;
@@ -205,6 +211,7 @@ public:
     const std::string& FilePath() const;
 
 private:
+    friend const platform::detail::Node* platform::detail::NodeOf(const Storage& storage);
     Storage(std::shared_ptr<platform::detail::Root> root,
             std::shared_ptr<platform::detail::Node> node, uint64_t generation, bool isRoot);
     StorageError Check(bool forWriting) const;
@@ -220,13 +227,84 @@ private:
 // writing; callers do it for the files that belong with one.
 void RemoveStaleCommitTemporaries(const std::string& path);
 
+// ---- a compound file that grows by whole storages ----------------------------
+// The job's archive keeps many copies of the job, each a storage at its root,
+// and gains one at a time while the oldest go. An AppendableFile does that
+// without reading or writing what stays: Open reads the file's bookkeeping
+// (its header, sector tables and directory) and none of its streams; Append
+// writes the new storage's streams and the bookkeeping, and frees the
+// sectors of the storages it drops for later appends. The file stays a
+// compound file that every reader reads; files with 512-byte sectors (as
+// Commit writes them) are kept so while they stay below 2 GB, beyond which
+// an append writes the file anew with 4096-byte sectors, as every new file
+// made here has.
+//
+// An append never writes into a sector that the file's last state uses: the
+// new streams, sector tables and directory go into free sectors or past the
+// end and are flushed to disk before the header names them. The header (the
+// file's first sector) is first written beside the file (".<file>.header")
+// and flushed, then into the file; a crash while it is written is put right
+// by the next open of the file, here or through Storage::OpenFile. So a
+// crash at any moment leaves the file as it was or as the append made it.
+//
+// While it is open the file is locked as a root opened ReadWrite locks it.
+class AppendableFile {
+public:
+    // The compound file at path. Missing: NotFound; open elsewhere:
+    // ShareViolation; not a compound file or damaged bookkeeping:
+    // NotCompoundFile or Damaged, the file left as it is.
+    static Opened<AppendableFile> Open(const std::string& path);
+    // A new, empty compound file at path, which must not exist (FileExists).
+    static Opened<AppendableFile> Create(const std::string& path);
+
+    ~AppendableFile();
+    AppendableFile(const AppendableFile&) = delete;
+    AppendableFile& operator=(const AppendableFile&) = delete;
+
+    // The elements of the root, in the compound file's order (as
+    // Storage::Enumerate gives them); a storage's size is 0.
+    std::vector<ElementInfo> Enumerate() const;
+    // Whether the root's storage of that name holds exactly what storage
+    // holds: the same names (without case) and kinds, and the same bytes in
+    // every stream. The file's streams are read only when every name and
+    // size agrees, a piece at a time.
+    bool SameContents(const std::string& name, const Storage& storage);
+    // Adds a copy of everything inside source as a new storage of the root
+    // named name, and destroys the root's elements named in drop (names
+    // without case; missing ones are passed over), as one change of the file.
+    // A root element of that name that is not dropped: FileExists, and
+    // nothing changes. On any failure the file is as it was.
+    StorageError Append(const std::string& name, const Storage& source,
+                        const std::vector<std::string>& drop = {});
+
+    const std::string& FilePath() const;
+
+    // The file's bookkeeping as read (StorageAppend.cpp).
+    struct State;
+
+private:
+    explicit AppendableFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
 // ---- for tests only -------------------------------------------------------
 // A hook that makes commits fail: it is called while the new file is written
 // (stage Writing, with the bytes written so far plus the chunk about to be
 // written), before the flush to disk and before the rename. Returning true
-// makes that step fail (WriteFault). Null (the default) disables it.
-enum class CommitStage { Writing, BeforeSync, BeforeRename };
+// makes that step fail (WriteFault). Null (the default) disables it. An
+// append calls it as it writes (Writing), before it flushes (BeforeSync),
+// before it writes the header it has kept beside the file (BeforeHeader) and
+// before a file written anew takes the old one's name (BeforeRename).
+enum class CommitStage { Writing, BeforeSync, BeforeRename, BeforeHeader };
 using CommitFaultHook = bool (*)(CommitStage stage, uint64_t bytesWritten);
 void SetCommitFaultHookForTesting(CommitFaultHook hook);
+
+// A hook told of every read and write an AppendableFile makes in its file:
+// the file's path, the byte offset and the count. Null (the default)
+// disables it.
+enum class FileAccess { Read, Write };
+using FileAccessHook = void (*)(const std::string& path, FileAccess access, uint64_t offset,
+                                uint64_t bytes);
+void SetFileAccessHookForTesting(FileAccessHook hook);
 
 }  // namespace platform
