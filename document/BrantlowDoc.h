@@ -165,6 +165,14 @@ public:
     // copy is added then); otherwise its message was shown. The oldest copies
     // go once the archive holds more than the setting allows.
     bool ArchiveJob(const std::string& label, bool onlyWhenChanged = false);
+    // The copy of the job the archive's newest copy holds, as far as the
+    // document knows: the job's fingerprint when it made the copy or found
+    // it the same as the job, and the archive file's identity and state then.
+    struct ArchivedJob {
+        std::string fingerprint;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t seconds = 0, nanoseconds = 0;
+    };
 
     // ---- the document's own streams (JobStreams.cpp) ------------------------------
     void SaveStrings();
@@ -296,6 +304,10 @@ private:
     bool m_bPointsDamaged = false;
     // -1 not asked yet, 0 keep the stored job, 1 replace it.
     int m_bOverwriteDamagedJob = -1;
+    // What the archive's newest copy holds, as far as this document knows
+    // (JobArchive.cpp). The document's own, so that a document closed late
+    // (after the program's statics are gone) still archives.
+    ArchivedJob m_archived;
 
     // Whether the job may be written to its file: always, unless its points
     // were damaged and the user does not agree (asked once).
@@ -304,6 +316,10 @@ private:
     // A missing job with a copy left beside it by an interrupted close: asks
     // and restores. 1 restored, 0 declined or failed (told), -1 no copy there.
     int OfferRestore(const std::string& path);
+
+    // The archive's memory of its newest copy (JobArchive.cpp).
+    void RememberArchived(const std::string& archivePath, std::string fingerprint);
+    bool StillArchived(const std::string& archivePath, const std::string& fingerprint) const;
 
     bool SaveToOwnPath();
     bool SaveToOtherPath(const std::string& path);

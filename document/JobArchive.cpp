@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "core/Geometry.h"
@@ -31,7 +30,9 @@ using platform::StorageError;
 
 namespace {
 
-ArchiveClock g_clock;
+// Never destroyed: a document closed at the program's end still names its
+// copy (null: the system clock).
+ArchiveClock* g_clock = nullptr;
 
 void Message(const std::string& text)
 {
@@ -92,12 +93,13 @@ namespace document {
 
 void SetArchiveClockForTesting(ArchiveClock clock)
 {
-    g_clock = std::move(clock);
+    delete g_clock;
+    g_clock = clock ? new ArchiveClock(std::move(clock)) : nullptr;
 }
 
 std::tm ArchiveNow()
 {
-    if (g_clock) return g_clock();
+    if (g_clock) return (*g_clock)();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -193,23 +195,6 @@ int ArchiveCopyLimit()
 
 namespace {
 
-// Compares the streams a piece at a time, so that neither is copied whole.
-bool SameBytes(platform::Stream& a, platform::Stream& b)
-{
-    if (a.Size() != b.Size()) return false;
-    constexpr std::size_t kPiece = 1 << 20;
-    std::vector<std::uint8_t> pa(kPiece), pb(kPiece);
-    a.Seek(0);
-    b.Seek(0);
-    for (;;) {
-        const std::size_t na = a.Read(pa.data(), kPiece);
-        const std::size_t nb = b.Read(pb.data(), kPiece);
-        if (na != nb) return false;
-        if (na == 0) return true;
-        if (std::memcmp(pa.data(), pb.data(), na) != 0) return false;
-    }
-}
-
 // The job's elements with their sizes and stream revisions: the same text
 // means the same contents (a revision names one state of one stream).
 void AppendFingerprint(Storage& storage, std::string& out)
@@ -229,75 +214,42 @@ void AppendFingerprint(Storage& storage, std::string& out)
     }
 }
 
-// The job as it was when its archive's newest copy was last found to hold it
-// (or was made from it), and the archive file as it was then. While neither
-// changed, that copy still holds the job and the archive is not read to tell.
-struct ArchivedJob {
-    std::string fingerprint;
-    struct stat file {};
-};
-std::map<std::string, ArchivedJob>& ArchivedJobs()
-{
-    static std::map<std::string, ArchivedJob> jobs;
-    return jobs;
-}
+}  // namespace
 
-bool SameFileState(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
+}  // namespace document
 
-void RememberArchived(const std::string& archivePath, std::string fingerprint)
-{
-    ArchivedJob job;
-    if (::stat(archivePath.c_str(), &job.file) != 0) {
-        ArchivedJobs().erase(archivePath);
-        return;
-    }
-    job.fingerprint = std::move(fingerprint);
-    ArchivedJobs()[archivePath] = std::move(job);
-}
+namespace {
 
-bool StillArchived(const std::string& archivePath, const std::string& fingerprint)
+// The archive file's identity and state, to tell whether it changed since.
+bool ArchiveFileState(const std::string& path, CBrantlowDoc::ArchivedJob& state)
 {
-    const auto it = ArchivedJobs().find(archivePath);
-    struct stat now {};
-    return it != ArchivedJobs().end() && it->second.fingerprint == fingerprint &&
-           ::stat(archivePath.c_str(), &now) == 0 && SameFileState(now, it->second.file);
-}
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    return core::LowerAscii(a) == core::LowerAscii(b);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    state.device = static_cast<std::uint64_t>(st.st_dev);
+    state.inode = static_cast<std::uint64_t>(st.st_ino);
+    state.size = static_cast<std::uint64_t>(st.st_size);
+    state.seconds = st.st_mtim.tv_sec;
+    state.nanoseconds = st.st_mtim.tv_nsec;
+    return true;
 }
 
 }  // namespace
 
-bool SameContents(Storage& a, Storage& b)
+void CBrantlowDoc::RememberArchived(const std::string& archivePath, std::string fingerprint)
 {
-    const auto inA = a.Enumerate();
-    const auto inB = b.Enumerate();
-    if (inA.size() != inB.size()) return false;
-    for (const auto& element : inA) {
-        const auto other = std::find_if(
-            inB.begin(), inB.end(), [&](const auto& e) { return SameText(e.name, element.name); });
-        if (other == inB.end() || other->kind != element.kind) return false;
-        if (element.kind == platform::ElementKind::Stream) {
-            if (other->size != element.size) return false;
-            auto sa = a.OpenStream(element.name);
-            auto sb = b.OpenStream(other->name);
-            if (!sa || !sb || !SameBytes(*sa, *sb)) return false;
-        } else {
-            auto sa = a.OpenStorage(element.name);
-            auto sb = b.OpenStorage(other->name);
-            if (!sa || !sb || !SameContents(*sa, *sb)) return false;
-        }
-    }
-    return true;
+    m_archived = ArchivedJob{};
+    if (ArchiveFileState(archivePath, m_archived)) m_archived.fingerprint = std::move(fingerprint);
 }
 
-}  // namespace document
+bool CBrantlowDoc::StillArchived(const std::string& archivePath,
+                                 const std::string& fingerprint) const
+{
+    ArchivedJob now;
+    return !m_archived.fingerprint.empty() && m_archived.fingerprint == fingerprint &&
+           ArchiveFileState(archivePath, now) && now.device == m_archived.device &&
+           now.inode == m_archived.inode && now.size == m_archived.size &&
+           now.seconds == m_archived.seconds && now.nanoseconds == m_archived.nanoseconds;
+}
 
 bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
 {
@@ -321,13 +273,15 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
 
     std::string fingerprint;
     document::AppendFingerprint(*m_pJobStorage, fingerprint);
-    if (onlyWhenChanged && document::StillArchived(archivePath, fingerprint)) {
+    if (onlyWhenChanged && StillArchived(archivePath, fingerprint)) {
         // The newest copy holds the job as it is (a save and the close after it).
         m_strArchiveLabel.clear();
         return true;
     }
 
-    auto archive = Storage::OpenFile(archivePath);
+    // The archive gains the copy where it lies: the copies it keeps are
+    // neither read nor written again.
+    auto archive = platform::AppendableFile::Open(archivePath);
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
         case FailureClass::AccessDenied:
@@ -345,7 +299,7 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
                                  platform::StorageErrorText(archive.error)));
             return false;
         }
-        archive = Storage::CreateFile(archivePath);
+        archive = platform::AppendableFile::Create(archivePath);
         if (!archive) {
             Message(core::Format(document::kCannotCreateArchive, archivePath));
             return false;
@@ -357,40 +311,38 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
 
     // Copies are named by their time: the newest has the greatest name. A
     // save of a job the same as it adds nothing (a save and the close after
-    // it, or a job opened and closed, leave one copy, not two).
-    std::vector<std::string> copies = document::ArchiveCopyNames(*archive);
+    // it, or a job opened and closed, leave one copy, not two); the copy's
+    // bytes are read only when its names and sizes are the job's.
+    std::vector<std::string> copies;
+    for (const auto& element : archive->Enumerate())
+        if (element.kind == platform::ElementKind::Storage) copies.push_back(element.name);
     std::sort(copies.begin(), copies.end(), [](const std::string& a, const std::string& b) {
         return core::LowerAscii(a) < core::LowerAscii(b);
     });
-    if (onlyWhenChanged && !copies.empty()) {
-        auto newest = archive->OpenStorage(copies.back());
-        if (newest && document::SameContents(*m_pJobStorage, *newest)) {
-            document::RememberArchived(archivePath, std::move(fingerprint));
-            return true;
-        }
+    if (onlyWhenChanged && !copies.empty() &&
+        archive->SameContents(copies.back(), *m_pJobStorage)) {
+        archive.handle.reset();
+        RememberArchived(archivePath, std::move(fingerprint));
+        return true;
     }
 
-    auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
-    if (!copy) {
+    // The archive keeps at most the setting's number of copies; the oldest go.
+    const std::size_t limit = static_cast<std::size_t>(document::ArchiveCopyLimit());
+    std::vector<std::string> dropped;
+    for (std::size_t k = 0; copies.size() + 1 > limit && k < copies.size() + 1 - limit; ++k)
+        dropped.push_back(copies[k]);
+    const StorageError added = archive->Append(name, *m_pJobStorage, dropped);
+    archive.handle.reset();
+    if (added == StorageError::FileExists || added == StorageError::InvalidName) {
         Message(document::kCannotCreateCopy);
         return false;
     }
-    if (m_pJobStorage->CopyTo(*copy) != StorageError::None) {
-        // Released without a commit: the archive file stays as it was.
+    if (added != StorageError::None) {
+        // The archive file stays as it was.
         Message(document::archiveid::kCopyToArchive);
         return false;
     }
-    copy->Commit();
-    copy.handle.reset();
-    // The archive keeps at most the setting's number of copies; the oldest go.
-    const std::size_t limit = static_cast<std::size_t>(document::ArchiveCopyLimit());
-    for (std::size_t k = 0; copies.size() + 1 > limit && k < copies.size() + 1 - limit; ++k)
-        archive->DestroyElement(copies[k]);
-    if (archive->Commit() != StorageError::None) {
-        Message(document::archiveid::kCopyToArchive);
-        return false;
-    }
-    document::RememberArchived(archivePath, std::move(fingerprint));
+    RememberArchived(archivePath, std::move(fingerprint));
     return true;
 }
 

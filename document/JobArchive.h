@@ -63,10 +63,6 @@ inline constexpr const char* kArchiveCopiesValue = "ArchiveCopies";
 inline constexpr int kDefaultArchiveCopies = 10;
 int ArchiveCopyLimit();
 
-// Whether two storages hold the same elements (names without case, kinds)
-// with the same bytes, all the way down.
-bool SameContents(platform::Storage& a, platform::Storage& b);
-
 // The local time an archive copy is named by. Tests replace it; null puts
 // back the system clock.
 using ArchiveClock = std::function<std::tm()>;

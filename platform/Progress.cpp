@@ -99,8 +99,10 @@ std::mutex g_currentMutex;
 
 std::shared_ptr<Progress>& CurrentSlot()
 {
-    static std::shared_ptr<Progress> current = std::make_shared<NullProgress>();
-    return current;
+    // Never destroyed: a document closed at the program's end (after the
+    // statics made since it) still reaches it.
+    static auto* current = new std::shared_ptr<Progress>(std::make_shared<NullProgress>());
+    return *current;
 }
 
 }  // namespace

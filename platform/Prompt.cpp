@@ -143,8 +143,10 @@ std::mutex g_currentMutex;
 
 std::shared_ptr<Prompt>& CurrentSlot()
 {
-    static std::shared_ptr<Prompt> current = std::make_shared<ScriptedPrompt>();
-    return current;
+    // Never destroyed: a document closed at the program's end (after the
+    // statics made since it) still reaches it.
+    static auto* current = new std::shared_ptr<Prompt>(std::make_shared<ScriptedPrompt>());
+    return *current;
 }
 
 }  // namespace

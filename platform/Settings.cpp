@@ -145,8 +145,10 @@ std::atomic<std::uint64_t> g_revision{0};
 
 std::shared_ptr<Settings>& CurrentSlot()
 {
-    static std::shared_ptr<Settings> current = std::make_shared<MemorySettings>();
-    return current;
+    // Never destroyed: a document closed at the program's end (after the
+    // statics made since it) still reaches it.
+    static auto* current = new std::shared_ptr<Settings>(std::make_shared<MemorySettings>());
+    return *current;
 }
 
 }  // namespace

@@ -849,6 +849,17 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
 
 }  // namespace
 
+StorageError TestOpenForWriting(const std::string& path)
+{
+    std::string resolved;
+    if (StorageError e = ResolvePath(path, resolved); e != StorageError::None) return e;
+    int fd = -1;
+    if (StorageError e = OpenLocked(resolved, OpenMode::ReadWrite, fd); e != StorageError::None)
+        return e;
+    close(fd);
+    return FolderWritable(resolved) ? StorageError::None : StorageError::AccessDenied;
+}
+
 // Each temporary is locked by its writer from its creation, so one that can be
 // locked belongs to a process that was killed while it committed.
 void RemoveStaleCommitTemporaries(const std::string& path)

@@ -222,6 +222,11 @@ private:
     bool m_isRoot = false;
 };
 
+// Whether the file at path could be opened for writing now, without reading
+// it: None, or why not (NotFound, AccessDenied, ShareViolation: open
+// elsewhere, NotCompoundFile: no regular file).
+StorageError TestOpenForWriting(const std::string& path);
+
 // Removes the commit temporaries of the file at path (".<file>.XXXXXX" beside
 // it) that no live process holds. OpenFile does this for a file it opens for
 // writing; callers do it for the files that belong with one.
@@ -298,6 +303,10 @@ private:
 enum class CommitStage { Writing, BeforeSync, BeforeRename, BeforeHeader };
 using CommitFaultHook = bool (*)(CommitStage stage, uint64_t bytesWritten);
 void SetCommitFaultHookForTesting(CommitFaultHook hook);
+
+// The size from which an append writes a file of 512-byte sectors anew with
+// 4096-byte sectors (0: the real limit, just below 2 GB).
+void SetAppendSectorLimitForTesting(uint64_t bytes);
 
 // A hook told of every read and write an AppendableFile makes in its file:
 // the file's path, the byte offset and the count. Null (the default)

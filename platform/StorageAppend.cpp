@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -60,6 +61,7 @@ constexpr size_t kHeaderFat = 109;
 // Files of 512-byte sectors stay below this; beyond, they are written anew
 // with 4096-byte sectors.
 constexpr uint64_t kSmallSectorLimit = (uint64_t{1} << 31) - (uint64_t{1} << 20);
+std::atomic<uint64_t> g_smallSectorLimitForTesting{0};
 constexpr size_t kPiece = size_t{4} << 20;
 
 constexpr uint8_t kTypeEmpty = 0, kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
@@ -948,6 +950,11 @@ void platform::detail::FinishInterruptedAppend(const std::string& path, int fd)
 
 // ---- AppendableFile ------------------------------------------------------------------
 
+void SetAppendSectorLimitForTesting(uint64_t bytes)
+{
+    g_smallSectorLimitForTesting.store(bytes);
+}
+
 AppendableFile::AppendableFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 AppendableFile::~AppendableFile() = default;
 
@@ -1233,7 +1240,8 @@ StorageError AppendableFile::Append(const std::string& name, const Storage& sour
     if (fstat(file.fd, &st) != 0) return FromErrno(errno);
     const uint64_t grown =
         static_cast<uint64_t>(st.st_size) + TreeBytes(*top) + (uint64_t{1} << 20);
-    const bool anew = file.shift == 9 && grown >= kSmallSectorLimit;
+    const uint64_t limit = g_smallSectorLimitForTesting.load();
+    const bool anew = file.shift == 9 && grown >= (limit ? limit : kSmallSectorLimit);
 
     try {
         if (!anew) {
