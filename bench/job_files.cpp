@@ -1,22 +1,37 @@
-// Opening, saving and closing a job of 4,000,000 points (a surveyed field in
-// passes) beside copying the job's file, in alternating repetitions:
-//   BM_OpenJobVsCopy          the job opened and read;
-//   BM_SaveJobVsCopy          one point added to the open job, then saved;
-//   BM_SaveAndCloseJobVsCopy  one point added, saved and the job closed.
-// The reference copies the file to another in the same folder
-// (std::filesystem::copy_file, which hands the copy to the kernel). The
-// counters give the median times and their ratios, and the resident memory
-// each needs above what the process held before it, over the file's size.
+// Opening and saving jobs beside what the same bytes cost the file system,
+// each in the same program on the same file, in alternating repetitions
+// (medians; thread processor time and elapsed time):
+//   BM_OpenJobVsRead/P            a job of 4,000,000 points opened and read,
+//                                 beside a plain read of its file;
+//   BM_SaveJobVsCopy/P            one point added to the open job, then saved,
+//                                 beside a read + write + fsync of the file;
+//   BM_SaveAndCloseJobVsCopy/P    one point added, saved and the job closed,
+//                                 beside the same;
+//   BM_TwelfthSaveVsCopy/P        the twelfth save of a session (each after a
+//                                 point added), beside the same;
+//   BM_TwelveSaves/P              a job of 1,000,000 points saved twelve times
+//                                 in a session and twelve times in a second
+//                                 one: the twelfth save's time over the
+//                                 first's, and each save's resident peak
+//                                 (the open job included) over the file.
+// P is the points' pattern: 0 uniform points in a square, 1 the real rover
+// survey (shared/data/survey-rover-120k.csv) tiled side by side to size.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/FormBenchJob.h"
 #include "document/BrantlowDoc.h"
 #include "import/ImportReader.h"
 #include "import/PointBatch.h"
@@ -25,9 +40,9 @@
 
 namespace {
 
-// BRANTLOW_BENCH_JOB_POINTS makes the job smaller while one works on it; the
-// figures of record are those of the full job.
-int Points()
+// BRANTLOW_BENCH_JOB_POINTS makes the large job smaller while one works on
+// it; the figures of record are those of the full job.
+int LargePoints()
 {
     static const int points = [] {
         const char* text = std::getenv("BRANTLOW_BENCH_JOB_POINTS");
@@ -42,41 +57,161 @@ const std::string& Folder()
     return benchsupport::ProgramScratchFolder();
 }
 
-// The job file, made and saved once; empty when it could not be.
-const std::string& JobFile()
+struct SurveyPoint {
+    double x, y;
+    float z;
+};
+
+// The rover survey, from the shared data beside the project (found from the
+// working folder or from the program's own); empty when it is not there.
+const std::vector<SurveyPoint>& RoverSurvey()
 {
-    static const std::string path = [] {
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
-        const std::string p = Folder() + "field.qrvdat";
-        auto doc = std::make_unique<CBrantlowDoc>();
-        if (!CBrantlowDoc::CreateJobFile(p) || !doc->OnOpenDocument(p)) return std::string();
-        import::CPointBatch batch(doc->m_points);
-        batch.Reserve(Points());
-        benchsupport::MakeSurvey(Points(), 13, [&](int n, double x, double y) {
-            batch.Add("0", n, 400000.0 + x, 6100000.0 + y,
-                      static_cast<float>(100.0 + 0.002 * x - 0.001 * y), "GND", "", 0, 1e15f, 1e15f,
-                      1e15f, 0);
-        });
-        import::ImportSummary summary;
-        batch.Finish(summary);
-        if (!doc->OnSaveDocument(p)) return std::string();
-        doc->OnCloseDocument();
-        return p;
+    static const std::vector<SurveyPoint> points = [] {
+        std::vector<SurveyPoint> out;
+        std::vector<std::string> candidates = {"../shared/data/survey-rover-120k.csv",
+                                               "../../shared/data/survey-rover-120k.csv"};
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+            candidates.push_back(
+                (exe.parent_path() / "../../shared/data/survey-rover-120k.csv").string());
+        for (const auto& path : candidates) {
+            std::ifstream in(path);
+            if (!in) continue;
+            std::string line;
+            std::getline(in, line);  // the column names
+            while (std::getline(in, line)) {
+                SurveyPoint p{};
+                int number = 0;
+                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%f", &number, &p.x, &p.y, &p.z) == 4)
+                    out.push_back(p);
+            }
+            if (!out.empty()) break;
+        }
+        return out;
     }();
+    return points;
+}
+
+// The plan positions and heights of a job of count points in the pattern.
+template <class Add>
+bool MakePoints(int count, int pattern, Add add)
+{
+    if (pattern == 0) {
+        std::mt19937 rng(13);
+        const double side = std::sqrt(count * 4.0);
+        std::uniform_real_distribution<double> at(0, side);
+        for (int n = 1; n <= count; ++n) {
+            const double x = at(rng), y = at(rng);
+            add(n, 400000.0 + x, 6100000.0 + y, static_cast<float>(100.0 + 0.002 * x - 0.001 * y));
+        }
+        return true;
+    }
+    const auto& survey = RoverSurvey();
+    if (survey.empty()) return false;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const auto& p : survey) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // Tiles side by side, in rows, as many as the count needs.
+    const int tiles =
+        (count + static_cast<int>(survey.size()) - 1) / static_cast<int>(survey.size());
+    const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(tiles))));
+    const double w = maxX - minX + 50, h = maxY - minY + 50;
+    int n = 0;
+    for (int t = 0; n < count; ++t)
+        for (const auto& p : survey) {
+            if (n == count) break;
+            add(++n, p.x + (t % across) * w, p.y + (t / across) * h, p.z);
+        }
+    return true;
+}
+
+// The job file of that size and pattern, made and saved once; empty when it
+// could not be.
+std::string MakeJob(int count, int pattern)
+{
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    const std::string folder =
+        Folder() + "p" + std::to_string(pattern) + "n" + std::to_string(count) + "/";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "field.qrvdat";
+    auto doc = std::make_unique<CBrantlowDoc>();
+    if (!CBrantlowDoc::CreateJobFile(path) || !doc->OnOpenDocument(path)) return std::string();
+    import::CPointBatch batch(doc->m_points);
+    batch.Reserve(count);
+    const bool made = MakePoints(count, pattern, [&](int n, double x, double y, float z) {
+        batch.Add("0", n, x, y, z, "GND", "", 0, 1e15f, 1e15f, 1e15f, 0);
+    });
+    if (!made) return std::string();
+    import::ImportSummary summary;
+    batch.Finish(summary);
+    if (!doc->OnSaveDocument(path)) return std::string();
+    doc->OnCloseDocument();
     return path;
 }
 
-enum class Step { Open, Save, SaveAndClose };
-
-void JobVsCopy(benchmark::State& state, Step step)
+const std::string& LargeJob(int pattern)
 {
-    const std::string& job = JobFile();
+    static const std::string jobs[2] = {MakeJob(LargePoints(), 0), MakeJob(LargePoints(), 1)};
+    return jobs[pattern == 0 ? 0 : 1];
+}
+
+// A plain read of the whole file into memory.
+bool ReadWhole(const std::string& path, std::vector<char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::error_code ec;
+    bytes.resize(static_cast<std::size_t>(std::filesystem::file_size(path, ec)));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return done == bytes.size();
+}
+
+// The reference of a save: the file read, written to another file of the
+// same folder and flushed to disk.
+bool ReadWriteSync(const std::string& from, const std::string& to)
+{
+    std::vector<char> bytes;
+    if (!ReadWhole(from, bytes)) return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    ::unlink(to.c_str());
+    return ok;
+}
+
+bool AddOnePoint(CBrantlowDoc& doc, int& added)
+{
+    return doc.m_points.AddPoint("0", 50000000 + ++added, 400100.0, 6100100.0, 101.0f, "GND", "", 0,
+                                 1e15f, 1e15f, 1e15f, 0, false) >= 0;
+}
+
+enum class Step { Open, Save, SaveAndClose, TwelfthSave };
+
+void JobVsReference(benchmark::State& state, Step step)
+{
+    const std::string& job = LargeJob(static_cast<int>(state.range(0)));
     if (job.empty()) {
-        state.SkipWithError("the job could not be made");
+        state.SkipWithError("the job could not be made (is the rover survey there?)");
         return;
     }
-    const std::string copy = Folder() + "copy.qrvdat";
+    const std::string copy = job + ".copy";
     std::error_code ec;
     const double fileBytes = static_cast<double>(std::filesystem::file_size(job, ec));
     int added = 0;
@@ -88,37 +223,38 @@ void JobVsCopy(benchmark::State& state, Step step)
                 if ((k + half) % 2 == 0) {
                     malloc_trim(0);
                     const long long base = benchsupport::ReadResident().now;
-                    benchsupport::ResetResidentPeak();
                     auto doc = std::make_unique<CBrantlowDoc>();
-                    bool ok = true;
-                    {
-                        std::unique_ptr<benchsupport::Stopwatch> watch;
-                        if (step == Step::Open) watch = std::make_unique<benchsupport::Stopwatch>();
-                        ok = doc->OnOpenDocument(job);
-                        if (ok && step != Step::Open) {
-                            ok = doc->m_points.AddPoint("0", 5000000 + ++added, 400100.0, 6100100.0,
-                                                        101.0f, "GND", "", 0, 1e15f, 1e15f, 1e15f,
-                                                        0, false) >= 0;
-                            watch = std::make_unique<benchsupport::Stopwatch>();
-                            ok = ok && doc->OnSaveDocument(job);
-                            if (step == Step::SaveAndClose) doc->OnCloseDocument();
-                        }
-                        if (!watch) watch = std::make_unique<benchsupport::Stopwatch>();
-                        watch->AddTo(ours);
+                    bool done = true;
+                    if (step == Step::Open) {
+                        benchsupport::ResetResidentPeak();
+                        benchsupport::Stopwatch watch;
+                        done = doc->OnOpenDocument(job);
+                        watch.AddTo(ours);
+                    } else {
+                        // Only the last save (and the close) is timed.
+                        done = doc->OnOpenDocument(job);
+                        const int before = step == Step::TwelfthSave ? 11 : 0;
+                        for (int s = 0; done && s < before; ++s)
+                            done = AddOnePoint(*doc, added) && doc->OnSaveDocument(job);
+                        done = done && AddOnePoint(*doc, added);
+                        benchsupport::ResetResidentPeak();
+                        benchsupport::Stopwatch watch;
+                        done = done && doc->OnSaveDocument(job);
+                        if (step == Step::SaveAndClose) doc->OnCloseDocument();
+                        watch.AddTo(ours);
                     }
+                    peakOverFile = std::max(
+                        peakOverFile,
+                        static_cast<double>(benchsupport::ReadResident().peak - base) / fileBytes);
                     doc.reset();
-                    if (k == 0)
-                        peakOverFile =
-                            static_cast<double>(benchsupport::ReadResident().peak - base) /
-                            fileBytes;
-                    if (!ok) state.SkipWithError("the job was not opened or saved");
+                    if (!done) state.SkipWithError("the job was not opened or saved");
                 } else {
                     benchsupport::Stopwatch watch;
-                    const bool ok = std::filesystem::copy_file(
-                        job, copy, std::filesystem::copy_options::overwrite_existing, ec);
+                    std::vector<char> bytes;
+                    const bool done =
+                        step == Step::Open ? ReadWhole(job, bytes) : ReadWriteSync(job, copy);
                     watch.AddTo(reference);
-                    if (!ok) state.SkipWithError("the file was not copied");
-                    std::filesystem::remove(copy, ec);
+                    if (!done) state.SkipWithError("the file was not read or copied");
                 }
             }
         benchsupport::SetReferenceCounters(state, ours, reference);
@@ -127,21 +263,87 @@ void JobVsCopy(benchmark::State& state, Step step)
     state.counters["peak_over_file"] = peakOverFile;
 }
 
-void BM_OpenJobVsCopy(benchmark::State& state)
+void BM_OpenJobVsRead(benchmark::State& state)
 {
-    JobVsCopy(state, Step::Open);
+    JobVsReference(state, Step::Open);
 }
 void BM_SaveJobVsCopy(benchmark::State& state)
 {
-    JobVsCopy(state, Step::Save);
+    JobVsReference(state, Step::Save);
 }
 void BM_SaveAndCloseJobVsCopy(benchmark::State& state)
 {
-    JobVsCopy(state, Step::SaveAndClose);
+    JobVsReference(state, Step::SaveAndClose);
+}
+void BM_TwelfthSaveVsCopy(benchmark::State& state)
+{
+    JobVsReference(state, Step::TwelfthSave);
+}
+
+// Twelve saves in each of two sessions of a job of 1,000,000 points: the
+// reference of the twelfth save is the first save of its session.
+void BM_TwelveSaves(benchmark::State& state)
+{
+    const std::string job = MakeJob(1000000, static_cast<int>(state.range(0)));
+    if (job.empty()) {
+        state.SkipWithError("the job could not be made (is the rover survey there?)");
+        return;
+    }
+    std::error_code ec;
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(job, ec));
+    int added = 0;
+    for (auto _ : state) {
+        benchsupport::Timing first, twelfth;
+        double peak = 0, worst = 0;
+        for (int session = 0; session < 2; ++session) {
+            malloc_trim(0);
+            const long long base = benchsupport::ReadResident().now;
+            auto doc = std::make_unique<CBrantlowDoc>();
+            if (!doc->OnOpenDocument(job)) {
+                state.SkipWithError("the job was not opened");
+                return;
+            }
+            double firstCpu = 0;
+            for (int k = 0; k < 12; ++k) {
+                if (!AddOnePoint(*doc, added)) {
+                    state.SkipWithError("no point was added");
+                    return;
+                }
+                benchsupport::ResetResidentPeak();
+                benchsupport::Timing one;
+                {
+                    benchsupport::Stopwatch watch;
+                    if (!doc->OnSaveDocument(job)) {
+                        state.SkipWithError("the job was not saved");
+                        return;
+                    }
+                    watch.AddTo(one);
+                }
+                peak =
+                    std::max(peak, static_cast<double>(benchsupport::ReadResident().peak - base) /
+                                       fileBytes);
+                if (k == 0) {
+                    first.Add(one.Wall(), one.Cpu());
+                    firstCpu = one.Cpu();
+                }
+                if (k == 11) {
+                    twelfth.Add(one.Wall(), one.Cpu());
+                    worst = std::max(worst, firstCpu > 0 ? one.Cpu() / firstCpu : 0);
+                }
+            }
+            doc.reset();
+        }
+        benchsupport::SetReferenceCounters(state, twelfth, first);
+        state.counters["worst_twelfth_over_first"] = worst;
+        state.counters["peak_over_file"] = peak;
+    }
+    state.counters["file_MB"] = fileBytes / 1e6;
 }
 
 }  // namespace
 
-BENCHMARK(BM_OpenJobVsCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SaveJobVsCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SaveAndCloseJobVsCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenJobVsRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveJobVsCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveAndCloseJobVsCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TwelfthSaveVsCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TwelveSaves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

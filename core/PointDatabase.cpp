@@ -586,6 +586,7 @@ bool CPointDatabase::Open(platform::Storage* job, platform::Stream* stream, CLay
 bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask)
 {
     DropRadiusIndex();
+    m_savedRevision = 0;
     m_nImported = 0;
     m_strPath = path;
     m_bAttributeRowsDropped = false;
@@ -618,9 +619,18 @@ bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask)
     return true;
 }
 
+bool CPointDatabase::SavedAsTheyAre() const
+{
+    return m_pStream && m_savedRevision != 0 && m_pStream->Revision() == m_savedRevision &&
+           m_savedCount == GetCount();
+}
+
 void CPointDatabase::RemoveDeletedAttributeRows()
 {
     if (!m_pAttributes || m_bAttributeRowsDropped || !m_pHeader) return;
+    // Records compacted by the last save and not changed since hold no
+    // deleted point.
+    if (SavedAsTheyAre()) return;
     std::vector<bool> dropped(static_cast<std::size_t>(std::max(0, GetCount())));
     // The compaction drops records numbered 0 as well as the deleted ones.
     ForEachRecord([&](std::int32_t i, const std::uint8_t* rec) {
@@ -634,6 +644,27 @@ void CPointDatabase::RemoveDeletedAttributeRows()
 bool CPointDatabase::CompactRecords()
 {
     const std::int32_t count = GetCount();
+    const std::uint16_t mask = m_header.GetFieldMask();
+    if (mask == 0xffff) {
+        // Records of every field, none deleted: the compaction would write
+        // them back as they are.
+        bool anyDropped = false;
+        ForEachRecord([&](std::int32_t, const std::uint8_t* rec) {
+            anyDropped = anyDropped || Peek<std::int32_t>(rec + PointRecord::kNumberOffset) <= 0;
+        });
+        if (!anyDropped) {
+            // Whatever lies beyond the records goes, as the compaction's
+            // write would leave it.
+            const std::uint64_t bytes = static_cast<std::uint64_t>(count) * kRecordSize;
+            if (m_pStream->Size() != bytes &&
+                m_pStream->SetSize(bytes) != platform::StorageError::None)
+                platform::CurrentPrompt().Message(kWriteProblemMessage);
+            SetHeaderCount(count);
+            m_header.SetExtentsDirty(true);
+            m_bAttributeRowsDropped = false;
+            return true;
+        }
+    }
     std::vector<std::uint8_t> live;
     std::vector<bool> dropped;
     try {
@@ -643,7 +674,6 @@ bool CPointDatabase::CompactRecords()
         platform::CurrentPrompt().Message(kWriteProblemMessage);
         return false;
     }
-    const std::uint16_t mask = m_header.GetFieldMask();
     std::uint8_t buffer[kRecordSize];
     ForEachRecord([&](std::int32_t i, const std::uint8_t* rec) {
         const std::int32_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
@@ -684,10 +714,17 @@ bool CPointDatabase::CompactRecords()
 std::int32_t CPointDatabase::Save(std::int32_t)
 {
     if (!m_pHeader || !m_pStream || GetCount() == 0) return 0;
-    if (!CompactRecords()) return 0;
-    RebuildIndexes(nullptr);
+    if (SavedAsTheyAre()) {
+        // Compacted and sorted by the last save and not changed since.
+        m_bAttributeRowsDropped = false;
+    } else {
+        if (!CompactRecords()) return 0;
+        RebuildIndexes(nullptr);
+    }
     m_header.SetSaved(-1);
     m_header.SetModified(0);
+    m_savedRevision = m_pStream->Revision();
+    m_savedCount = GetCount();
     return -1;
 }
 

@@ -461,6 +461,12 @@ private:
 
     CAttributeTable* m_pAttributes = nullptr;
     bool m_bAttributeRowsDropped = false;
+    // The stream's revision and count when a save last left the records
+    // compacted and their columns sorted (0: not since they were loaded): a
+    // save of records unchanged since has nothing to do.
+    std::uint64_t m_savedRevision = 0;
+    std::int32_t m_savedCount = -1;
+    bool SavedAsTheyAre() const;
     // The count last seen in the header and found to fit the stream.
     mutable std::int32_t m_nKnownCount = -1;
     std::uint32_t m_nProcessId = 0;  // of the process that attached

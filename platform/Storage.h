@@ -247,7 +247,7 @@ void RemoveStaleCommitTemporaries(const std::string& path);
 // An append never writes into a sector that the file's last state uses: the
 // new streams, sector tables and directory go into free sectors or past the
 // end and are flushed to disk before the header names them. The header (the
-// file's first sector) is first written beside the file (".<file>.header")
+// file's first sector) is first written beside the file (".<file>.journal")
 // and flushed, then into the file; a crash while it is written is put right
 // by the next open of the file, here or through Storage::OpenFile. So a
 // crash at any moment leaves the file as it was or as the append made it.

@@ -828,7 +828,7 @@ StorageError Builder::Finish(std::array<uint8_t, kHeaderBytes>& header, uint64_t
 std::string JournalPathOf(const std::string& path)
 {
     const std::string dir = platform::detail::DirOf(path);
-    return (dir == "/" ? std::string() : dir) + "/." + platform::detail::BaseOf(path) + ".header";
+    return (dir == "/" ? std::string() : dir) + "/." + platform::detail::BaseOf(path) + ".journal";
 }
 
 // magic, device, inode, the header, and a CRC-32 of all before it.

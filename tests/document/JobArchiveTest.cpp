@@ -1,5 +1,10 @@
 // The job archive: copy names and display lines, copies made by saves,
 // restores into the job and into a job file on disk, and the refusals.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 
@@ -432,4 +437,118 @@ TEST_F(JobArchiveTest, UnknownElementsTravelIntoTheCopy)
     auto copy = archive->OpenStorage("20240102030405");
     ASSERT_TRUE(copy);
     EXPECT_EQ(jobtest::StreamBytes(*copy, "gridinformation"), (jobtest::Bytes{4, 5, 6, 7}));
+}
+
+namespace {
+
+std::string g_archiveWatched;
+std::uint64_t g_archiveRead = 0, g_archiveWritten = 0;
+void CountArchiveAccess(const std::string& path, platform::FileAccess access, std::uint64_t,
+                        std::uint64_t bytes)
+{
+    if (path != g_archiveWatched) return;
+    (access == platform::FileAccess::Read ? g_archiveRead : g_archiveWritten) += bytes;
+}
+
+// The points of the archive's copies, oldest first.
+std::vector<std::size_t> PointsOfCopies(const std::string& archivePath)
+{
+    std::vector<std::size_t> counts;
+    const std::string look = archivePath + ".look";
+    jobtest::WriteFileBytes(look, jobtest::ReadFileBytes(archivePath));
+    auto archive = Storage::OpenFile(look, platform::OpenMode::ReadOnly);
+    ::unlink(look.c_str());
+    if (!archive) return counts;
+    std::vector<std::string> names = ArchiveCopyNames(*archive);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        auto copy = archive->OpenStorage(name);
+        counts.push_back(copy ? jobtest::StreamBytes(*copy, "database").size() / PointRecord::kSize
+                              : 0);
+    }
+    return counts;
+}
+
+}  // namespace
+
+// A save adds its copy without reading the copies the archive keeps: with
+// five copies of a 10,000-point job there, the save of a changed job reads
+// the archive's bookkeeping only, and writes one copy and the bookkeeping.
+// The oldest go once the archive holds the setting's number.
+TEST_F(JobArchiveTest, ASaveReadsNoneOfTheArchivesKeptCopies)
+{
+    platform::CurrentSettings().SetInt(document::kArchiveCopiesSection,
+                                       document::kArchiveCopiesValue, 6);
+    auto doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    constexpr std::size_t kPoints = 10000;
+    for (std::size_t i = 1; i <= kPoints; ++i) AddPoint(*doc, static_cast<int>(i));
+    for (int k = 0; k < 5; ++k) {
+        AddPoint(*doc, 20000 + k);
+        Tick();
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    const std::uint64_t copyBytes = jobtest::ReadFileBytes(m_job).size();
+    g_archiveWatched = m_archive;
+    g_archiveRead = g_archiveWritten = 0;
+    platform::SetFileAccessHookForTesting(CountArchiveAccess);
+    AddPoint(*doc, 30000);
+    Tick();
+    const bool saved = doc->OnFileSave();
+    platform::SetFileAccessHookForTesting(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_LT(g_archiveRead, copyBytes / 10) << "of a copy of " << copyBytes;
+    EXPECT_GT(g_archiveWritten, copyBytes / 2);
+    EXPECT_LT(g_archiveWritten, copyBytes + copyBytes / 10);
+    EXPECT_EQ(PointsOfCopies(m_archive),
+              (std::vector<std::size_t>{kPoints + 1, kPoints + 2, kPoints + 3, kPoints + 4,
+                                        kPoints + 5, kPoints + 6}));
+
+    // Past the limit the oldest copy goes, and its room serves the next.
+    const auto size = jobtest::ReadFileBytes(m_archive).size();
+    for (int k = 0; k < 3; ++k) {
+        AddPoint(*doc, 40000 + k);
+        Tick();
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    EXPECT_EQ(PointsOfCopies(m_archive),
+              (std::vector<std::size_t>{kPoints + 4, kPoints + 5, kPoints + 6, kPoints + 7,
+                                        kPoints + 8, kPoints + 9}));
+    EXPECT_LT(jobtest::ReadFileBytes(m_archive).size(), size + copyBytes / 2);
+    if (jobtest::HaveGsf()) {
+        const std::string listing = jobtest::RunCommand("gsf list '" + m_archive + "' 2>&1");
+        EXPECT_NE(listing.find("20240102030414Saving/database"), std::string::npos) << listing;
+    }
+}
+
+namespace {
+
+// A job kept to the end of the program, as a static: it is closed after
+// every static made since the program started has gone.
+std::unique_ptr<CBrantlowDoc> g_lateJob;
+
+}  // namespace
+
+// A job closed at the program's end, after the statics made while it was
+// open are gone, still saves and archives what it holds.
+TEST_F(JobArchiveTest, AJobClosedAtTheProgramsEndStillSavesAndArchives)
+{
+    {
+        auto doc = Open(m_job);
+        ASSERT_TRUE(doc);
+        AddPoint(*doc, 1);
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    const int code = jobtest::InChild([&] {
+        g_lateJob = Open(m_job);
+        if (!g_lateJob) return 1;
+        AddPoint(*g_lateJob, 2);
+        Tick();
+        std::exit(0);  // the statics go, then the job is closed
+    });
+    ASSERT_EQ(code, 0);
+    auto doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+    EXPECT_EQ(PointsOfCopies(m_archive), (std::vector<std::size_t>{1, 2}));
 }

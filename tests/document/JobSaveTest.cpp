@@ -496,3 +496,37 @@ TEST_F(JobSaveTest, SaveAsWhoseNewFileCannotBeReadGoesBackToTheOldFile)
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_EQ(PointsOnDisk(m_job), 3u);
 }
+
+// A Save As of a job that has not changed since it was saved leaves its file
+// exactly as it was (same file, same bytes, same time); one with changes not
+// yet saved commits them to it first, as the save before the copy always did.
+TEST_F(JobSaveTest, SaveAsLeavesTheSavedJobFileAsItIs)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "with unsaved changes" : "saved");
+        const std::string job = m_dir + (changed ? "/changed.qrvdat" : "/saved.qrvdat");
+        {
+            auto doc = OpenWithPoints(job, 3);
+            ASSERT_NE(doc, nullptr);
+        }
+        auto doc = Open(job);
+        ASSERT_NE(doc, nullptr);
+        if (changed) doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+        struct stat before {};
+        ASSERT_EQ(::stat(job.c_str(), &before), 0);
+        const Bytes bytes = jobtest::ReadFileBytes(job);
+        const std::string target = m_dir + (changed ? "/changed-as" : "/saved-as");
+        ASSERT_TRUE(doc->SaveAs(target));
+        EXPECT_EQ(PointsOnDisk(target + ".qrvdat"), changed ? 4u : 3u);
+        struct stat after {};
+        ASSERT_EQ(::stat(job.c_str(), &after), 0);
+        if (changed) {
+            EXPECT_EQ(PointsOnDisk(job), 4u);
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_EQ(jobtest::ReadFileBytes(job), bytes);
+        }
+    }
+}

@@ -369,7 +369,7 @@ TEST_F(StorageAppendTest, AFailedAppendLeavesTheFileAsItWas)
         EXPECT_NE(AppendVersion(*file, "failed" + std::to_string(n++), 60, 3), StorageError::None);
         SetCommitFaultHookForTesting(nullptr);
         EXPECT_EQ(Differences(Read(m_archive), before), "");
-        EXPECT_FALSE(fs::exists(m_dir + "/.job.qrvdat_archive.header"));
+        EXPECT_FALSE(fs::exists(m_dir + "/.job.qrvdat_archive.journal"));
     }
     ASSERT_EQ(AppendVersion(*file, "copy3", 70, 3), StorageError::None);
     EXPECT_EQ(Differences(Read(m_archive), m_expected), "");
@@ -390,7 +390,7 @@ TEST_F(StorageAppendTest, AnAppendThatDiesWhileItWritesTheHeaderIsFinishedByTheN
                       StorageError::None);
     }
     const Tree before = Read(m_archive);
-    const std::string journal = m_dir + "/.job.qrvdat_archive.header";
+    const std::string journal = m_dir + "/.job.qrvdat_archive.journal";
     ASSERT_EQ(InChild([&] {
                   auto file = AppendableFile::Open(m_archive);
                   if (!file) return 1;
