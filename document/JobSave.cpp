@@ -77,43 +77,6 @@ bool MakeBackup(const std::string& job, const std::string& save)
     return ok;
 }
 
-enum class LinkResult { Linked, AccessDenied, InUse, NoLinks };
-
-// The temporary copy as a second name of the committed job file: a commit
-// never writes into a file it committed (it writes a new one and renames it
-// over the job), so the copy keeps the job's bytes of this save for good, and
-// needs no writing. A temporary that is there already (another file) is
-// replaced unless another program has it open, as when it is copied; where
-// the folder has no links, NoLinks (the caller copies the job).
-LinkResult LinkTemporary(const std::string& job, const std::string& temp)
-{
-    struct stat there {};
-    if (::lstat(temp.c_str(), &there) == 0) {
-        const FileId jobId = IdOf(job);
-        if (SameFile(IdOf(temp), jobId) && S_ISREG(there.st_mode)) return LinkResult::Linked;
-        if (S_ISREG(there.st_mode)) {
-            // Refused as a copy into it would be: while in use, or not ours to write.
-            switch (platform::FailureClassOf(platform::TestOpenForWriting(temp))) {
-            case FailureClass::ShareViolation:
-                return LinkResult::InUse;
-            case FailureClass::AccessDenied:
-                return LinkResult::AccessDenied;
-            default:
-                break;
-            }
-        }
-        if (::unlink(temp.c_str()) != 0)
-            return errno == EACCES || errno == EPERM || errno == EROFS ? LinkResult::AccessDenied
-                                                                       : LinkResult::NoLinks;
-    }
-    platform::RemoveStaleCommitTemporaries(temp);
-    if (::link(job.c_str(), temp.c_str()) != 0) {
-        if (errno == EACCES || errno == EROFS) return LinkResult::AccessDenied;
-        return LinkResult::NoLinks;
-    }
-    return LinkResult::Linked;
-}
-
 // The temporary copy of the job, made new: whatever it held is replaced by
 // the copy of the job, so it is not read first. A temporary that is there but
 // cannot be replaced fails as opening it would (access denied, in use);
@@ -218,20 +181,6 @@ bool CBrantlowDoc::SaveToOwnPath()
     m_bPointsDamaged = false;  // the user agreed: the job is what it has now
 
     const std::string tempPath = m_strPathName + "temp";
-    switch (LinkTemporary(m_strPathName, tempPath)) {
-    case LinkResult::Linked:
-        m_bWriteBeforeArchive = 0;
-        ArchiveJob("Saving", true);
-        return true;
-    case LinkResult::AccessDenied:
-        Message(document::kTempAccessDenied);
-        return true;
-    case LinkResult::InUse:
-        Message(document::kTempInUse);
-        return true;
-    case LinkResult::NoLinks:
-        break;
-    }
     bool existed = false;
     auto temp = MakeTemporary(tempPath, existed);
     if (!temp) {
@@ -353,25 +302,6 @@ void CBrantlowDoc::OnCloseDocument()
     }
 
     const std::string tempPath = m_strPathName + "temp";
-    // What the save committed becomes the temporary under a second name,
-    // unless the job changed since (then it is copied).
-    switch (m_pJobStorage->HasUncommittedChanges() ? LinkResult::NoLinks
-                                                   : LinkTemporary(m_strPathName, tempPath)) {
-    case LinkResult::Linked:
-        ReleaseStorages();
-        ExchangeWithTemporary();
-        return;
-    case LinkResult::AccessDenied:
-        Message(document::kTempAccessDenied);
-        ReleaseStorages();
-        return;
-    case LinkResult::InUse:
-        Message(document::kTempInUse);
-        ReleaseStorages();
-        return;
-    case LinkResult::NoLinks:
-        break;
-    }
     {
         bool existed = false;
         auto temp = MakeTemporary(tempPath, existed);
@@ -412,12 +342,6 @@ void CBrantlowDoc::ExchangeWithTemporary()
     const std::string& job = m_strPathName;
     const std::string temp = job + "temp";
     const std::string save = job + "save";
-    if (SameFile(IdOf(temp), IdOf(job))) {
-        // The temporary is the job's file under a second name: the job is
-        // already the compact copy.
-        ::unlink(temp.c_str());
-        return;
-    }
     ::unlink(save.c_str());
     if (!MakeBackup(job, save)) return;  // the job stays, the copy beside it
     if (RenameFile(temp, job) != 0) {

@@ -34,7 +34,7 @@
 
 namespace platform {
 
-namespace platform::detail {
+namespace detail {
 
 std::atomic<uint64_t> g_nextRevision{1};
 uint64_t NextRevision()
@@ -291,7 +291,7 @@ void SyncFolder(const std::string& path)
     }
 }
 
-}  // namespace platform::detail
+}  // namespace detail
 
 using platform::detail::BaseOf;
 using platform::detail::Bytes;
@@ -727,23 +727,31 @@ std::string TreeShape(Node& tree)
 
 // Every open root, for the files they committed. The lock guards each root's
 // fd and committedShape against a commit of another root in another thread.
-std::mutex g_rootsMutex;
-std::vector<std::weak_ptr<Root>> g_roots;
+// Never destroyed: a job closed at the program's end still commits.
+struct OpenRoots {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Root>> roots;
+};
+
+OpenRoots& Roots()
+{
+    static auto* open = new OpenRoots;
+    return *open;
+}
 
 void RegisterRoot(const std::shared_ptr<Root>& root)
 {
-    std::lock_guard<std::mutex> lock(g_rootsMutex);
-    g_roots.erase(std::remove_if(g_roots.begin(), g_roots.end(),
-                                 [](const std::weak_ptr<Root>& r) { return r.expired(); }),
-                  g_roots.end());
-    g_roots.push_back(root);
+    auto& open = Roots();
+    std::lock_guard<std::mutex> lock(open.mutex);
+    std::erase_if(open.roots, [](const std::weak_ptr<Root>& r) { return r.expired(); });
+    open.roots.push_back(root);
 }
 
 // A second descriptor of a committed file made from a tree of this shape, or -1.
 int CommittedFileOfShape(const std::string& shape)
 {
-    std::lock_guard<std::mutex> lock(g_rootsMutex);
-    for (const auto& weak : g_roots) {
+    std::lock_guard<std::mutex> lock(Roots().mutex);
+    for (const auto& weak : Roots().roots) {
         auto root = weak.lock();
         if (!root || root->released || root->fd < 0 || root->committedShape != shape) continue;
         int fd = fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
@@ -849,17 +857,6 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
 
 }  // namespace
 
-StorageError TestOpenForWriting(const std::string& path)
-{
-    std::string resolved;
-    if (StorageError e = ResolvePath(path, resolved); e != StorageError::None) return e;
-    int fd = -1;
-    if (StorageError e = OpenLocked(resolved, OpenMode::ReadWrite, fd); e != StorageError::None)
-        return e;
-    close(fd);
-    return FolderWritable(resolved) ? StorageError::None : StorageError::AccessDenied;
-}
-
 // Each temporary is locked by its writer from its creation, so one that can be
 // locked belongs to a process that was killed while it committed.
 void RemoveStaleCommitTemporaries(const std::string& path)
@@ -895,7 +892,7 @@ void ReleaseRoot(Root& root)
 {
     if (root.released) return;
     {
-        std::lock_guard<std::mutex> lock(g_rootsMutex);
+        std::lock_guard<std::mutex> lock(Roots().mutex);
         root.released = true;
         if (root.fd >= 0) close(root.fd);  // drops the lock
         root.fd = -1;
@@ -1204,8 +1201,8 @@ StorageError Storage::Check(bool forWriting) const
 
 const std::string& Storage::FilePath() const
 {
-    static const std::string none;
-    return m_root ? m_root->path : none;
+    static const auto* none = new std::string;
+    return m_root ? m_root->path : *none;
 }
 
 Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
@@ -1478,7 +1475,7 @@ StorageError Storage::Commit()
     }
     {
         // Nothing changed since this root's last commit: the file holds it.
-        std::lock_guard<std::mutex> lock(g_rootsMutex);
+        std::lock_guard<std::mutex> lock(Roots().mutex);
         if (!m_root->committedShape.empty() && m_root->committedShape == shape)
             return StorageError::None;
     }
@@ -1487,7 +1484,7 @@ StorageError Storage::Commit()
     StorageError e = CommitTree(m_root->path, m_root->fd, *m_root->tree, newFd, source);
     if (source >= 0) close(source);
     if (e != StorageError::None) return e;
-    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    std::lock_guard<std::mutex> lock(Roots().mutex);
     if (m_root->fd >= 0) close(m_root->fd);
     m_root->fd = newFd;
     m_root->fileShape = shape;

@@ -100,11 +100,11 @@ struct Opened {
 };
 
 class Storage;
-namespace platform::detail {
+namespace detail {
 struct Node;
 struct Root;
 const Node* NodeOf(const Storage& storage);
-}  // namespace platform::detail
+}  // namespace detail
 
 class Stream {
 public:
@@ -221,11 +221,6 @@ private:
     uint64_t m_generation = 0;
     bool m_isRoot = false;
 };
-
-// Whether the file at path could be opened for writing now, without reading
-// it: None, or why not (NotFound, AccessDenied, ShareViolation: open
-// elsewhere, NotCompoundFile: no regular file).
-StorageError TestOpenForWriting(const std::string& path);
 
 // Removes the commit temporaries of the file at path (".<file>.XXXXXX" beside
 // it) that no live process holds. OpenFile does this for a file it opens for

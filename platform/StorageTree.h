@@ -12,7 +12,7 @@
 #include "platform/Storage.h"
 
 namespace platform {
-namespace platform::detail {
+namespace detail {
 
 // Every change to a stream's bytes takes the next number, so that one number
 // names one state of one stream for as long as the process runs.
@@ -101,5 +101,5 @@ void ReportFileAccess(const std::string& path, FileAccess access, uint64_t offse
 // writing and locked, or -1 to open it here.
 void FinishInterruptedAppend(const std::string& path, int fd = -1);
 
-}  // namespace platform::detail
+}  // namespace detail
 }  // namespace platform

@@ -21,7 +21,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui
-  python3
+  python3 python3-olefile
 )
 
 # `install-deps.sh fuzz`: what the libFuzzer build needs (clang and its

@@ -504,16 +504,20 @@ TEST_F(JobArchiveTest, ASaveReadsNoneOfTheArchivesKeptCopies)
               (std::vector<std::size_t>{kPoints + 1, kPoints + 2, kPoints + 3, kPoints + 4,
                                         kPoints + 5, kPoints + 6}));
 
-    // Past the limit the oldest copy goes, and its room serves the next.
+    // Past the limit the oldest copy goes, and its room serves the next: the
+    // file holds the copies kept and the room of one more, no more.
+    AddPoint(*doc, 40000);
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
     const auto size = jobtest::ReadFileBytes(m_archive).size();
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 1; k < 4; ++k) {
         AddPoint(*doc, 40000 + k);
         Tick();
         ASSERT_TRUE(doc->OnFileSave());
     }
     EXPECT_EQ(PointsOfCopies(m_archive),
-              (std::vector<std::size_t>{kPoints + 4, kPoints + 5, kPoints + 6, kPoints + 7,
-                                        kPoints + 8, kPoints + 9}));
+              (std::vector<std::size_t>{kPoints + 5, kPoints + 6, kPoints + 7, kPoints + 8,
+                                        kPoints + 9, kPoints + 10}));
     EXPECT_LT(jobtest::ReadFileBytes(m_archive).size(), size + copyBytes / 2);
     if (jobtest::HaveGsf()) {
         const std::string listing = jobtest::RunCommand("gsf list '" + m_archive + "' 2>&1");

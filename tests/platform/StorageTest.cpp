@@ -842,6 +842,75 @@ TEST_F(StorageTest, WritingBackTheBytesAStreamHoldsChangesNothing)
     EXPECT_EQ(GetStream(*root, "database")[100], other);
 }
 
+TEST_F(StorageTest, ReplacingAStreamWithTheBytesItHeldLeavesNothingToCommit)
+{
+    // A save writes every stream anew; a tree rewritten to what its file
+    // holds must read as unchanged, so that nothing needs writing.
+    struct Case {
+        const char* what;
+        std::function<void(Storage&)> change;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Storage&) {}, false},
+        {"same bytes, top level",
+         [](Storage& r) { PutStream(r, "database", Pattern(123 * 500, 1)); }, false},
+        {"same bytes, nested, then read",
+         [](Storage& r) {
+             auto s = r.OpenStorage("surface");
+             ASSERT_TRUE(s);
+             PutStream(*s, "model1", Pattern(10000, 4));
+             EXPECT_EQ(GetStream(*s, "model1"), Pattern(10000, 4));
+         },
+         false},
+        {"same bytes, empty stream", [](Storage& r) { PutStream(r, "empty", {}); }, false},
+        {"written twice, same at the end",
+         [](Storage& r) {
+             PutStream(r, "version", {9});
+             PutStream(r, "version", {4, 0, 0, 0, 2, 0, 51, 0});
+         },
+         false},
+        {"one byte different",
+         [](Storage& r) {
+             Bytes b = Pattern(4095, 2);
+             b[4000] ^= 1;
+             PutStream(r, "strings", b);
+         },
+         true},
+        {"one byte longer", [](Storage& r) { PutStream(r, "Attributes", Pattern(4097, 3)); }, true},
+        {"emptied", [](Storage& r) { PutStream(r, "database", {}); }, true},
+        {"new stream", [](Storage& r) { PutStream(r, "extra", {1}); }, true},
+        {"destroyed", [](Storage& r) { ASSERT_EQ(r.DestroyElement("empty"), StorageError::None); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeSampleJob();
+        std::map<std::string, Bytes> before;
+        {
+            auto root = Storage::OpenFile(m_job, OpenMode::ReadOnly);
+            ASSERT_TRUE(root);
+            before = Flatten(*root);
+        }
+        {
+            auto root = Storage::OpenFile(m_job);
+            ASSERT_TRUE(root);
+            EXPECT_FALSE(root->HasUncommittedChanges());
+            const auto revision = root->OpenStream("database")->Revision();
+            c.change(*root);
+            EXPECT_EQ(root->HasUncommittedChanges(), c.changed);
+            if (!c.changed) {
+                EXPECT_EQ(root->OpenStream("database")->Revision(), revision);
+            }
+            ASSERT_EQ(root->Commit(), StorageError::None);
+            EXPECT_FALSE(root->HasUncommittedChanges());
+        }
+        auto reopened = Storage::OpenFile(m_job, OpenMode::ReadOnly);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(Flatten(*reopened) == before, !c.changed);
+    }
+}
+
 TEST_F(StorageTest, ACopyOfACommittedJobIsCommittedAsTheSameBytes)
 {
     // The temporary copy of a job is committed from the job's file; it must
