@@ -858,9 +858,12 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
 }  // namespace
 
 // Each temporary is locked by its writer from its creation, so one that can be
-// locked belongs to a process that was killed while it committed.
+// locked belongs to a process that was killed while it committed. An append
+// that was stopped while it wrote the header is finished here too (unless the
+// file is in use), so that opening a job tidies the archive beside it.
 void RemoveStaleCommitTemporaries(const std::string& path)
 {
+    platform::detail::FinishInterruptedAppend(path);
     const std::string prefix = "." + BaseOf(path) + ".";
     constexpr std::size_t kSuffix = 6;
     DIR* dir = opendir(DirOf(path).c_str());

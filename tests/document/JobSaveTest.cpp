@@ -350,7 +350,7 @@ TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
     // A job that was there before is left in place.
     const std::string existing = m_dir + "/existing.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(existing));
-    FailCommitsNumbered(2, 2);
+    FailCommitsNumbered(1, 1);  // the job holds what its file does: the copy is the first
     EXPECT_FALSE(doc->SaveAs(existing));
     platform::SetCommitFaultHookForTesting(nullptr);
     EXPECT_TRUE(jobtest::Exists(existing));

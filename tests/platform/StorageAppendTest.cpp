@@ -389,45 +389,62 @@ TEST_F(StorageAppendTest, AnAppendThatDiesWhileItWritesTheHeaderIsFinishedByTheN
             ASSERT_EQ(AppendVersion(*file, "copy" + std::to_string(k), 30 + k, 3),
                       StorageError::None);
     }
-    const Tree before = Read(m_archive);
     const std::string journal = m_dir + "/.job.qrvdat_archive.journal";
-    ASSERT_EQ(InChild([&] {
-                  auto file = AppendableFile::Open(m_archive);
-                  if (!file) return 1;
-                  SetCommitFaultHookForTesting([](CommitStage stage, uint64_t) {
-                      if (stage == CommitStage::BeforeHeader) _exit(42);
-                      return false;
-                  });
-                  AppendVersion(*file, "copy3", 40, 3);
-                  return 2;
-              }),
-              42);
-    ASSERT_TRUE(fs::exists(journal));
-    // The old header still stands: a copy of the file (without the journal)
-    // reads as before.
-    EXPECT_EQ(Differences(Read(m_archive), before), "");
-    // Torn: the header's sector is zeros.
-    {
-        std::fstream f(m_archive, std::ios::binary | std::ios::in | std::ios::out);
-        const std::string zeros(512, '\0');
-        f.write(zeros.data(), 512);
+    // Whoever comes next finishes it: an open of the file, or the tidying of
+    // the files beside a job when the job is opened.
+    const std::vector<std::pair<const char*, std::function<void()>>> finishers = {
+        {"open",
+         [&] {
+             auto root = Storage::OpenFile(m_archive, OpenMode::ReadOnly);
+             ASSERT_TRUE(root) << StorageErrorText(root.error);
+         }},
+        {"tidying", [&] { RemoveStaleCommitTemporaries(m_archive); }},
+    };
+    int copy = 3;
+    for (const auto& [what, finish] : finishers) {
+        SCOPED_TRACE(what);
+        const Tree before = Read(m_archive);
+        const std::string name = "copy" + std::to_string(copy);
+        const int seed = 40 + copy;
+        ASSERT_EQ(InChild([&] {
+                      auto file = AppendableFile::Open(m_archive);
+                      if (!file) return 1;
+                      SetCommitFaultHookForTesting([](CommitStage stage, uint64_t) {
+                          if (stage == CommitStage::BeforeHeader) _exit(42);
+                          return false;
+                      });
+                      AppendVersion(*file, name, seed, 3);
+                      return 2;
+                  }),
+                  42);
+        ASSERT_TRUE(fs::exists(journal));
+        // The old header still stands: a copy of the file (without the
+        // journal) reads as before.
+        EXPECT_EQ(Differences(Read(m_archive), before), "");
+        // Torn: the header's sector is zeros.
+        {
+            std::fstream f(m_archive, std::ios::binary | std::ios::in | std::ios::out);
+            const std::string zeros(512, '\0');
+            f.write(zeros.data(), 512);
+        }
+        // The child's append: the new copy in, the oldest out.
+        for (const auto& e : m_job->Enumerate()) m_job->DestroyElement(e.name);
+        BuildJob(*m_job, seed, 600);
+        Tree after = before;
+        after[name + "/"];
+        for (const auto& [path, bytes] : Flatten(*m_job)) after[name + "/" + path] = bytes;
+        const std::string oldest = m_order.front() + "/";
+        for (auto it = after.begin(); it != after.end();)
+            it = it->first.rfind(oldest, 0) == 0 ? after.erase(it) : std::next(it);
+        finish();
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(Differences(Read(m_archive), after), "");
+        if (HaveOlefile()) EXPECT_EQ(OlefileListing(m_archive), ExpectedListing(after));
+        m_order.erase(m_order.begin());
+        m_order.push_back(name);
+        m_expected = after;
+        ++copy;
     }
-    // The child's append: copy3 in, the oldest (copy0) out.
-    for (const auto& e : m_job->Enumerate()) m_job->DestroyElement(e.name);
-    BuildJob(*m_job, 40, 600);
-    Tree after = before;
-    after["copy3/"];
-    for (const auto& [path, bytes] : Flatten(*m_job)) after["copy3/" + path] = bytes;
-    for (auto it = after.begin(); it != after.end();)
-        it = it->first.rfind("copy0/", 0) == 0 ? after.erase(it) : std::next(it);
-    {
-        // The file itself this time: its open finishes the append.
-        auto root = Storage::OpenFile(m_archive, OpenMode::ReadOnly);
-        ASSERT_TRUE(root) << StorageErrorText(root.error);
-        EXPECT_EQ(Differences(Flatten(*root), after), "");
-    }
-    EXPECT_FALSE(fs::exists(journal));
-    if (HaveOlefile()) EXPECT_EQ(OlefileListing(m_archive), ExpectedListing(after));
 
     // A journal cut short tells nothing: it goes, the file stays.
     const Bytes whole = FileBytes(m_archive);
