@@ -20,10 +20,12 @@
 #include "drains/Drain.h"
 #include "drains/SectionTemplates.h"
 #include "drains/ui/DrainCommands.h"
+#include "kit/ui/Companions.h"
 #include "kit/ui/MyCug.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/SharedDialogs.h"
 #include "platform/Prompt.h"
+#include "platform/Storage.h"
 
 namespace drainsui {
 
@@ -170,6 +172,27 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
                         [this](wxCommandEvent&) { OnArchiveReadDropDown(); });
     m_localList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnLocalReadSelChange(); });
     m_archiveList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnArchiveReadSelChange(); });
+    // The sketch follows the widths and grades as they are typed.
+    for (wxTextCtrl* edit :
+         {m_width, m_left.up, m_left.down, m_left.width, m_right.up, m_right.down, m_right.width,
+          m_left.bankEdits[0], m_left.bankEdits[1], m_left.bankEdits[2], m_right.bankEdits[0],
+          m_right.bankEdits[1], m_right.bankEdits[2]})
+        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+            e.Skip();
+            Repaint();
+        });
+    // The lists hold the saved templates from the start: a list without
+    // entries does not open under the mouse at all.
+    RefreshTemplateLists();
+    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& e) {
+        e.Skip();
+        kit::ShowKeyboard();
+    });
+}
+
+CDrainageCrossSection::~CDrainageCrossSection()
+{
+    kit::HideKeyboard();
 }
 
 wxWindow* CDrainageCrossSection::BuildSide(bool left)
@@ -477,6 +500,7 @@ void CDrainageCrossSection::OnBatterType(bool left, int type)
     s.width->Enable(type == 1);
     s.variable->Enable(type == 0 || type == 1);
     s.ranges->Enable(variable && (type == 0 || type == 1));
+    Repaint();
 }
 
 void CDrainageCrossSection::OnVariableRanges(bool left)
@@ -548,23 +572,44 @@ bool AskName(wxWindow* parent, std::string& name)
     return true;
 }
 
-// Fresh names go into the list in reverse; none keep what it had.
+// Fresh names go into the list in reverse; none keep what it had. The
+// list is left as it is when it holds these names already (it may be open
+// under the user's hand), and no entry is chosen for the user: choosing the
+// entry a list already shows would tell nothing, so the template would not
+// be read.
 void FillList(wxComboBox* list, const std::vector<std::string>& names)
 {
     if (names.empty()) return;
+    std::vector<wxString> entries;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        entries.push_back(wxString::FromUTF8(*it));
+    bool same = entries.size() == list->GetCount();
+    for (unsigned i = 0; same && i < entries.size(); ++i) same = list->GetString(i) == entries[i];
+    if (same) return;
     list->Clear();
-    for (const std::string& n : names) list->Insert(wxString::FromUTF8(n), 0);
-    list->SetSelection(0);
+    for (const wxString& entry : entries) list->Append(entry);
 }
 
 }  // namespace
+
+void CDrainageCrossSection::RefreshTemplateLists()
+{
+    // Quietly: the job's templates only when it has stored any.
+    std::vector<std::string> local;
+    platform::Storage* job = m_doc.GetJobStorage();
+    if (job && job->OpenStorage(drains::kTemplateStorage)) drains::ListDrainTemplates(*job, local);
+    FillList(m_localList, local);
+    std::vector<std::string> files;
+    drains::ListSectionFiles(files);
+    FillList(m_archiveList, files);
+}
 
 void CDrainageCrossSection::OnLocalSave()
 {
     std::string name;
     if (!AskName(this, name)) return;
     if (!TakeValues(true)) return;
-    drains::SaveDrainTemplate(m_doc, name, m_values);
+    if (drains::SaveDrainTemplate(m_doc, name, m_values)) RefreshTemplateLists();
 }
 
 void CDrainageCrossSection::OnArchiveSave()
@@ -572,7 +617,7 @@ void CDrainageCrossSection::OnArchiveSave()
     std::string name;
     if (!AskName(this, name)) return;
     if (!TakeValues(true)) return;
-    drains::WriteSectionFile(name, m_values);
+    if (drains::WriteSectionFile(name, m_values)) RefreshTemplateLists();
 }
 
 void CDrainageCrossSection::OnLocalReadDropDown()
@@ -621,6 +666,21 @@ std::vector<drains::SketchLine> CDrainageCrossSection::SketchLines() const
     s.leftBank = m_left.bank->GetValue();
     s.rightBank = m_right.bank->GetValue();
     s.drainType = m_boxDrain->GetValue() ? 1 : 0;
+    // What the edits hold now (a text that is no number draws as 0).
+    auto typed = [](wxTextCtrl* box) { return kit::ParseNumber(kit::BoxText(box)).value_or(0.0); };
+    s.drainWidth = typed(m_width);
+    for (const bool left : {true, false}) {
+        const Side& from = left ? m_left : m_right;
+        drains::SketchSide& side = left ? s.left : s.right;
+        for (int k = 0; k < 4; ++k)
+            if (from.type[std::size_t(k)]->GetValue()) side.batterType = k;
+        side.upBatter = typed(from.up);
+        side.downBatter = typed(from.down);
+        side.batterWidth = typed(from.width);
+        side.bankHeight = typed(from.bankEdits[0]);
+        side.bankGrade = typed(from.bankEdits[1]);
+        side.bankTopWidth = typed(from.bankEdits[2]);
+    }
     for (const bool left : {true, false}) {
         const drains::SectionTable t = drains::ReadSectionTable(GridCells(left));
         auto& rows = left ? s.leftRows : s.rightRows;

@@ -56,6 +56,7 @@ public:
     static constexpr const char* kNameQuestion = "Enter template name ?";
 
     CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent);
+    ~CDrainageCrossSection() override;
 
     // The template's values become the dialog's (not yet the controls').
     void SetFromTemplate(const drains::DrainTemplate& t);
@@ -76,6 +77,9 @@ public:
     void OnLocalReadSelChange();
     void OnArchiveReadSelChange();
     void OnVariableRanges(bool left);
+    // Both lists filled with the saved templates (without a word when there
+    // are none), no entry chosen.
+    void RefreshTemplateLists();
 
     MyCug* Grid(bool left) const { return left ? m_leftGrid : m_rightGrid; }
     wxPanel* Sketch() const { return m_sketch; }
