@@ -2,7 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -126,13 +126,13 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
     templates->Add(new wxButton(this, IDC_ARCHIVE_SAVE, "Archive Save"), 0, wxRIGHT, 16);
     templates->Add(new wxStaticText(this, wxID_ANY, "Local Read"), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_localList = new wxComboBox(this, IDC_LOCAL_READ, wxEmptyString, wxDefaultPosition,
-                                 wxSize(160, -1), 0, nullptr, wxCB_READONLY);
+    // Drop-down lists that open wherever they are clicked (a read-only
+    // combo box opens only from its arrow).
+    m_localList = new wxChoice(this, IDC_LOCAL_READ, wxDefaultPosition, wxSize(160, -1));
     templates->Add(m_localList, 0, wxRIGHT, 16);
     templates->Add(new wxStaticText(this, wxID_ANY, "Archive Read"), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_archiveList = new wxComboBox(this, IDC_ARCHIVE_READ, wxEmptyString, wxDefaultPosition,
-                                   wxSize(160, -1), 0, nullptr, wxCB_READONLY);
+    m_archiveList = new wxChoice(this, IDC_ARCHIVE_READ, wxDefaultPosition, wxSize(160, -1));
     templates->Add(m_archiveList);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -167,11 +167,8 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnLocalSave(); }, IDC_LOCAL_SAVE);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnArchiveSave(); }, IDC_ARCHIVE_SAVE);
-    m_localList->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { OnLocalReadDropDown(); });
-    m_archiveList->Bind(wxEVT_COMBOBOX_DROPDOWN,
-                        [this](wxCommandEvent&) { OnArchiveReadDropDown(); });
-    m_localList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnLocalReadSelChange(); });
-    m_archiveList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnArchiveReadSelChange(); });
+    m_localList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnLocalReadSelChange(); });
+    m_archiveList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnArchiveReadSelChange(); });
     // The sketch follows the widths and grades as they are typed.
     for (wxTextCtrl* edit :
          {m_width, m_left.up, m_left.down, m_left.width, m_right.up, m_right.down, m_right.width,
@@ -182,7 +179,7 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
             Repaint();
         });
     // The lists hold the saved templates from the start: a list without
-    // entries does not open under the mouse at all.
+    // entries does not open at all.
     RefreshTemplateLists();
     Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& e) {
         e.Skip();
@@ -573,11 +570,10 @@ bool AskName(wxWindow* parent, std::string& name)
 }
 
 // Fresh names go into the list in reverse; none keep what it had. The
-// list is left as it is when it holds these names already (it may be open
-// under the user's hand), and no entry is chosen for the user: choosing the
-// entry a list already shows would tell nothing, so the template would not
-// be read.
-void FillList(wxComboBox* list, const std::vector<std::string>& names)
+// list is left as it is when it holds these names already, and no entry is
+// chosen for the user: choosing the entry a list already shows would tell
+// nothing, so the template would not be read.
+void FillList(wxChoice* list, const std::vector<std::string>& names)
 {
     if (names.empty()) return;
     std::vector<wxString> entries;
@@ -618,20 +614,6 @@ void CDrainageCrossSection::OnArchiveSave()
     if (!AskName(this, name)) return;
     if (!TakeValues(true)) return;
     if (drains::WriteSectionFile(name, m_values)) RefreshTemplateLists();
-}
-
-void CDrainageCrossSection::OnLocalReadDropDown()
-{
-    std::vector<std::string> names;
-    drains::ListDrainTemplates(m_doc, names);
-    FillList(m_localList, names);
-}
-
-void CDrainageCrossSection::OnArchiveReadDropDown()
-{
-    std::vector<std::string> names;
-    drains::ListSectionFiles(names);
-    FillList(m_archiveList, names);
 }
 
 void CDrainageCrossSection::OnLocalReadSelChange()
