@@ -15,6 +15,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <vector>
 
 #include "drains/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
@@ -89,6 +90,8 @@ public:
     wxWindow* GetWindow() const { return m_window; }
     // The scale of the last drawing.
     const drains::ProfileScale& GetScale() const { return m_scale; }
+    // Where the last drawing wrote its grade labels (their ink).
+    const std::vector<wxRect>& GetGradeLabelBoxes() const { return m_gradeLabels; }
 
 private:
     void Repaint();
@@ -100,6 +103,7 @@ private:
     wxTimer m_timer;
     drains::CDrainGradeRun m_design;
     drains::ProfileScale m_scale;
+    std::vector<wxRect> m_gradeLabels;
     // The depth line under the cursor: chainage and the heights it spans.
     bool m_cursorShown = false;
     double m_cursorC = 0, m_cursorTop = 0, m_cursorBottom = 0;
