@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -41,6 +42,7 @@
 #include "platform/Canvas.h"
 #include "shell/ui/MainFrame.h"
 #include "tests/support/ReportTestSupport.h"
+#include "tests/ui/FakeKeyboard.h"
 
 namespace {
 
@@ -431,6 +433,34 @@ TEST_F(DrainSectionDialogTest, ATemplateSavedIsReadByTheMouseAndByTheKeyboardAnd
             EXPECT_EQ(d.m_LeftUpBatter, 50) << how;
             EXPECT_EQ(m_prompt->MessageCount(), 0u) << how << ": " << m_prompt->LastText();
         }
+}
+
+// The two dialogs that are typed in raise the on-screen keyboard when the
+// option is on.
+TEST_F(DrainSectionDialogTest, DrainagePropertiesAndDrainageSectionRaiseTheKeyboard)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AutoDrain(view));
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    uitest::FakeKeyboard keys;
+    ASSERT_TRUE(keys.Install());
+    std::vector<std::string> shown;
+    m_onDialog = [&](wxDialog& dialog) {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        return static_cast<int>(wxID_CANCEL);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections));
+    const bool first = keys.WaitForStarts(1, 300);
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandProperties));
+    keys.WaitForStarts(2, 300);
+    const int started = keys.Starts();
+    const bool another = kit::IsKeyboardRunning();
+    keys.Remove();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Drainage Section", "Drainage Properties"}));
+    if (started == 0 && another) GTEST_SKIP() << "another keyboard runs: none is started";
+    EXPECT_TRUE(first);
+    EXPECT_EQ(started, 2);
 }
 
 TEST_F(DrainSectionDialogTest, TheSpreadsheetKeepsEachReachOnItsStation)
