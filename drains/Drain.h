@@ -382,7 +382,7 @@ public:
         int station = 0;
         double x = 0, y = 0;  // on the reported side's first line
         double distance = 0;  // from the previous accepted station
-        double chainage = 0;  // from the first accepted station
+        double chainage = 0;  // along the drain, from its first station
         double width = 0;     // of the section profile
         double cutArea = 0, fillArea = 0;
         double cutVolume = 0, fillVolume = 0;  // running totals

@@ -263,6 +263,9 @@ CDrain::VolumeWalk CDrain::WalkVolumes(CDrainView& view)
         row.cutArea = cut;
         row.fillArea = fill;
         row.groundContinued = continued(i);
+        // The station's own chainage along the drain, as its profile and
+        // grade line give it, also where stations before it are left out.
+        if (i < distances.size()) row.chainage = distances[i];
         if (first) {
             if (!Present(row.x, row.y)) continue;
             first = false;
@@ -280,7 +283,7 @@ CDrain::VolumeWalk CDrain::WalkVolumes(CDrainView& view)
         walk.cutVolume += cutVolume;
         walk.fillVolume += fillVolume;
         row.distance = d;
-        row.chainage = last.chainage + d;
+        if (i >= distances.size()) row.chainage = last.chainage + d;
         row.cutVolume = walk.cutVolume;
         row.fillVolume = walk.fillVolume;
         walk.stations.push_back(row);

@@ -161,6 +161,44 @@ TEST_F(DrainReportTest, FieldReportGivesTheStationFiguresAndTellsWhatWasLeftOut)
     EXPECT_NEAR(dist.back(), 100, 1e-9);
 }
 
+// A drain that starts where the survey has no ground: its first stations
+// are left out, and the report and the mass haul still give each station
+// its own chainage along the drain (the profile's and the grade line's),
+// not its distance from the first one measured.
+TEST_F(DrainReportTest, StationsLeftOutAtTheStartKeepTheChainagesOfTheOthers)
+{
+    auto d = MakeDrain({0, 0}, {0, 100});
+    d->m_GradeChainages = {0, 100};
+    d->m_GradeHeights = {98.5, 97.5};
+    GroundView view(
+        [](double x, double y) { return y < 15 ? kNoValue : 100 + 0.02 * x - 0.01 * y; }, nullptr,
+        0, m_doc.get());
+    const CDrain::VolumeWalk walk = d->WalkVolumes(view);
+    const std::vector<double> along = d->StationDistances();
+    ASSERT_EQ(along.size(), 10u);         // 0, 10, ..., 80 and the end at 100
+    ASSERT_EQ(walk.stations.size(), 8u);  // 0 and 10 have no ground
+    for (const CDrain::StationVolume& s : walk.stations)
+        EXPECT_NEAR(s.chainage, along[static_cast<std::size_t>(s.station)], 1e-9) << s.station;
+    EXPECT_NEAR(walk.stations[0].chainage, 20, 1e-9);
+    EXPECT_NEAR(walk.stations[1].distance, 10, 1e-9);
+
+    d->ShowVolumes(view);
+    const auto rows = ReportRows();
+    ASSERT_EQ(rows.size(), 8u);  // the header and a line per station after the first
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        // The drain runs north from (0, 0): a station's northing is its chainage.
+        EXPECT_NEAR(std::stod(rows[k][1]), walk.stations[k].y, 5e-4) << k;
+        EXPECT_NEAR(std::stod(rows[k][2]), walk.stations[k].y, 5e-4) << k;
+        EXPECT_NEAR(std::stod(rows[k][3]), walk.stations[k].distance, 0.05) << k;
+    }
+    std::vector<double> dist, width, cutA, cutV, fillA, fillV;
+    d->GetMassHaulTables(view, dist, width, cutA, cutV, fillA, fillV);
+    ASSERT_EQ(dist.size(), 8u);
+    EXPECT_NEAR(dist.front(), 20, 1e-9);
+    EXPECT_NEAR(dist.back(), 100, 1e-9);
+    EXPECT_EQ(cutV.front(), 0);
+}
+
 // A V drain dug along an old ditch whose bottom is shot every 10, where
 // its stations fall. Between the shots the survey's triangles bridge the
 // ditch at bank height, so the sections at the stations alone see the
