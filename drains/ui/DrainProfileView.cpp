@@ -221,34 +221,35 @@ void CKelvarodrainageView::DrawGradeLine(wxDC& dc, const CDrain& d)
     dc.SetPen(wxPen(*wxBLACK, 3));
     for (std::size_t i = 1; i < n; ++i) dc.DrawLine(at(c[i - 1], h[i - 1]), at(c[i], h[i]));
     DrawNodeGrips(dc, m_scale, c, h, start);
-    // The grade of every segment at its middle, above a rising one. Where
-    // segments are short a label would write over the one before it: it is
-    // left out (the Table lists every node).
+    // The grade of every segment at its middle, on the open side of the
+    // line: below a rising segment, above a falling one (beside the middle
+    // on the other side the line runs through the text). Where segments
+    // are short a label would write over the one before it: it is left out
+    // (the Table lists every node). A label is kept inside the window.
     wxFont font(wxFontInfo().Family(wxFONTFAMILY_MODERN).Bold());
     font.SetPixelSize(wxSize(0, 16));
     dc.SetFont(font);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    std::vector<wxRect>& written = m_gradeLabels;
-    written.clear();
+    m_gradeLabels.clear();
     for (std::size_t i = 1; i < n; ++i) {
         const double dc_ = c[i] - c[i - 1];
         const double g = (h[i] - h[i - 1]) / dc_;
         if (!std::isfinite(g)) continue;
         const wxPoint p = at((c[i] + c[i - 1]) / 2, (h[i] + h[i - 1]) / 2);
         const wxString label = wxString::Format("%8.3f%%", g * 100);
-        const wxSize extent = dc.GetTextExtent(label);
-        const wxPoint corner(p.x, g > 0 ? p.y - 3 - extent.y : p.y + 3);
         // The ink: the label less the blanks it is padded with.
         wxString shown = label;
         shown.Trim(false);
         const int pad = dc.GetTextExtent(label.Left(label.length() - shown.length())).x;
-        const wxRect ink(corner + wxPoint(pad, 0), wxSize(extent.x - pad, extent.y));
-        if (std::any_of(written.begin(), written.end(),
-                        [&](const wxRect& r) { return r.Intersects(ink); }))
+        const wxSize extent = dc.GetTextExtent(shown);
+        wxRect ink(wxPoint(p.x + pad, g > 0 ? p.y + 3 : p.y - 3 - extent.y), extent);
+        if (ink.GetRight() > m_scale.width - 2) ink.x = std::max(22, m_scale.width - 2 - ink.width);
+        if (std::any_of(m_gradeLabels.begin(), m_gradeLabels.end(),
+                        [&](const GradeLabel& l) { return l.box.Intersects(ink); }))
             continue;
-        written.push_back(ink);
-        dc.DrawText(label, corner);
+        m_gradeLabels.push_back({ink, i});
+        dc.DrawText(shown, ink.GetTopLeft());
     }
     // Where other drains join: a star.
     std::vector<double> jc, jh;

@@ -128,15 +128,37 @@ protected:
         if (ticks.heights.size() > 1) {
             const int y0 = wxRound(scale.Y(ticks.heights[0]));
             const int y1 = wxRound(scale.Y(ticks.heights[1]));
-            if (std::abs(y0 - y1) > 30) EXPECT_EQ(inked(wxRect(21, (y0 + y1) / 2 - 2, 4, 5)), 0);
+            if (std::abs(y0 - y1) > 30) {
+                EXPECT_EQ(inked(wxRect(21, (y0 + y1) / 2 - 2, 4, 5)), 0);
+            }
         }
-        const std::vector<wxRect>& labels = profile->GetGradeLabelBoxes();
+        const auto& labels = profile->GetGradeLabels();
         EXPECT_GE(labels.size(), std::min<std::size_t>(segments, 3)) << " of " << segments;
+        const drains::CDrain& d = *profile->GetDrains()->GetCurrent();
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_GT(inked(labels[i]), 20) << "grade label " << i << " not written";
+            const wxRect& box = labels[i].box;
+            EXPECT_GT(inked(box), 20) << "grade label " << i << " not written";
+            EXPECT_GE(box.x, 20);
+            EXPECT_LE(box.GetRight(), size.x) << "grade label " << i << " runs out of the window";
             for (std::size_t j = 0; j < i; ++j)
-                EXPECT_FALSE(labels[i].Intersects(labels[j]))
+                EXPECT_FALSE(box.Intersects(labels[j].box))
                     << "grade labels " << j << " and " << i << " overlap";
+            // Its own segment runs clear of it.
+            const std::size_t k = labels[i].segment;
+            ASSERT_GT(k, 0u);
+            ASSERT_LT(k, d.m_GradeChainages.size());
+            const wxRect inner = wxRect(box).Deflate(1);
+            for (int step = 0; step <= 100; ++step) {
+                const double f = step / 100.0;
+                const double c = d.m_GradeChainages[k - 1] +
+                                 f * (d.m_GradeChainages[k] - d.m_GradeChainages[k - 1]);
+                const double h =
+                    d.m_GradeHeights[k - 1] + f * (d.m_GradeHeights[k] - d.m_GradeHeights[k - 1]);
+                const wxPoint on(wxRound(scale.X(c - drains::StartChainageOf(d))),
+                                 wxRound(scale.Y(h)));
+                EXPECT_FALSE(inner.Contains(on))
+                    << "grade label " << i << " lies on its segment " << k;
+            }
         }
     }
 
