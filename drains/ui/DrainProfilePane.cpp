@@ -292,11 +292,10 @@ void CDrainProfileParamsView::OnRun()
     }
     CBrantlowDocument* doc = frame->GetActiveJob();
     if (!doc) return;
-    for (wxView* view : doc->GetViewsVector())
-        if (auto* profile = dynamic_cast<CKelvarodrainageView*>(view)) {
-            profile->OptimiseGrades(c);
-            return;
-        }
+    if (CKelvarodrainageView* profile = DrainProfileViewOf(doc)) {
+        profile->OptimiseGrades(c);
+        return;
+    }
     platform::CurrentPrompt().Message(2192);
 }
 

@@ -428,6 +428,14 @@ void CKelvarodrainageView::PollDesign()
     m_timer.Stop();
 }
 
+CKelvarodrainageView* DrainProfileViewOf(wxDocument* doc)
+{
+    if (!doc) return nullptr;
+    for (wxView* view : doc->GetViewsVector())
+        if (auto* profile = dynamic_cast<CKelvarodrainageView*>(view)) return profile;
+    return nullptr;
+}
+
 wxDocTemplate* CreateDrainProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass)
 {
     return new wxDocTemplate(manager, "Drain Profile", "*.qrvdat", "", "qrvdat",

@@ -118,6 +118,9 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CKelvarodrainageView);
 };
 
+// The document's first drain profile view; null when it has none.
+CKelvarodrainageView* DrainProfileViewOf(wxDocument* doc);
+
 // The document template of the drain profile windows (the program makes one).
 wxDocTemplate* CreateDrainProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass);
 

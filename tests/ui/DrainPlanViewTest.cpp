@@ -456,9 +456,7 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
 
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(400));
-    drainsui::CKelvarodrainageView* profile = nullptr;
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    drainsui::CKelvarodrainageView* profile = drainsui::DrainProfileViewOf(view->GetDocument());
     ASSERT_NE(profile, nullptr);
     auto* pane =
         dynamic_cast<drainsui::CDrainProfileParamsView*>(frame->GetPane(kit::kDrainProfilePane));
@@ -548,8 +546,7 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
     // Closing the window stores the pane's rows into the drain.
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(300));
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        EXPECT_EQ(dynamic_cast<drainsui::CKelvarodrainageView*>(v), nullptr);
+    EXPECT_EQ(drainsui::DrainProfileViewOf(view->GetDocument()), nullptr);
     EXPECT_DOUBLE_EQ(d.GetConstraints().minDepth, 4);
     EXPECT_DOUBLE_EQ(d.GetConstraints().maxDepth, 3);
 }
@@ -632,9 +629,7 @@ TEST_F(DrainPlanViewTest, ThePlanMarksWhereOnTheDrainTheProfileCursorIs)
     drains::CDrain& d = drains->GetDrain(0);
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(400));
-    drainsui::CKelvarodrainageView* profile = nullptr;
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    drainsui::CKelvarodrainageView* profile = drainsui::DrainProfileViewOf(view->GetDocument());
     ASSERT_NE(profile, nullptr);
     wxWindow* w = profile->GetWindow();
     w->Update();

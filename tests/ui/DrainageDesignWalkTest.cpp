@@ -145,15 +145,6 @@ protected:
         return path;
     }
 
-    static void WithRobot(Robot& robot, const std::function<void()>& step, int seconds = 60)
-    {
-        robot.Go();
-        step();
-        for (int i = 0; i < seconds * 20 && !robot.Done(); ++i)
-            uitest::Pump(std::chrono::milliseconds(50));
-        robot.Stop();
-        EXPECT_TRUE(robot.Done()) << "the robot stopped after step " << robot.Performed();
-    }
     template <class T>
     static T* Shown()
     {
@@ -204,22 +195,17 @@ protected:
         });
     }
 
-    // The screen as the X server has it, for looking at.
+    // The screen as the X server has it after the step, for looking at.
     void Shot(const std::string& name) const
     {
         if (view) view->InvalidateScene();
-        uitest::Pump(std::chrono::milliseconds(400));
-        fs::create_directories(BRANTLOW_SCREENSHOT_DIR);
-        const std::string path =
-            std::string(BRANTLOW_SCREENSHOT_DIR) + "/drainwalk-" + name + ".png";
-        EXPECT_EQ(std::system(("import -window root '" + path + "' 2>/dev/null").c_str()), 0)
-            << path;
+        DialogShot(name, 400);
     }
-    // The screen while a dialog is up (inside a robot's action), its edits
+    // The same while a dialog is up (inside a robot's action), its edits
     // drawn first.
-    static void DialogShot(const std::string& name)
+    static void DialogShot(const std::string& name, int settleMs = 300)
     {
-        uitest::Pump(std::chrono::milliseconds(300));
+        uitest::Pump(std::chrono::milliseconds(settleMs));
         fs::create_directories(BRANTLOW_SCREENSHOT_DIR);
         const std::string path =
             std::string(BRANTLOW_SCREENSHOT_DIR) + "/drainwalk-" + name + ".png";
@@ -263,9 +249,18 @@ protected:
             DialogShot(shot);
             Robot::Press(d.FindWindow(wxID_OK));
         }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(coordsui::kCommandGeoid)); });
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(coordsui::kCommandGeoid)); });
     }
 
+    // The job's plan window once it has drawn its first two passes.
+    bool TakePlan(wxView* plan)
+    {
+        view = dynamic_cast<CBrantlowView*>(plan);
+        job = view ? view->GetJob() : nullptr;
+        for (int i = 0; view && i < 200 && view->GetFullPassCount() < 2; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        return view != nullptr;
+    }
     drains::CDrains& Drains() const { return *drains::GetDrains(*job); }
 
     CMainFrame* frame = nullptr;
@@ -283,18 +278,10 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
         Robot robot;
         robot.OnStep([](importui::CVariableAsciiStep& step) { Robot::Press(step.FinishButton()); });
         robot.Add(On<CAllOrRangeDlg>([](CAllOrRangeDlg& d) { Robot::Press(d.OkButton()); }));
-        robot.Go();
-        frame = Start({"-i", csv});
-        for (int i = 0; i < 600 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
-        robot.Stop();
-        ASSERT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
+        ASSERT_TRUE(robot.RunWhile([&] { frame = Start({"-i", csv}); }, 30));
     }
     ASSERT_NE(frame, nullptr);
-    view = dynamic_cast<CBrantlowView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
-    job = view->GetJob();
-    for (int i = 0; i < 200 && view->GetFullPassCount() < 2; ++i)
-        uitest::Pump(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TakePlan(frame->GetActiveView()));
     EXPECT_EQ(job->m_points.GetCount(), 80 * 51 + kBottoms * 5 + 1);
     FormTri* model = surface::GetWorkingModel(*job);
     ASSERT_NE(model, nullptr);
@@ -331,7 +318,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
                 DialogShot("03-auto-drain-dialog");
                 Robot::Press(d.FindWindow(wxID_OK));
             }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandAutoDrain)); });
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandAutoDrain)); });
     }
     uitest::Pump(std::chrono::milliseconds(500));
     ASSERT_EQ(Drains().GetCount(), 1) << prompt->LastText();
@@ -410,7 +397,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             Robot::Press(s.FindWindow(wxID_OK));
             return true;
         }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)); });
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)); });
     }
     d = &Drains().GetDrain(0);
     EXPECT_EQ(d->m_DrainType, drains::CDrain::kVDrain);
@@ -424,9 +411,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
     // ---- the grade line designed in the drain profile ---------------------------------------
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(600));
-    drainsui::CKelvarodrainageView* profile = nullptr;
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    drainsui::CKelvarodrainageView* profile = drainsui::DrainProfileViewOf(view->GetDocument());
     ASSERT_NE(profile, nullptr);
     auto* pane =
         dynamic_cast<drainsui::CDrainProfileParamsView*>(frame->GetPane(kit::kDrainProfilePane));
@@ -484,7 +469,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             DialogShot("07-volume-dialog");
             Robot::Press(v.FindWindow(wxID_OK));
         }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandVolumes)); });
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandVolumes)); });
     }
     const std::string report = ReadText(dir + "FieldReport.csv");
     EXPECT_EQ(report.substr(0, report.find('\n')),
@@ -542,8 +527,8 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             DialogShot("08-drain-shapefile-dialog");
             Robot::Press(e.FindWindow(wxID_OK));
         }));
-        WithRobot(robot,
-                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportDrainShape)); });
+        robot.RunWhile(
+            [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportDrainShape)); });
         EXPECT_EQ(Shown<CExportContourBanks>(), nullptr) << "the dialog stays after its export";
         EXPECT_TRUE(fs::exists(dir + "drains.shp")) << prompt->LastText();
     }
@@ -565,9 +550,8 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             DialogShot(std::string("08-field-level-xml-dialog-") + (trimble ? "fl2" : "utm"));
             Robot::Press(e.FindWindow(wxID_OK));
         }));
-        WithRobot(robot, [&] {
-            ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportPipesTrimbleXml));
-        });
+        robot.RunWhile(
+            [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportPipesTrimbleXml)); });
         EXPECT_EQ(zone, "15") << how;
         EXPECT_EQ(hemisphere, "north") << how;
         EXPECT_EQ(trimbleTicked, trimble) << how;
@@ -597,11 +581,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
     Shot("09-closed");
     wxDocument* reopened = wxGetApp().OpenDocumentFile(jobPath);
     ASSERT_NE(reopened, nullptr);
-    view = dynamic_cast<CBrantlowView*>(reopened->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    job = view->GetJob();
-    for (int i = 0; i < 200 && view->GetFullPassCount() < 2; ++i)
-        uitest::Pump(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TakePlan(reopened->GetFirstView()));
     ASSERT_EQ(Drains().GetCount(), 1);
     d = &Drains().GetDrain(0);
     EXPECT_EQ(d->m_GradeHeights, grades);
@@ -615,7 +595,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             DialogShot("10-reopened-section");
             Robot::Press(s.FindWindow(wxID_CANCEL));
         }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)); });
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)); });
     }
     Shot("10-reopened");
 }
