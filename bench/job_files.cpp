@@ -11,9 +11,11 @@
 //                                 point added), beside the same;
 //   BM_TwelveSaves/P              a job of 1,000,000 points saved twelve times
 //                                 in a session and twelve times in a second
-//                                 one: the twelfth save's time over the
-//                                 first's, and each save's resident peak
-//                                 (the open job included) over the file.
+//                                 one, each save beside a read + write +
+//                                 fsync of the file: the twelfth save's time
+//                                 over the first's and over the copy's, and
+//                                 each save's resident peak (the open job
+//                                 included) over the file.
 // P is the points' pattern: 0 uniform points in a square, 1 the real rover
 // survey (shared/data/survey-rover-120k.csv) tiled side by side to size.
 #include <benchmark/benchmark.h>
@@ -280,8 +282,14 @@ void BM_TwelfthSaveVsCopy(benchmark::State& state)
     JobVsReference(state, Step::TwelfthSave);
 }
 
-// Twelve saves in each of two sessions of a job of 1,000,000 points: the
-// reference of the twelfth save is the first save of its session.
+// Twelve saves in each of two sessions of a job of 1,000,000 points, each
+// save after a point added and each beside a read + write + fsync of the job
+// file as that save left it, the two alternating which goes first. Ours: the
+// twelfth save of a session; its reference: the first save of the session
+// ("ms", "cpu_ms" over "ref_ms", "ref_cpu_ms"); "copy_ms", "copy_cpu_ms": the
+// read + write + fsync beside the saves; "peak_over_file": the highest
+// resident peak of a save (the open job included) over the job file. Each
+// save's figures go to stderr.
 void BM_TwelveSaves(benchmark::State& state)
 {
     const std::string job = MakeJob(1000000, static_cast<int>(state.range(0)));
@@ -289,12 +297,13 @@ void BM_TwelveSaves(benchmark::State& state)
         state.SkipWithError("the job could not be made (is the rover survey there?)");
         return;
     }
+    const std::string copy = job + ".copy";
     std::error_code ec;
     const double fileBytes = static_cast<double>(std::filesystem::file_size(job, ec));
     int added = 0;
     for (auto _ : state) {
-        benchsupport::Timing first, twelfth;
-        double peak = 0, worst = 0;
+        benchsupport::Timing first, twelfth, copies;
+        double peak = 0, worstWall = 0, worstCpu = 0;
         for (int session = 0; session < 2; ++session) {
             malloc_trim(0);
             const long long base = benchsupport::ReadResident().now;
@@ -303,38 +312,63 @@ void BM_TwelveSaves(benchmark::State& state)
                 state.SkipWithError("the job was not opened");
                 return;
             }
-            double firstCpu = 0;
+            benchsupport::Timing firstOfSession;
             for (int k = 0; k < 12; ++k) {
                 if (!AddOnePoint(*doc, added)) {
                     state.SkipWithError("no point was added");
                     return;
                 }
-                benchsupport::ResetResidentPeak();
-                benchsupport::Timing one;
-                {
-                    benchsupport::Stopwatch watch;
-                    if (!doc->OnSaveDocument(job)) {
-                        state.SkipWithError("the job was not saved");
-                        return;
+                benchsupport::Timing one, reference;
+                double peakOfSave = 0;
+                for (int half = 0; half < 2; ++half) {
+                    if ((k + session + half) % 2 == 0) {
+                        malloc_trim(0);
+                        benchsupport::ResetResidentPeak();
+                        benchsupport::Stopwatch watch;
+                        const bool saved = doc->OnSaveDocument(job);
+                        watch.AddTo(one);
+                        if (!saved) {
+                            state.SkipWithError("the job was not saved");
+                            return;
+                        }
+                        peakOfSave = static_cast<double>(benchsupport::ReadResident().peak - base) /
+                                     fileBytes;
+                    } else {
+                        // The file as the last save left it (the first: as opened).
+                        benchsupport::Stopwatch watch;
+                        const bool done = ReadWriteSync(job, copy);
+                        watch.AddTo(reference);
+                        if (!done) {
+                            state.SkipWithError("the file was not copied");
+                            return;
+                        }
                     }
-                    watch.AddTo(one);
                 }
-                peak =
-                    std::max(peak, static_cast<double>(benchsupport::ReadResident().peak - base) /
-                                       fileBytes);
+                copies.Add(reference.Wall(), reference.Cpu());
+                peak = std::max(peak, peakOfSave);
+                std::fprintf(stderr,
+                             "pattern %d session %d save %2d: %8.1f ms (cpu %8.1f ms), "
+                             "read+write+fsync %8.1f ms (cpu %7.1f ms), peak %.2fx file\n",
+                             static_cast<int>(state.range(0)), session + 1, k + 1, one.Wall(),
+                             one.Cpu(), reference.Wall(), reference.Cpu(), peakOfSave);
                 if (k == 0) {
                     first.Add(one.Wall(), one.Cpu());
-                    firstCpu = one.Cpu();
+                    firstOfSession = one;
                 }
                 if (k == 11) {
                     twelfth.Add(one.Wall(), one.Cpu());
-                    worst = std::max(worst, firstCpu > 0 ? one.Cpu() / firstCpu : 0);
+                    worstWall = std::max(worstWall, one.Wall() / firstOfSession.Wall());
+                    worstCpu = std::max(
+                        worstCpu, firstOfSession.Cpu() > 0 ? one.Cpu() / firstOfSession.Cpu() : 0);
                 }
             }
             doc.reset();
         }
         benchsupport::SetReferenceCounters(state, twelfth, first);
-        state.counters["worst_twelfth_over_first"] = worst;
+        state.counters["copy_ms"] = copies.Wall();
+        state.counters["copy_cpu_ms"] = copies.Cpu();
+        state.counters["worst_twelfth_over_first"] = worstCpu;
+        state.counters["worst_twelfth_over_first_wall"] = worstWall;
         state.counters["peak_over_file"] = peak;
     }
     state.counters["file_MB"] = fileBytes / 1e6;

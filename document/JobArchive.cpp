@@ -399,6 +399,22 @@ std::string ChooseAndConfirm(Storage& archive, const ChooseArchiveCopy& choose)
     return chosen;
 }
 
+// The copies deleted in the dialog (in the open archive, not yet in its file)
+// leave the file in place: the copies it keeps are not written again. The
+// archive is released first; a copy that stays is named in a message.
+void DropDeletedCopies(Opened<Storage>& archive, const std::vector<std::string>& before)
+{
+    std::vector<std::string> deleted;
+    for (const auto& name : before)
+        if (!archive->HasElement(name)) deleted.push_back(name);
+    const std::string path = archive->FilePath();
+    archive.handle.reset();
+    if (deleted.empty()) return;
+    auto file = platform::AppendableFile::Open(path);
+    if (file && file->Drop(deleted) == StorageError::None) return;
+    for (const auto& name : deleted) Message(core::Format(document::kFailedToDelete, name));
+}
+
 }  // namespace
 
 bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& name)
@@ -449,12 +465,13 @@ bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
     auto archive = OpenArchiveForRestore(archivePath);
     if (!archive) return false;
 
+    const std::vector<std::string> before = ArchiveCopyNames(*archive);
     bool restored = false;
     const std::string chosen = ChooseAndConfirm(*archive, choose);
     if (!chosen.empty()) restored = RestoreCopyIntoJob(doc, *archive, chosen);
 
     // Copies deleted in the dialog are gone for good from here on.
-    archive->Commit();
+    DropDeletedCopies(archive, before);
     return restored;
 }
 
@@ -497,13 +514,14 @@ bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveC
     auto archive = OpenArchiveForRestore(archivePath, document::kCannotCreateStorage);
     if (!archive) return false;
 
+    const std::vector<std::string> before = ArchiveCopyNames(*archive);
     bool restored = false;
     const std::string chosen = ChooseAndConfirm(*archive, choose);
     if (!chosen.empty()) {
         const std::string jobPath = JobPathOfArchive(archivePath);
         if (!jobPath.empty()) restored = RestoreCopyToJobFile(*archive, chosen, jobPath);
     }
-    archive->Commit();
+    DropDeletedCopies(archive, before);
     return restored;
 }
 

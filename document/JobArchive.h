@@ -103,6 +103,8 @@ private:
 
 // Lets the user pick a copy from the archive (and delete copies there):
 // returns the chosen copy name, or an empty text when nothing was chosen.
+// The copies deleted leave the archive's file once the choice is made, in
+// place: the copies it keeps are not written again.
 using ChooseArchiveCopy =
     std::function<std::string(platform::Storage& archive, const std::vector<std::string>& names)>;
 

@@ -276,6 +276,11 @@ public:
     // nothing changes. On any failure the file is as it was.
     StorageError Append(const std::string& name, const Storage& source,
                         const std::vector<std::string>& drop = {});
+    // Destroys the root's elements named (without case; missing ones are
+    // passed over) as one change of the file, in place as an append drops
+    // them: their sectors are freed, nothing else is written but the
+    // bookkeeping. On any failure the file is as it was.
+    StorageError Drop(const std::vector<std::string>& names);
 
     const std::string& FilePath() const;
 
@@ -284,6 +289,9 @@ public:
 
 private:
     explicit AppendableFile(std::unique_ptr<State> state);
+    // Append and Drop: adds top as the storage *name unless top is null.
+    StorageError Change(const std::string* name, const platform::detail::Node* top,
+                        const std::vector<std::string>& drop);
     std::unique_ptr<State> m_state;
 };
 

@@ -1222,26 +1222,38 @@ uint64_t TreeBytes(const Node& node)
 StorageError AppendableFile::Append(const std::string& name, const Storage& source,
                                     const std::vector<std::string>& drop)
 {
-    State& file = *m_state;
     const Node* top = platform::detail::NodeOf(source);
     if (!top) return StorageError::Reverted;
     if (!IsValidElementName(name)) return StorageError::InvalidName;
+    return Change(&name, top, drop);
+}
 
+StorageError AppendableFile::Drop(const std::vector<std::string>& names)
+{
+    return Change(nullptr, nullptr, names);
+}
+
+StorageError AppendableFile::Change(const std::string* name, const Node* top,
+                                    const std::vector<std::string>& drop)
+{
+    State& file = *m_state;
     std::vector<uint32_t> dropped;
     for (const auto& d : drop)
         if (const uint32_t sid = file.FindRootChild(d); sid != kNoStream) dropped.push_back(sid);
     std::sort(dropped.begin(), dropped.end());
     dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    if (const uint32_t same = file.FindRootChild(name);
+    if (!top && dropped.empty()) return StorageError::None;  // nothing to change
+    if (const uint32_t same = top ? file.FindRootChild(*name) : kNoStream;
         same != kNoStream && !std::binary_search(dropped.begin(), dropped.end(), same))
         return StorageError::FileExists;
 
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return FromErrno(errno);
+    // Only a file that grows is written anew.
     const uint64_t grown =
-        static_cast<uint64_t>(st.st_size) + TreeBytes(*top) + (uint64_t{1} << 20);
+        static_cast<uint64_t>(st.st_size) + (top ? TreeBytes(*top) : 0) + (uint64_t{1} << 20);
     const uint64_t limit = g_smallSectorLimitForTesting.load();
-    const bool anew = file.shift == 9 && grown >= (limit ? limit : kSmallSectorLimit);
+    const bool anew = top && file.shift == 9 && grown >= (limit ? limit : kSmallSectorLimit);
 
     try {
         if (!anew) {
@@ -1258,11 +1270,13 @@ StorageError AppendableFile::Append(const std::string& name, const Storage& sour
                     build.ClearEntry(s);
                 }
             }
-            const uint32_t sid = build.NewEntry(StorageEntry(name, *top));
-            if (StorageError e = AddFromTree(build, sid, const_cast<Node&>(*top));
-                e != StorageError::None)
-                return e;
-            kept.push_back(sid);
+            if (top) {
+                const uint32_t sid = build.NewEntry(StorageEntry(*name, *top));
+                if (StorageError e = AddFromTree(build, sid, const_cast<Node&>(*top));
+                    e != StorageError::None)
+                    return e;
+                kept.push_back(sid);
+            }
             build.SetChildren(0, kept);
             std::array<uint8_t, kHeaderBytes> header{};
             uint64_t used = 0;
@@ -1320,7 +1334,7 @@ StorageError AppendableFile::Append(const std::string& name, const Storage& sour
                     err != StorageError::None)
                     return fail(err);
             }
-            const uint32_t sid = build.NewEntry(StorageEntry(name, *top));
+            const uint32_t sid = build.NewEntry(StorageEntry(*name, *top));
             if (StorageError e = AddFromTree(build, sid, const_cast<Node&>(*top));
                 e != StorageError::None)
                 return fail(e);

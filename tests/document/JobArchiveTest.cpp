@@ -525,6 +525,63 @@ TEST_F(JobArchiveTest, ASaveReadsNoneOfTheArchivesKeptCopies)
     }
 }
 
+// Copies deleted in the Restore dialog leave the archive's file in place:
+// neither the copies kept nor the one restored are written again, the
+// copies kept read back whole, and the next save's copy takes the room.
+TEST_F(JobArchiveTest, CopiesDeletedInTheRestoreDialogLeaveInPlace)
+{
+    auto doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    constexpr std::size_t kPoints = 10000;
+    for (std::size_t i = 1; i <= kPoints; ++i) AddPoint(*doc, static_cast<int>(i));
+    for (int k = 0; k < 4; ++k) {
+        AddPoint(*doc, 20000 + k);
+        Tick();
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    const std::uint64_t copyBytes = jobtest::ReadFileBytes(m_job).size();
+    const auto size = jobtest::ReadFileBytes(m_archive).size();
+    struct stat st {};
+    ASSERT_EQ(::stat(m_archive.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+
+    // Copies deleted at the second and third places of the list, then
+    // Cancel; then the same with the oldest restored.
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restored" : "cancelled");
+        auto deleteMiddle = [&](Storage& archive, const std::vector<std::string>& names) {
+            ArchiveContentsList list;
+            list.SetArchiveStorage(&archive);
+            list.SetArchiveNames(names);
+            list.DeleteSelected({1, 2});
+            return restore ? list.CopyNames().front() : std::string();
+        };
+        g_archiveWatched = m_archive;
+        g_archiveRead = g_archiveWritten = 0;
+        platform::SetFileAccessHookForTesting(CountArchiveAccess);
+        m_prompt->Clear();
+        if (restore) m_prompt->Script(Answer::Yes);
+        const bool restored = RestoreArchive(*doc, deleteMiddle);
+        platform::SetFileAccessHookForTesting(nullptr);
+        EXPECT_EQ(restored, restore);
+        EXPECT_LT(g_archiveWritten, copyBytes / 10) << "of a copy of " << copyBytes;
+        EXPECT_FALSE(m_prompt->Saw("Failed to delete"));
+        // The same file: not written anew beside it.
+        ASSERT_EQ(::stat(m_archive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, inode);
+    }
+    // Cancelled: the second and third went; restored: the newest of the two left.
+    EXPECT_EQ(PointsOfCopies(m_archive), (std::vector<std::size_t>{kPoints + 1}));
+    EXPECT_EQ(doc->m_points.GetCount(), static_cast<int>(kPoints + 1));
+    EXPECT_LE(jobtest::ReadFileBytes(m_archive).size(), size);
+
+    AddPoint(*doc, 30000);
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOfCopies(m_archive), (std::vector<std::size_t>{kPoints + 1, kPoints + 2}));
+    EXPECT_LE(jobtest::ReadFileBytes(m_archive).size(), size);
+}
+
 namespace {
 
 // A job kept to the end of the program, as a static: it is closed after

@@ -522,3 +522,86 @@ TEST_F(StorageAppendTest, RefusalsLeaveTheFileAlone)
     std::ofstream(m_dir + "/text", std::ios::binary) << "not a compound file at all";
     EXPECT_EQ(AppendableFile::Open(m_dir + "/text").error, StorageError::NotCompoundFile);
 }
+
+// Copies dropped on their own (the Restore dialog's delete) leave the file in
+// place, in files of both sector sizes: the bookkeeping is read and written,
+// none of the copies kept; names missing or in another case are taken as
+// they come; every reader then sees exactly the copies kept, and the room
+// freed serves the next append.
+TEST_F(StorageAppendTest, CopiesDroppedAloneLeaveInPlaceAndWriteNoKeptCopy)
+{
+    constexpr size_t kPoints = 10000;
+    const uint64_t copyBytes = 123 * kPoints + 20000;
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "archive of 512-byte sectors" : "new archive");
+        std::error_code ec;
+        fs::remove(m_archive, ec);
+        m_order.clear();
+        if (older) {
+            auto old = Storage::CreateFile(m_archive);
+            ASSERT_TRUE(old);
+            for (int k = 0; k < 4; ++k) {
+                auto copy = old->CreateStorage("copy" + std::to_string(k));
+                BuildJob(*m_job, 110 + k, kPoints);
+                ASSERT_EQ(m_job->CopyTo(*copy), StorageError::None);
+            }
+            ASSERT_EQ(old->Commit(), StorageError::None);
+        } else {
+            auto file = AppendableFile::Create(m_archive);
+            ASSERT_TRUE(file);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(AppendVersion(*file, "copy" + std::to_string(k), 110 + k, 8, kPoints),
+                          StorageError::None);
+        }
+        m_expected = Read(m_archive);
+        auto file = AppendableFile::Open(m_archive);
+        ASSERT_TRUE(file) << StorageErrorText(file.error);
+        const uint64_t size = fs::file_size(m_archive);
+
+        g_watched = file->FilePath();
+        g_access = {};
+        SetFileAccessHookForTesting(CountAccess);
+        ASSERT_EQ(file->Drop({"COPY1", "copy2", "never there"}), StorageError::None);
+        SetFileAccessHookForTesting(nullptr);
+        EXPECT_LT(g_access.read, copyBytes / 20) << "bytes read";
+        EXPECT_LT(g_access.written, copyBytes / 20) << "bytes written";
+        EXPECT_LE(fs::file_size(m_archive), size);
+        for (const char* gone : {"copy1/", "copy2/"})
+            for (auto it = m_expected.begin(); it != m_expected.end();)
+                it = it->first.rfind(gone, 0) == 0 ? m_expected.erase(it) : std::next(it);
+        EXPECT_EQ(Differences(Read(m_archive), m_expected), "");
+
+        // Nothing named: nothing written.
+        const Bytes before = FileBytes(m_archive);
+        EXPECT_EQ(file->Drop({"copy1", "none"}), StorageError::None);
+        EXPECT_EQ(FileBytes(m_archive), before);
+
+        m_order = {"copy0", "copy3"};
+        ASSERT_EQ(AppendVersion(*file, "copy4", 120, 8, kPoints), StorageError::None);
+        EXPECT_LT(fs::file_size(m_archive), size + copyBytes / 10);
+        file.handle.reset();
+        EXPECT_EQ(Differences(Read(m_archive), m_expected), "");
+        if (HaveOlefile()) EXPECT_EQ(OlefileListing(m_archive), ExpectedListing(m_expected));
+    }
+}
+
+// A drop that fails midway leaves the file reading as it was.
+TEST_F(StorageAppendTest, AFailedDropLeavesTheFileAsItWas)
+{
+    auto file = AppendableFile::Create(m_archive);
+    ASSERT_TRUE(file);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(AppendVersion(*file, "copy" + std::to_string(k), 20 + k, 3), StorageError::None);
+    const Tree before = Read(m_archive);
+    for (const CommitStage stage :
+         {CommitStage::Writing, CommitStage::BeforeSync, CommitStage::BeforeHeader}) {
+        static CommitStage current;
+        current = stage;
+        SetCommitFaultHookForTesting([](CommitStage s, uint64_t) { return s == current; });
+        EXPECT_NE(file->Drop({"copy1"}), StorageError::None);
+        SetCommitFaultHookForTesting(nullptr);
+        EXPECT_EQ(Differences(Read(m_archive), before), "");
+        EXPECT_FALSE(fs::exists(m_dir + "/.job.qrvdat_archive.journal"));
+    }
+    EXPECT_EQ(file->Drop({"copy1"}), StorageError::None);
+}
