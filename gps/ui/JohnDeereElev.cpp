@@ -49,10 +49,7 @@ void ShowPortStates()
 }  // namespace
 
 CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
-    : wxDialog(parent, 425, "Elevation", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_view(view),
-      m_doc(doc)
+    : wxDialog(parent, 425, "Elevation"), m_view(view), m_doc(doc)
 {
     m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
                                       wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
@@ -112,6 +109,20 @@ void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)
     ShowPortState();
     // A fix comes up to ten times a second: the window is laid out anew only
     // when what it shows changed.
+    if (changed) Layout();
+}
+
+void CJohnDeereElev::Blank()
+{
+    m_difference = 1e15;
+    bool changed =
+        ShowPictures(this, {{kUpLit, false}, {kUpDim, true}, {kDownLit, false}, {kDownDim, true}});
+    if (!m_line->GetLabel().empty()) {
+        m_line->SetLabel("");
+        changed = true;
+    }
+    if (!m_differenceCtrl->GetValue().empty()) m_differenceCtrl->ChangeValue("");
+    ShowPortState();
     if (changed) Layout();
 }
 

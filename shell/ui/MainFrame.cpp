@@ -383,6 +383,11 @@ CMainFrame::CMainFrame()
             if (m_link) m_link->CheckPort();
         });
     });
+    // A receiver that went away stopped the link: Start/Stop shows it stopped.
+    m_link->SetStoppedHandler([this] {
+        m_bGpsRunning = 0;
+        m_pollTimer.Stop();
+    });
 
     SetMinSize(wxSize(640, 480));
     OnCreate();
