@@ -91,8 +91,9 @@ public:
 class CGpsFixHandler {
 public:
     static constexpr int kSaveEvery = 200;
-    // Metres beyond the extent of the job's points where positions end.
-    static constexpr double kFarFromJobMetres = 100000.0;
+    // Metres beyond the extent of the job's points where positions end:
+    // no field lies so far from the rest of its job.
+    static constexpr double kFarFromJobMetres = 500000.0;
 
     CGpsFixHandler(IFixHandlerHost& host, const RecordingRules& rules);
     ~CGpsFixHandler();

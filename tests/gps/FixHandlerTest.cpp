@@ -487,9 +487,9 @@ TEST_F(FixHandlerTest, AFixFarFromTheJobIsOutOfRangeAndNotRecorded)
         double east, north;
         bool recorded;
     } cases[] = {
-        {400100 + 99000, 6100100, true},
+        {400100 + 450000, 6100100, true},
         {400000, 6100000 - 2000000, false},
-        {400000 - 150000, 6100000, false},
+        {400000 - 600000, 6100000, false},
         {1e9, 1e9, false},
     };
     for (const auto& c : cases) {
