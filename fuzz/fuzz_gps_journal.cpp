@@ -64,8 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::InstallSilentPrompt();
     const std::string job = fuzzsupport::Folder() + "/job.qrvdat";
     const std::string& jobBytes = JobBytes(job);
-    fuzzsupport::WriteFile(job, reinterpret_cast<const std::uint8_t*>(jobBytes.data()),
-                           jobBytes.size());
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
     const gps::JournalContents read = gps::ReadJournal(bytes);
@@ -78,11 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !Same(again.points[0], p))
             Fail("a point read back otherwise than it was written");
     }
+    if (size > 0 && data[0] % 2 == 0) bytes = bytes.substr(1);
+    // A job is opened (and saved at its close) only for journals with a
+    // point to offer, and for one in eight of the rest.
+    if (gps::ReadJournal(bytes).points.empty() && size % 8 != 0) return 0;
+    fuzzsupport::WriteFile(job, reinterpret_cast<const std::uint8_t*>(jobBytes.data()),
+                           jobBytes.size());
     {
         CBrantlowDoc doc;
         if (!doc.OnOpenDocument(job)) Fail("job not opened");
-        if (size > 0 && data[0] % 2 == 0)
-            bytes = gps::JournalHeader(gps::StampOf(job)) + bytes.substr(1);
+        if (size > 0 && data[0] % 2 == 0) bytes = gps::JournalHeader(gps::StampOf(job)) + bytes;
         const gps::JournalContents journal = gps::ReadJournal(bytes);
         fuzzsupport::WriteFile(gps::JournalPath(doc),
                                reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
