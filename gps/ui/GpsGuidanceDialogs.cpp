@@ -96,7 +96,7 @@ std::string LengthText(const CBrantlowDoc* job, double value)
 Cgpscutfill::Cgpscutfill(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
     : wxDialog(parent, 413, "Cut/Fill"), m_view(view), m_doc(doc)
 {
-    m_valueCtrl = new wxTextCtrl(this, IDC_VALUE, "0.000", wxDefaultPosition, wxSize(260, -1),
+    m_valueCtrl = new wxTextCtrl(this, IDC_VALUE, "", wxDefaultPosition, wxSize(260, -1),
                                  wxTE_READONLY | wxTE_CENTRE);
     m_valueCtrl->SetFont(LargeFont(36));
     wxSizer* upper = MakeArrowPlace(this, IDC_NOT_ABOVE, IDC_ABOVE, true, wxColour(0, 200, 0));
@@ -106,7 +106,7 @@ Cgpscutfill::Cgpscutfill(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
     top->Add(m_valueCtrl, 0, wxEXPAND | wxALL, 8);
     top->Add(lower, 0, wxALIGN_CENTER | wxBOTTOM, 8);
     SetSizer(top);
-    SetValue(0.0);
+    Blank();  // nothing until the first fix
     top->SetSizeHints(this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
         // The close box does what the command does.
@@ -206,6 +206,7 @@ CGpsStakeOutLine::CGpsStakeOutLine(wxWindow* parent, wxView* view, CBrantlowDocu
     }
     m_compass = new CCompass(this, IDC_COMPASS);
     m_compass->SetMinSize(wxSize(160, 160));
+    m_compass->SetAngle(CCompass::kNoAngle);  // nothing to point to before a fix
     m_message = new wxStaticText(this, IDC_MESSAGE, "");
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -263,6 +264,7 @@ void CGpsStakeOutLine::OnCoordMsg(int code, std::int32_t pointNumber, const doub
 void CGpsStakeOutLine::Blank()
 {
     for (int id : {IDC_BEARING, IDC_TO_TARGET, IDC_CHAINAGE, IDC_ACROSS}) SetText(Field(id), "");
+    if (m_compass->GetAngle() != CCompass::kNoAngle) m_compass->SetAngle(CCompass::kNoAngle);
 }
 
 void CGpsStakeOutLine::UpdatePosition(double east, double north)

@@ -206,6 +206,7 @@ CGPSParamsView::CGPSParamsView(wxWindow* parent, wxWindowID id, const wxSize& si
         m_bars[static_cast<size_t>(i)] = bar;
     }
     m_compass = new CCompass(this, IDC_COMPASS);
+    m_compass->SetAngle(CCompass::kNoAngle);  // nothing to point to before a fix
     m_indicator = new CCutFill(this, IDC_INDICATOR);
     SetPropListFont();
 
@@ -429,6 +430,7 @@ void CGPSParamsView::UpdateStakeOut()
     if (!Known(m_east) || !Known(m_north)) {
         Set(m_stakeOut, "Bearing", "");
         Set(m_stakeOut, "Distance", "");
+        m_compass->SetAngle(CCompass::kNoAngle);
         return;
     }
     const int number = std::atoi(GetValue("Point").c_str());

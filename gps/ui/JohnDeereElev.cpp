@@ -51,8 +51,8 @@ void ShowPortStates()
 CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
     : wxDialog(parent, 425, "Elevation"), m_view(view), m_doc(doc)
 {
-    m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
-                                      wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
+    m_differenceCtrl = new wxTextCtrl(this, kDifference, "", wxDefaultPosition, wxSize(300, -1),
+                                      wxTE_READONLY | wxTE_CENTRE);
     m_differenceCtrl->SetFont(wxFont(wxFontInfo(36).Bold().FaceName("Arial")));
     wxSizer* upper = MakeArrowPlace(this, kUpDim, kUpLit, true, wxColour(0, 90, 220));
     wxSizer* lower = MakeArrowPlace(this, kDownDim, kDownLit, false, wxColour(220, 30, 30));
@@ -66,7 +66,7 @@ CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument
     top->Add(m_line, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 8);
     top->Add(m_port, 0, wxALIGN_CENTER | wxALL, 8);
     SetSizer(top);
-    ShowElevation(1e15, 0.0);
+    Blank();  // nothing until the first fix
     top->SetSizeHints(this);
 
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {

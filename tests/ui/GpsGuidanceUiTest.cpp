@@ -381,6 +381,7 @@ TEST_F(GpsGuidanceUi, AReceiverFallingSilentIsShownLostUntilItsNextFix)
     EXPECT_EQ(cutFill->ValueCtrl()->GetValue(), "");
     for (int id : {S::IDC_BEARING, S::IDC_TO_TARGET, S::IDC_CHAINAGE, S::IDC_ACROSS})
         EXPECT_EQ(stakeOut->Output(id), "") << id;
+    EXPECT_EQ(stakeOut->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
     EXPECT_EQ(height->DifferenceCtrl()->GetValue(), "");
     for (int pane = 1; pane <= 3; ++pane) EXPECT_EQ(Bar().GetPaneText(pane), "") << pane;
     EXPECT_EQ(Bar().GetMessageText(), "No GPS position (Receiver lost): recording paused");
@@ -696,17 +697,21 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
     EXPECT_EQ(dialog->GetParent(), frame);
     using S = gpsui::CGpsStakeOutLine;
     // It opens on the line from the job's first point to its second, and
-    // says nothing against it.
+    // says nothing against it; nothing is shown before a fix.
+    EXPECT_EQ(dialog->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
     EXPECT_EQ(Value(dialog, S::IDC_PT1), "1");
     EXPECT_EQ(Value(dialog, S::IDC_PT2), "2");
     dialog->UpdatePosition(job.m_points.GetX(job.m_points.FindPoint(1)) + 5,
                            job.m_points.GetY(job.m_points.FindPoint(1)) + 5);
     EXPECT_EQ(dialog->MessageText(), "");
     EXPECT_NE(dialog->Output(S::IDC_TO_TARGET), "");
-    // Without a position (the receiver lost) the outputs are blank.
+    EXPECT_LT(std::fabs(dialog->GetCompass()->GetAngle()), 10.0);
+    // Without a position (the receiver lost) the outputs are blank and the
+    // compass has no needle.
     dialog->Blank();
     for (int id : {S::IDC_BEARING, S::IDC_TO_TARGET, S::IDC_CHAINAGE, S::IDC_ACROSS})
         EXPECT_EQ(dialog->Output(id), "") << id;
+    EXPECT_EQ(dialog->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
     // Emptied, the line is not asked for: nothing shown, nothing said.
     uitest::Type(dialog, S::IDC_PT2, "");
     dialog->UpdatePosition(job.m_points.GetX(job.m_points.FindPoint(1)) + 5,
@@ -757,6 +762,10 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
     ASSERT_NE(readout, nullptr);
     EXPECT_FALSE(readout->HasFlag(wxSTAY_ON_TOP));
     using C = gpsui::Cgpscutfill;
+    // Nothing shown before the first fix: no figure, no arrow.
+    EXPECT_EQ(readout->ValueCtrl()->GetValue(), "");
+    EXPECT_FALSE(readout->FindWindow(C::IDC_ABOVE)->IsEnabled());
+    EXPECT_FALSE(readout->FindWindow(C::IDC_BELOW)->IsEnabled());
     struct Case {
         double value;
         const char* text;

@@ -174,6 +174,65 @@ TEST_F(GpsLinkUi, StartStopTakesTheReceiversFixesIntoThePickupFile)
     EXPECT_FALSE(frame->IsGpsRunning());
 }
 
+// A box the link opens (here: the receiver went silent, on the link's own
+// clock) stays open while the receiver goes on: the poll takes its fixes
+// meanwhile, and the panes come back before the box is closed.
+TEST_F(GpsLinkUi, TheLinkPollsOnWhileItsMessageIsOpen)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    gps::CReceiverLink& link = frame->GetReceiverLink();
+    double now = 1000;
+    link.SetClock([&] { return now; });
+    const std::string pickup = m_jobs.Path("sample_storegps.csv");
+    // A box that stays open (its own event loop) until the receiver's next
+    // fix has been taken, or two seconds.
+    struct OpenBox : platform::Prompt {
+        using Prompt::Message;
+        using Prompt::Question;
+        void Message(const std::string& text) override
+        {
+            texts.push_back(text);
+            const size_t before = nmeatest::FileLines(pickup).size();
+            receiver->Write(Fix(40));
+            for (int i = 0; i < 100 && nmeatest::FileLines(pickup).size() == before; ++i)
+                uitest::Pump(std::chrono::milliseconds(20));
+            takenWhileOpen = nmeatest::FileLines(pickup).size() > before;
+            liveWhileOpen = !link->IsLost();
+        }
+        platform::Answer Question(const std::string&, platform::QuestionButtons,
+                                  platform::Answer def) override
+        {
+            return def;
+        }
+        std::string pickup;
+        ptytest::PtyPair* receiver = nullptr;
+        gps::CReceiverLink* link = nullptr;
+        std::vector<std::string> texts;
+        bool takenWhileOpen = false, liveWhileOpen = false;
+    };
+    auto box = std::make_shared<OpenBox>();
+    box->pickup = pickup;
+    box->receiver = &m_receiver;
+    box->link = &link;
+    platform::SetCurrentPrompt(box);
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    ASSERT_TRUE(m_receiver.Write(Fix(30)));
+    for (int i = 0; i < 100 && nmeatest::FileLines(pickup).empty(); ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    ASSERT_EQ(nmeatest::FileLines(pickup).size(), 1u);
+    now += 5;
+    for (int i = 0; i < 100 && box->texts.empty(); ++i) uitest::Pump(std::chrono::milliseconds(20));
+    ASSERT_EQ(box->texts.size(), 1u);
+    EXPECT_NE(box->texts[0].find("No position has come from the GPS receiver"), std::string::npos);
+    EXPECT_TRUE(box->takenWhileOpen);
+    EXPECT_TRUE(box->liveWhileOpen);
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    platform::SetCurrentPrompt(m_prompt);
+    link.SetClock(nullptr);
+}
+
 TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsMarkingTheBusyOnes)
 {
     CMainFrame* frame = wxGetApp().GetMainFrame();
@@ -351,6 +410,9 @@ TEST_F(GpsLinkUi, HeightDepthOpensTheReadoutAndTheOutputPortAndClosesBoth)
     gpsui::CJohnDeereElev* readout = gpsui::ReadoutOf(view);
     ASSERT_NE(readout, nullptr);
     EXPECT_TRUE(readout->IsShown());
+    EXPECT_FALSE(readout->HasFlag(wxSTAY_ON_TOP));
+    // Nothing shown before the first fix.
+    EXPECT_EQ(readout->DifferenceCtrl()->GetValue(), "");
     ASSERT_TRUE(gps::SecondPort().IsOpen()) << m_prompt->LastText();
     platform::SerialParams got;
     ASSERT_TRUE(platform::ReadTerminalParams(m_equipment.Terminal(), got));
