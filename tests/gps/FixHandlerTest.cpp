@@ -95,6 +95,15 @@ protected:
         return gps::FixText(e, n, h, "-35.00000000 S", "145.54000000 E", hdop, sats, type);
     }
     int Points() const { return m_doc->m_points.GetCount(); }
+    // The distance rule alone, without a beep.
+    static gps::RecordingRules ByDistance(double metres)
+    {
+        gps::RecordingRules rules;
+        rules.byDistance = true;
+        rules.minDistance = metres;
+        rules.beep = false;
+        return rules;
+    }
 
     std::unique_ptr<CBrantlowDoc> m_doc;
     Host m_host;
@@ -169,10 +178,7 @@ TEST_F(FixHandlerTest, TimeRuleRecordsOncePerIntervalWithLogAndDescription)
 
 TEST_F(FixHandlerTest, DistanceRuleAddPointAndCodes)
 {
-    gps::RecordingRules rules;
-    rules.byDistance = true;
-    rules.minDistance = 2.5;
-    rules.beep = false;
+    gps::RecordingRules rules = ByDistance(2.5);
     CGpsFixHandler handler(m_host, rules);
     handler.SetPointCode("ROW", true);
     // The first fix is recorded; then only 2.5 or more from the last point.
@@ -420,10 +426,7 @@ TEST_F(FixHandlerTest, WithoutAPositionReadoutsBlankAndRecordingPausesUntilTheNe
     Readouts windows;
     gps::CutFillReadouts::Set(&m_host, &windows);
     gps::StakeOutWindows::Set(&m_host, &windows);
-    gps::RecordingRules rules;
-    rules.byDistance = true;
-    rules.minDistance = 1.0;
-    rules.beep = false;
+    const gps::RecordingRules rules = ByDistance(1.0);
     CGpsFixHandler handler(m_host, rules);
     handler.OnGpsInput(Fix(400000, 6100000, 100));
     ASSERT_EQ(m_host.recorded.size(), 1u);
@@ -473,10 +476,7 @@ TEST_F(FixHandlerTest, WithoutAPositionReadoutsBlankAndRecordingPausesUntilTheNe
 
 TEST_F(FixHandlerTest, AFixFarFromTheJobIsOutOfRangeAndNotRecorded)
 {
-    gps::RecordingRules rules;
-    rules.byDistance = true;
-    rules.minDistance = 1.0;
-    rules.beep = false;
+    const gps::RecordingRules rules = ByDistance(1.0);
     CGpsFixHandler handler(m_host, rules);
     handler.OnGpsInput(Fix(400000, 6100000, 100));
     handler.OnGpsInput(Fix(400100, 6100100, 100));

@@ -55,16 +55,10 @@ std::string JournalOf(const std::vector<JournalPoint>& points, const gps::JobFil
     return bytes;
 }
 
+// Device, file, size, seconds and nanoseconds of a job file.
 gps::JobFileStamp SomeStamp()
 {
-    gps::JobFileStamp s;
-    s.device = 2049;
-    s.file = 1234567;
-    s.size = 98304;
-    s.seconds = 1797400000;
-    s.nanoseconds = 123456789;
-    s.valid = true;
-    return s;
+    return gps::JobFileStamp{2049, 1234567, 98304, 1797400000, 123456789, true};
 }
 
 TEST(RecordingJournalLines, ReadBackAsTheyWereWritten)
