@@ -345,7 +345,7 @@ bool CRecordingJournal::Begin(const std::string& path, const JobFileStamp& stamp
     }
     auto file = std::make_shared<File>();
     file->folder = FolderOf(path);
-    file->fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    file->fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (file->fd < 0) {
         why = std::strerror(errno);
         return false;
@@ -353,6 +353,11 @@ bool CRecordingJournal::Begin(const std::string& path, const JobFileStamp& stamp
     struct stat st {};
     if (::fstat(file->fd, &st) != 0) {
         why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Something else goes by the journal's name: it is left alone.
+        why = std::strerror(EINVAL);
         return false;
     }
     const bool fresh = st.st_size == 0;

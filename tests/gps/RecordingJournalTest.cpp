@@ -433,6 +433,23 @@ TEST_F(RecordingJournal, AJournalThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(journal.Append(*doc, Recorded(6)));
     EXPECT_EQ(gps::ReadJournal(ReadText(m_journal)).points.size(), 1u);
     EXPECT_EQ(m_prompt->MessageCount(), 1u);
+    // Saved, the journal begins again, where something that is no file
+    // (a pipe) now has its name: never written into, told again.
+    ASSERT_EQ(std::remove(m_journal.c_str()), 0);
+    ASSERT_EQ(::mkfifo(m_journal.c_str(), 0644), 0);
+    doc->SetModifiedFlag(true);
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_FALSE(journal.Append(*doc, Recorded(7)));
+    const std::vector<std::string> texts = m_prompt->Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) {
+                                return t.find("cannot be written") != std::string::npos;
+                            }),
+              2)
+        << m_prompt->LastText();
+    struct stat st {};
+    ASSERT_EQ(::stat(m_journal.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace recording_journal_test
