@@ -204,18 +204,27 @@ bool AddOnePoint(CBrantlowDoc& doc, int& added)
                                  1e15f, 1e15f, 1e15f, 0, false) >= 0;
 }
 
+// The size of a job file made for a benchmark; 0, the benchmark skipped,
+// when it could not be made.
+double JobBytes(benchmark::State& state, const std::string& job)
+{
+    std::error_code ec;
+    const auto bytes = job.empty() ? 0 : std::filesystem::file_size(job, ec);
+    if (ec || bytes == 0) {
+        state.SkipWithError("the job could not be made (is the rover survey there?)");
+        return 0;
+    }
+    return static_cast<double>(bytes);
+}
+
 enum class Step { Open, Save, SaveAndClose, TwelfthSave };
 
 void JobVsReference(benchmark::State& state, Step step)
 {
     const std::string& job = LargeJob(static_cast<int>(state.range(0)));
-    if (job.empty()) {
-        state.SkipWithError("the job could not be made (is the rover survey there?)");
-        return;
-    }
+    const double fileBytes = JobBytes(state, job);
+    if (fileBytes <= 0) return;
     const std::string copy = job + ".copy";
-    std::error_code ec;
-    const double fileBytes = static_cast<double>(std::filesystem::file_size(job, ec));
     int added = 0;
     double peakOverFile = 0;
     for (auto _ : state) {
@@ -293,13 +302,9 @@ void BM_TwelfthSaveVsCopy(benchmark::State& state)
 void BM_TwelveSaves(benchmark::State& state)
 {
     const std::string job = MakeJob(1000000, static_cast<int>(state.range(0)));
-    if (job.empty()) {
-        state.SkipWithError("the job could not be made (is the rover survey there?)");
-        return;
-    }
+    const double fileBytes = JobBytes(state, job);
+    if (fileBytes <= 0) return;
     const std::string copy = job + ".copy";
-    std::error_code ec;
-    const double fileBytes = static_cast<double>(std::filesystem::file_size(job, ec));
     int added = 0;
     for (auto _ : state) {
         benchsupport::Timing first, twelfth, copies;

@@ -963,6 +963,21 @@ const std::string& AppendableFile::FilePath() const
     return m_state->path;
 }
 
+namespace {
+
+// The file's bookkeeping read into the state; a file too large for memory is
+// said as such.
+StorageError LoadBookkeeping(AppendableFile::State& state)
+{
+    try {
+        return state.Load();
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    }
+}
+
+}  // namespace
+
 Opened<AppendableFile> AppendableFile::Open(const std::string& path)
 {
     Opened<AppendableFile> result;
@@ -978,11 +993,7 @@ Opened<AppendableFile> AppendableFile::Open(const std::string& path)
     }
     platform::detail::FinishInterruptedAppend(state->path, state->fd);
     RemoveStaleCommitTemporaries(state->path);
-    try {
-        result.error = state->Load();
-    } catch (const std::bad_alloc&) {
-        result.error = StorageError::InsufficientMemory;
-    }
+    result.error = LoadBookkeeping(*state);
     if (result.error != StorageError::None) return result;
     result.handle.reset(new AppendableFile(std::move(state)));
     return result;
@@ -1033,11 +1044,7 @@ Opened<AppendableFile> AppendableFile::Create(const std::string& path)
     }
     unlink(temp.c_str());
     platform::detail::SyncFolder(resolved);
-    try {
-        result.error = state->Load();
-    } catch (const std::bad_alloc&) {
-        result.error = StorageError::InsufficientMemory;
-    }
+    result.error = LoadBookkeeping(*state);
     if (result.error != StorageError::None) return result;
     result.handle.reset(new AppendableFile(std::move(state)));
     return result;
