@@ -70,6 +70,29 @@ bool FanSolution(const std::vector<double>& px, const std::vector<double>& py,
     return false;
 }
 
+// Why a walk found no next point: the ground of both fans against the
+// height the grade asks for. Empty where a fan reaches off the surface:
+// the bank has come to the surface's edge, where banks end.
+std::string StopReason(const std::string& name, std::size_t points, double x, double y,
+                       double target, const std::vector<double>& left,
+                       const std::vector<double>& right)
+{
+    int on = 0, below = 0, above = 0;
+    for (const auto* fan : {&left, &right})
+        for (double h : *fan) {
+            if (Off(h)) return {};
+            ++on;
+            below += h < target;
+            above += h > target;
+        }
+    const char* why = below == on   ? kContourBankWhyAllBelow
+                      : above == on ? kContourBankWhyAllAbove
+                                    : kContourBankWhyTurnsBack;
+    char text[512];
+    std::snprintf(text, sizeof text, kContourBankStopped, name.c_str(), points, x, y, why);
+    return text;
+}
+
 // The angle between two bearings, 0..pi.
 double BearingGap(double a, double b)
 {
@@ -143,7 +166,10 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& re
         double sxl = 0, syl = 0, sxr = 0, syr = 0;
         const bool left = FanSolution(lx, ly, lh, target, 0.001, sxl, syl);
         const bool right = FanSolution(rx, ry, rh, target, 0.0, sxr, syr);
-        if (!left && !right) break;
+        if (!left && !right) {
+            path.message = StopReason(request.name, wx.size(), curX, curY, target, lh, rh);
+            break;
+        }
         bool takeLeft = left && !right;
         if (left && right) {
             if (wx.size() >= 2) {
