@@ -20,6 +20,11 @@
 #include "hydrology/HydrologyJobParts.h"
 #include "platform/Storage.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace hydrology {
@@ -91,6 +96,36 @@ std::string StopReason(const std::string& name, std::size_t points, double x, do
     char text[512];
     std::snprintf(text, sizeof text, kContourBankStopped, name.c_str(), points, x, y, why);
     return text;
+}
+
+// The surface the working model holds.
+struct WorkingSurface {
+    int number = -1;
+    surface::SurfaceKind kind = surface::kSurfaceNatural;
+};
+WorkingSurface CurrentWorkingSurface(CBrantlowDoc& doc)
+{
+    WorkingSurface w;
+    if (const FormTri* model = surface::GetWorkingModel(doc)) {
+        w.number = model->GetModelNumber();
+        w.kind = static_cast<surface::SurfaceKind>(model->GetSurfaceKind());
+    }
+    return w;
+}
+// A drain's recalculation makes the natural and then the design surface
+// current (on the plan and in the surface chooser too); the surface a bank
+// was traced on is made current again, as the user left it, so that the
+// next seed is traced on it.
+void RestoreWorkingSurface(CBrantlowDoc& doc, const WorkingSurface& w)
+{
+    FormTri* model = surface::GetWorkingModel(doc);
+    if (!model || w.number < 1 ||
+        (model->GetModelNumber() == w.number && model->GetSurfaceKind() == w.kind))
+        return;
+    surface::ReloadSurfaceIntoModel(*model, w.number, w.kind);
+    const CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+    if (CDocumentPlanViews* views = surface::GetDocumentPlanViews(); views && list)
+        views->SelectSurface(doc, surface::PositionOfNumber(*list, w.number));
 }
 
 // The angle between two bearings, 0..pi.
@@ -268,6 +303,7 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
             drains->m_Drains.erase(drains->m_Drains.begin() + i);
         break;
     }
+    const WorkingSurface traced = CurrentWorkingSurface(doc);
     const int index = drains->AddDrainWithHeights(view, request.name, path.x, path.y, path.z);
     // The collection renames a name holding "drain"; the bank keeps the name
     // it was given (the user confirmed it, or the calculation made it).
@@ -283,6 +319,7 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
     d.m_RightDownBatter = request.drainGradeDown;
     // The whole chain: stations, ground, grade heights, sections, surface.
     d.Recalculate(view);
+    RestoreWorkingSurface(doc, traced);
     return index;
 }
 
