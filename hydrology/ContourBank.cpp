@@ -331,6 +331,10 @@ std::vector<ContourBankRequest> BankSeeds(CBrantlowDoc& doc, const CBankAlignmen
     std::vector<ContourBankRequest> seeds;
     const auto& nodes = bank.nodes;
     if (nodes.size() < 2) return seeds;
+    if (bank.spacingValues.empty()) {
+        if (messages) messages->push_back(core::Format(kContourBankNoSpacing, bank.name));
+        return seeds;
+    }
     ContourBankRequest base;
     base.step = bank.pointDistance;
     base.maxLength = bank.maxLength < 0.001 ? 2000.0 : bank.maxLength;

@@ -56,6 +56,9 @@ inline constexpr const char* kContourBankNoLength = "Maximum length of bank not 
 inline constexpr const char* kContourBankOverwrite = "Do you wish to overwrite existing drain?";
 inline constexpr const char* kContourBankBeyondLength =
     "%s spacing values lie beyond the bank alignment's length and were passed over.";
+inline constexpr const char* kContourBankNoSpacing =
+    "The bank alignment %s has no spacing values: type the distances along it (or the heights) "
+    "at which its banks start in the grid. Nothing was traced.";
 inline constexpr const char* kContourBankPercent = "%d percent processed";
 inline constexpr const char* kContourBankTracing = "Tracing bank %d of %d";
 
