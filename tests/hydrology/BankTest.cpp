@@ -194,6 +194,20 @@ protected:
     drains::CDrains& Drains() { return *drains::GetDrains(*m_doc); }
     CBankAlignmentList& Banks() { return *hydrology::GetBanks(*m_doc); }
     double Height(double x, double y) { return hydrology::ContourBankHeightAt(*m_doc, x, y); }
+    // A level bank heading north from the seed, 10 a step, 100 long, unsmoothed.
+    static ContourBankRequest LevelNorth(const std::string& name, double x, double y)
+    {
+        ContourBankRequest request;
+        request.name = name;
+        request.startX = x;
+        request.startY = y;
+        request.direction = 0;
+        request.step = 10;
+        request.grade = 0;
+        request.maxLength = 100;
+        request.smoothing = 0;
+        return request;
+    }
 };
 
 TEST_F(ContourBankTest, OnAPlaneEveryStepRisesByTheGrade)
@@ -339,15 +353,7 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
 {
     Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
     drains::CDrainView view(m_doc.get());
-    ContourBankRequest request;
-    request.name = "maindrain";
-    request.startX = 100;
-    request.startY = 20;
-    request.direction = 0;
-    request.step = 10;
-    request.grade = 0;
-    request.maxLength = 100;
-    request.smoothing = 0;
+    ContourBankRequest request = LevelNorth("maindrain", 100, 20);
     ContourBankPath first = hydrology::TraceContourBank(*m_doc, request);
     ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, request, first), 0);
     ASSERT_EQ(Drains().GetCount(), 1);
@@ -404,15 +410,7 @@ TEST_F(ContourBankTest, TheSurfaceTracedOnStaysCurrentAfterTheBankIsStored)
     ASSERT_GE(natural, 0);
 
     drains::CDrainView view(m_doc.get());
-    ContourBankRequest request;
-    request.name = "east bank";
-    request.startX = 150;
-    request.startY = 20;
-    request.direction = 0;
-    request.step = 10;
-    request.grade = 0;
-    request.maxLength = 100;
-    request.smoothing = 0;
+    ContourBankRequest request = LevelNorth("east bank", 150, 20);
     for (double seed : {20.0, 60.0}) {
         request.startY = seed;
         ContourBankPath path = hydrology::TraceContourBank(*m_doc, request);
