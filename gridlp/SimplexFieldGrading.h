@@ -30,9 +30,9 @@ struct SimplexFieldHooks {
 
 enum class SimplexFieldEnd {
     Refused,    // no grading grid: told, nothing changed
-    Cancelled,  // the grid size dialog or the grading was cancelled: nothing changed
+    Cancelled,  // the grid size dialog or the grading was cancelled: told, nothing changed
     NoSection,  // section 0 has no outline: nothing to grade, nothing changed
-    Failed,     // the raster could not be graded: nothing changed
+    Failed,     // the raster could not be graded: told, nothing changed
     Graded,
 };
 
@@ -42,5 +42,7 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
                                     const SimplexFieldHooks& hooks);
 
 inline constexpr double kSimplexFieldGridSize = 10.0;
+// The name the command is told by when it is cancelled.
+inline constexpr const char* kSimplexFieldCommand = "Simplex grading";
 
 }  // namespace gridlp

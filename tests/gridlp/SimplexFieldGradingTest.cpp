@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](SimplexFieldGrading& t) {
                                          static_cast<SimplexFieldRefusal&>(t).m_answer = false;
                                      },
-                                     SimplexFieldEnd::Cancelled, nullptr},
+                                     SimplexFieldEnd::Cancelled,
+                                     "Simplex grading was cancelled at the grid size.\r\nThe "
+                                     "design is as it was before it."},
                       SimplexRefusal{"FirstSectionWithoutOutline",
                                      [](SimplexFieldGrading& t) {
                                          static_cast<SimplexFieldRefusal&>(t).NoOutline();

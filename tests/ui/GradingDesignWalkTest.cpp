@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/prntbase.h>
 #include <wx/propgrid/propgrid.h>
@@ -83,7 +84,6 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
 #include "reports/ReportShell.h"
-#include "gradingreports/PlanarReport.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
 #include "kit/ui/CommandRegistry.h"
@@ -387,10 +387,13 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         live += job->m_points.GetPointNumber(r) >= 0;
     EXPECT_EQ(live, 20002);
     // The surface was formed with the import.
-    CSurfaceParamsList* surfaces = surface::GetSurfaceList(*job);
-    ASSERT_NE(surfaces, nullptr);
-    ASSERT_GE(surfaces->GetCount(), 1);
-    EXPECT_EQ(surfaces->PeekAt(0)->GetKind(), surface::kSurfaceNatural);
+    // The job's surface list is made afresh whenever the job is read again
+    // (a cancelled run puts the job back from the archive): it is asked for
+    // each time, never kept.
+    auto surfaces = [this] { return surface::GetSurfaceList(*job); };
+    ASSERT_NE(surfaces(), nullptr);
+    ASSERT_GE(surfaces()->GetCount(), 1);
+    EXPECT_EQ(surfaces()->PeekAt(0)->GetKind(), surface::kSurfaceNatural);
     // The first grid of the new job lies over the survey, not at (0, 0).
     ASSERT_GT(view->GetGridList().GetCount(), 0);
     const CPlanGrid& grid = view->GetGridList().GetAt(0);
@@ -477,8 +480,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     }
     // The surfaces of the design.
     bool design = false;
-    for (int i = 0; i < surfaces->GetCount(); ++i)
-        design = design || surfaces->PeekAt(i)->GetKind() == surface::kSurfaceDesign;
+    for (int i = 0; i < surfaces()->GetCount(); ++i)
+        design = design || surfaces()->PeekAt(i)->GetKind() == surface::kSurfaceDesign;
     EXPECT_TRUE(design);
     Shot("04-triangle-based");
 
@@ -516,7 +519,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // The plan shows the design it made, as the surface chooser names it:
     // its contours, not the difference's formed just before.
     {
-        const CSurfaceParams* shown = surfaces->SurfaceByNumber(view->GetCurrentSurface());
+        const CSurfaceParams* shown = surfaces()->SurfaceByNumber(view->GetCurrentSurface());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetKind(), surface::kSurfaceDesign);
         ASSERT_NE(surface::GetContours(*job), nullptr);
@@ -803,9 +806,19 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         preview->Close(true);
         uitest::Pump(std::chrono::milliseconds(200));
     }
-    // The planar report is for feet jobs: this one is told so.
-    EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport));
-    EXPECT_TRUE(prompt->Saw(gradingreports::kMetres));
+    // The planar report takes this metre job (in feet): it asks where to
+    // write the file, and is left there.
+    {
+        Robot robot;
+        bool asked = false;
+        robot.Add(On<wxFileDialog>([&asked](wxFileDialog& d) {
+            asked = true;
+            d.EndModal(wxID_CANCEL);
+        }));
+        WithRobot(robot, [&] { EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport)); });
+        EXPECT_TRUE(asked) << prompt->LastText();
+        EXPECT_FALSE(prompt->Saw("Only feet are supported"));
+    }
     reports::SetReportOpenerForTesting(nullptr);
     Shot("10-reports");
 
@@ -841,8 +854,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // The designer looks at the design (chosen in the surface chooser); every
     // export leaves the plan on it, whatever surfaces it read.
     const int designNumber =
-        surface::FirstSurfaceOfKind(surfaces, surface::kSurfaceDesign)->GetNumber();
-    frame->SelectSurface(surface::PositionOfNumber(*surfaces, designNumber));
+        surface::FirstSurfaceOfKind(surfaces(), surface::kSurfaceDesign)->GetNumber();
+    frame->SelectSurface(surface::PositionOfNumber(*surfaces(), designNumber));
     auto expectPlanOnDesign = [&](const char* after) {
         uitest::Pump(std::chrono::milliseconds(100));
         EXPECT_EQ(view->GetCurrentSurface(), designNumber) << after;
