@@ -73,14 +73,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(HydrologyDocTest::SetUp());
         m_survey = fortyha::Build(*m_doc, &m_grids);
-        document::SetArchiveClockForTesting([this] {
-            std::tm t{};
-            t.tm_year = 126;
-            t.tm_mday = 1;
-            t.tm_sec = m_clock++;
-            std::mktime(&t);
-            return t;
-        });
+        document::SetArchiveClockForTesting(jobtest::TickingArchiveClock());
         platform::SetCurrentProgress(std::make_shared<platform::RecordingProgress>());
         ASSERT_TRUE(m_doc->OnFileSave());
         m_prompt->Clear();
@@ -139,7 +132,6 @@ protected:
 
     fortyha::Job m_survey;
     CPlanGridList m_grids;
-    int m_clock = 0;
 };
 
 TEST_F(FieldEdgeDesign, EveryPointTheFieldHoldsGetsItsPlane)

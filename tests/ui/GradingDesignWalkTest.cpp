@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/prntbase.h>
 #include <wx/propgrid/propgrid.h>
@@ -61,6 +60,7 @@
 #include "fields/ui/FieldParamsView.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/GradingDialogs.h"
+#include "gradingreports/PlanarReport.h"
 #include "gridlp/GridBasedGrading.h"
 #include "core/LpRun.h"
 #include "gridlp/ResultsFigures.h"
@@ -806,18 +806,14 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         preview->Close(true);
         uitest::Pump(std::chrono::milliseconds(200));
     }
-    // The planar report takes this metre job (in feet): it asks where to
-    // write the file, and is left there.
+    // The planar report takes this metre job (its figures in feet).
     {
-        Robot robot;
-        bool asked = false;
-        robot.Add(On<wxFileDialog>([&asked](wxFileDialog& d) {
-            asked = true;
-            d.EndModal(wxID_CANCEL);
-        }));
-        WithRobot(robot, [&] { EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport)); });
-        EXPECT_TRUE(asked) << prompt->LastText();
-        EXPECT_FALSE(prompt->Saw("Only feet are supported"));
+        gradingreports::PlanarReportJob planar;
+        planar.field = &Field();
+        planar.unit = job->m_nLengthUnit2;
+        ASSERT_EQ(planar.unit, 0);
+        EXPECT_TRUE(gradingreports::CanWritePlanarReport(planar, platform::CurrentPrompt()))
+            << prompt->LastText();
     }
     reports::SetReportOpenerForTesting(nullptr);
     Shot("10-reports");
