@@ -1,9 +1,9 @@
 // The design at the field's edge, on a 40-ha field over an exactly known
 // surface whose edge was walked a few centimetres either side of the line:
-// triangle based grading with least-squares planes, then the AGD and the
-// design TN3 files. Every point the field holds gets the plane; every point
-// of the design, the edge's included, reaches both files at the height of
-// the design surface.
+// triangle based grading with least-squares or linear-programme planes, then
+// the AGD, the design TN3 and the section lines of the LN3. Every point the
+// field holds gets the plane; every point of the design, the edge's
+// included, reaches the AGD and the TN3 at the height of the design surface.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +33,7 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
+#include "tests/hydrology/FieldGradingLpSolver.h"
 #include "tests/support/FortyHectareJob.h"
 #include "tests/support/HydrologyJobTest.h"
 
@@ -41,31 +42,6 @@ using hydrology::DesignEnd;
 using hydrology::FieldGradingEnd;
 
 namespace {
-
-// The plane dialog's least-squares branch, as the dialog runs it.
-class LeastSquaresPlanes : public hydrology::IFieldDesignSolver {
-public:
-    explicit LeastSquaresPlanes(CBrantlowDoc& doc) : m_doc(doc) {}
-    DesignEnd GradeSection(Basetri& model, const hydrology::SectionDesign& d) override
-    {
-        gridlp::CPlaneGrading grading(m_doc, model);
-        grading.m_section = d.section;
-        return grading.GradeByLeastSquares() ? DesignEnd::Graded : DesignEnd::NotGraded;
-    }
-    DesignEnd GradeHingedPlanes(Basetri&, const std::vector<int>&, const std::vector<int>&) override
-    {
-        return DesignEnd::NotGraded;
-    }
-    DesignEnd GradeHingedSections(Basetri&, const std::vector<int>&, double,
-                                  hydrology::HingedOutcome&) override
-    {
-        return DesignEnd::NotGraded;
-    }
-    DesignEnd GradeOutlet(int) override { return DesignEnd::Graded; }
-
-private:
-    CBrantlowDoc& m_doc;
-};
 
 class FieldEdgeDesign : public hydrotest::HydrologyDocTest {
 protected:
@@ -85,13 +61,15 @@ protected:
         HydrologyDocTest::TearDown();
     }
 
-    void Grade()
+    // Triangle based grading, the planes by least squares or by the linear
+    // programme, solved as the plane dialog solves them.
+    void Grade(bool linearProgram = false)
     {
-        LeastSquaresPlanes solver(*m_doc);
+        fieldgradingtest::HeadlessLpSolver solver(*m_doc);
         hydrology::FieldGradingHooks hooks;
-        hooks.askOptions = [](hydrology::TriangleGradingOptions& o) {
-            o.leastSquares = true;
-            o.linearProgram = false;
+        hooks.askOptions = [linearProgram](hydrology::TriangleGradingOptions& o) {
+            o.leastSquares = !linearProgram;
+            o.linearProgram = linearProgram;
             return true;
         };
         CFieldGradingRun run(*m_doc, &m_grids, false, solver, hooks);
@@ -134,9 +112,12 @@ protected:
     CPlanGridList m_grids;
 };
 
-TEST_F(FieldEdgeDesign, EveryPointTheFieldHoldsGetsItsPlane)
+class FieldEdgeDesignByMethod : public FieldEdgeDesign,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FieldEdgeDesignByMethod, EveryPointTheFieldHoldsGetsItsPlane)
 {
-    ASSERT_NO_FATAL_FAILURE(Grade());
+    ASSERT_NO_FATAL_FAILURE(Grade(GetParam()));
     const CField& f = Field();
     const CPointDatabase& db = Points();
     int held = 0, off = 0, outside = 0;
@@ -159,6 +140,11 @@ TEST_F(FieldEdgeDesign, EveryPointTheFieldHoldsGetsItsPlane)
     }
     std::printf("[ figures  ] %d points held, %d off the plane, %d outside\n", held, off, outside);
 }
+
+INSTANTIATE_TEST_SUITE_P(Planes, FieldEdgeDesignByMethod, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "LinearProgramme" : "LeastSquares";
+                         });
 
 // Every point the field holds is a corner of the design surface, and the AGD
 // and the design TN3 carry it at the height the design surface gives there.
