@@ -372,7 +372,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         robot.Add(On<CAllOrRangeDlg>([](CAllOrRangeDlg& d) { Robot::Press(d.OkButton()); }));
         robot.Go();
         frame = Start({"-i", csv});
-        for (int i = 0; i < 600 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
+        // Up to two minutes: 20,000 points take a while under the sanitizers.
+        for (int i = 0; i < 2400 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
         robot.Stop();
         ASSERT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
     }
