@@ -11,6 +11,7 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "fields/DesignGuard.h"
+#include "fields/NaturalGradeRanges.h"
 #include "fields/GradingJobOfDocument.h"
 #include "fields/Field.h"
 #include "fields/SectionGrading.h"
@@ -164,6 +165,8 @@ void OnGetSectionGrades(const kit::Context& context, int)
     Target target;
     if (!TargetOf(context, target)) return;
     wxBusyCursor busy;
+    // What the command finds is what the pane shows from now on.
+    fields::TakeGradeRangesToFill(*target.job);
     fields::CSectionGrading(target.grading).OnGetSectionGrades();
     Finished(target);
 }

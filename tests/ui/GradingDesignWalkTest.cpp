@@ -434,6 +434,12 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         EXPECT_EQ(PaneText(Row::LeastSqY), text);
     }
     Shot("03-least-squares");
+    // The natural surface's grade ranges, which the job file does not keep.
+    const std::vector<Row> rangeRows = {Row::GradeMinX, Row::GradeMaxX, Row::GradeMinY,
+                                        Row::GradeMaxY};
+    std::vector<std::string> ranges;
+    for (Row row : rangeRows) ranges.push_back(PaneText(row));
+    EXPECT_NE(ranges[0], ranges[1]) << ranges[0];
 
     // ---- triangle based grading, planes by least squares -------------------------------------
     std::vector<std::string> reportLines;
@@ -1160,6 +1166,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(1), "Section2");
     EXPECT_NEAR(Field().m_cutVol[0], cutVol, 1e-6);
     ExpectPaneShowsSection(0);
+    for (std::size_t k = 0; k < rangeRows.size(); ++k)
+        EXPECT_EQ(PaneText(rangeRows[k]), ranges[k]) << "the natural grade range, after reopening";
     FieldPane()->EditRow(Row::Type, "Variable");
     FieldPane()->EditRow(Row::MinX, "1.0");
     EXPECT_EQ(Field().m_type[0], CField::kVariable);
