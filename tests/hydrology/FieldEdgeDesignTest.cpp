@@ -6,6 +6,7 @@
 // included, reaches the AGD and the TN3 at the height of the design surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -145,6 +146,40 @@ INSTANTIATE_TEST_SUITE_P(Planes, FieldEdgeDesignByMethod, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "LinearProgramme" : "LeastSquares";
                          });
+
+// Beyond the field's edge: no point the field does not hold is a corner of
+// the design surface, and one with a design height has its natural height or
+// the plane there, nothing in between (what the AGD and TN3 would carry).
+TEST_F(FieldEdgeDesign, PointsOutsideTheFieldAreNaturalOrOnThePlane)
+{
+    ASSERT_NO_FATAL_FAILURE(Grade());
+    const CField& f = Field();
+    const CPointDatabase& db = Points();
+    auto design = Model();
+    std::vector<std::int32_t> corners;
+    design->GetUsedPoints(corners);
+    int outside = 0, designed = 0, faults = 0;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        const std::int32_t n = db.GetPointNumber(r);
+        if (n < 0 || f.IsPointInSection(0, db.GetX(r), db.GetY(r))) continue;
+        ++outside;
+        const std::string where = "point " + std::to_string(n) + " at " +
+                                  std::to_string(db.GetX(r) - fortyha::kE0) + ", " +
+                                  std::to_string(db.GetY(r) - fortyha::kN0);
+        if (std::binary_search(corners.begin(), corners.end(), n) && ++faults <= 10)
+            ADD_FAILURE() << where << " is a corner of the design surface";
+        const double d = db.GetDesignHeight(r), h = db.GetHeight(r);
+        if (!(std::fabs(d) < 1e10)) continue;
+        ++designed;
+        const double plane = f.GetPlaneHeight(0, db.GetX(r), db.GetY(r));
+        if (std::fabs(d - h) <= 0.001 || std::fabs(d - plane) <= 0.001) continue;
+        if (++faults <= 10)
+            ADD_FAILURE() << where << ": design " << d << ", natural " << h << ", plane " << plane;
+    }
+    ASSERT_GT(outside, 100) << "the survey runs on past the field's edge";
+    std::printf("[ figures  ] %d points outside the field, %d with a design height, %d faults\n",
+                outside, designed, faults);
+}
 
 // Every point the field holds is a corner of the design surface, and the AGD
 // and the design TN3 carry it at the height the design surface gives there.
