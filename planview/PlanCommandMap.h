@@ -4,13 +4,14 @@
 //
 // Routing (the main frame's): the panes that take commands, then the active
 // plan view, its document, the commands subsystems registered, the frame
-// and the application. A command the view maps is answered by the view when
-// its handler is built here (Route::View), shown disabled by the view while
-// the subsystem that carries it is not built yet (Route::Disabled, with the
-// reason), or left to the commands registry when its subsystem registered
-// the handler itself (Route::Registered). Commands of other subsystems that
-// the view never maps go on along the route (Route::Elsewhere): nobody
-// answering them shows them disabled.
+// and the application. A command the view maps is answered by the view
+// itself (Route::View) or left to the commands registry, where its
+// subsystem registered the handler (Route::Registered). Commands of other
+// subsystems that the view never maps go on along the route
+// (Route::Elsewhere): nobody answering them shows them disabled. A view
+// handler may be mapped as Route::Disabled, with the reason, while the
+// subsystem it needs is left out of the program; every subsystem is in it
+// today, so no command is.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "kit/ui/SharedDialogs.h"
 
+#include "coords/GeoidSettings.h"
 #include "coords/StatePlane.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
@@ -256,7 +257,8 @@ int CSetUnits::DoModal()
 
 // ---- COptions -----------------------------------------------------------------------------------
 
-COptions::COptions(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Options")
+COptions::COptions(wxWindow* parent, const CBrantlowDoc* job)
+    : wxDialog(parent, wxID_ANY, "Options"), m_pJob(job)
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Geographic");
     wxWindow* group = box->GetStaticBox();
@@ -315,6 +317,14 @@ void COptions::OnInitDialog()
     m_nGeographicType = settings.GetInt(kSection, "GeographicType", 0);
     m_nUtmZone = settings.GetInt(kSection, "UtmZone", 0);
     m_nUtmSouth = settings.GetInt(kSection, "UtmSouth", 0);
+    // No zone kept yet: the one the job's georeference or the last
+    // coordinate dialog gave, else the dialogs' own default, so that OK on
+    // the dialog as it opens is taken.
+    if (m_nUtmZone < 1 || m_nUtmZone > 60) {
+        const kit::CoordinateStart start = kit::StartingCoordinates(m_pJob);
+        m_nUtmZone = start.utmZone >= 1 ? start.utmZone : coords::kDefaultUtmZone;
+        if (start.known) m_nUtmSouth = start.northern ? 1 : 0;
+    }
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
     m_pZone->Clear();

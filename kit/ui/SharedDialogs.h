@@ -112,7 +112,9 @@ private:
 // The geographic reference of receiver positions, kept in "TrimbleGPS".
 class COptions : public wxDialog {
 public:
-    explicit COptions(wxWindow* parent);
+    // `job`, when given, is the job whose georeference gives the zone a
+    // first opening starts with.
+    explicit COptions(wxWindow* parent, const CBrantlowDoc* job = nullptr);
 
     int DoModal();
     // Reads the settings into the members and the controls.
@@ -135,6 +137,7 @@ public:
     wxRadioButton* NorthCtrl() const { return m_pNorth; }
 
 private:
+    const CBrantlowDoc* m_pJob = nullptr;
     wxComboBox* m_pZone;
     wxRadioButton* m_pType[3];
     wxTextCtrl* m_pUtmZone;

@@ -780,9 +780,6 @@ void CBrantlowView::BindCommands()
     m_boundCommands.push_back(kCmdViewDesignContours);
     BindToolCommands();
     BindHydrologyCommands();
-    // The view's commands whose subsystem is not built yet (the map holds
-    // why) are left unanswered, so that they show disabled until their
-    // subsystem registers its handler with the commands registry.
 }
 
 void CBrantlowView::ShowContextMenu()

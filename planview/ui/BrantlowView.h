@@ -261,6 +261,10 @@ public:
     static constexpr int kCmdAddBenchMark = 32882;
     static constexpr int kCmdAddPivotPoint = 32908;
     static constexpr int kCmdAddCommonLinkPoints = 33258;
+    // Command 33257: the ponds of the current surface on a raster over
+    // section 0, as every point's design height and "PondDepth".
+    static constexpr int kCmdHeightGridPonds = 33257;
+    static constexpr double kPondRasterCell = 5.0;
     static constexpr int kCmdViewPipes = 33493;
     // The first grading grid's cell volumes and node heights from the
     // current surface; false without a grid or a surface.
@@ -271,6 +275,7 @@ public:
     void OnGpsSetCode();
     // Commands 32882 (bench mark) and 32908 (pivot centre).
     void OnAddMark(bool pivot);
+    void OnHeightGridPonds();
     // Command 33258: points to both sides of the links two sections share.
     void OnAddCommonLinkPoints();
 

@@ -929,8 +929,10 @@ TEST(PlanMeasureTextTest, AreaAndVolumeMessagesByUnit)
     EXPECT_EQ(AreaVolumeText(43560, 0, 0, 270, 27, 1),
               "CutArea: 1.000 acres\r\nFill Area: 0.000 acres\r\nMatch Area: 0.000 "
               "acres\r\nCut Volume: 10 cubic yards\r\nFill Volume: 1 cubic yards");
-    EXPECT_EQ(UnitText(4), "sf");
-    EXPECT_EQ(UnitText(9), "?");
+    // The unit pane shows the suffix the job's lengths are written with.
+    const std::pair<int, const char*> units[] = {{0, "m"},  {1, "ft"}, {2, "ft"}, {3, "lk"},
+                                                 {4, "ft"}, {5, "v"},  {9, "?"}};
+    for (const auto& [unit, text] : units) EXPECT_EQ(UnitText(unit), text) << unit;
 }
 
 TEST(PlanTextLabelTest, SecondLineStandsOneLineBelowAndFarLastLinesAreLeftOut)

@@ -123,7 +123,8 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     // The no-job ribbon and the status bar.
     EXPECT_EQ(RibbonPages(frame), (std::vector<wxString>{"File", "Options", "Help"}));
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
-    EXPECT_EQ(frame->GetStatusBar().GetPaneText(1), "E10000000000.000");
+    // No position yet: the readouts are empty, the unit is shown.
+    for (int pane = 1; pane <= 4; ++pane) EXPECT_EQ(frame->GetStatusBar().GetPaneText(pane), "");
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), "m");
 }
 
