@@ -2,11 +2,14 @@
 // each entry sending the command it carries and showing that command's state.
 #include "tests/ui/PlanSampleViewTest.h"
 
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "shell/PlanMenu.h"
 #include "shell/ui/PlanMenuBar.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
 
@@ -94,6 +97,51 @@ TEST_F(PlanMenuTest, EveryEntryIsAnsweredAndDesignContoursFollowsItsCheck)
     EXPECT_TRUE(view->m_showDesignContours);
     bar->UpdateStates(*MenuOf(contours));
     EXPECT_TRUE(contours->IsChecked());
+}
+
+TEST_F(PlanMenuTest, TheCommandsWithoutARibbonButtonRunFromTheirEntries)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    CPlanMenuBar* bar = frame->GetPlanMenu();
+    ASSERT_NE(bar, nullptr);
+    // The grade strings, plane and minimum-grade grading, the simplex
+    // grading of the first section, the best fit of every section, the
+    // height grid's ponds and the multi-surface Tillvane export.
+    const int commands[] = {33247, 33255, 33246, 33250, 33252, 33256, 33261, 33257, 33259};
+    for (int id : commands) {
+        SCOPED_TRACE(id);
+        wxMenuItem* item = bar->FindCommandItem(id);
+        ASSERT_NE(item, nullptr) << "no menu entry";
+        bar->UpdateStates(*MenuOf(item));
+        EXPECT_TRUE(item->IsEnabled());
+        // What the command shows: its dialog (closed again) or its message.
+        // (Shared: a wait still looking after this command must not outlive it.)
+        auto seen = std::make_shared<std::string>();
+        std::string& shown = *seen;
+        uitest::WhenModal([seen](wxDialog* d) {
+            *seen = "dialog \"" + d->GetTitle().utf8_string() + "\"";
+            d->EndModal(wxID_CANCEL);
+        });
+        m_prompt->Clear();
+        const bool modifiedBefore = view->GetJob()->IsModified();
+        view->GetJob()->SetModifiedFlag(false);
+        wxCommandEvent chosen(wxEVT_MENU, item->GetId());
+        chosen.SetEventObject(MenuOf(item));
+        MenuOf(item)->ProcessEvent(chosen);
+        for (int i = 0; i < 100 && shown.empty() && m_prompt->Count() == 0; ++i)
+            uitest::Pump(std::chrono::milliseconds(30));
+        if (shown.empty() && m_prompt->Count() > 0)
+            shown = "message \"" + m_prompt->LastText() + "\"";
+        if (shown.empty() && view->GetJob()->IsModified()) shown = "a changed job";
+        EXPECT_FALSE(shown.empty()) << "choosing the entry ran nothing";
+        std::printf("%d: %s\n", id, shown.c_str());
+        if (modifiedBefore) view->GetJob()->SetModifiedFlag(true);
+        // A dialog the command opened later than the wait is closed too.
+        while (wxDialog* d = uitest::ModalDialog()) d->EndModal(wxID_CANCEL);
+        uitest::Pump(std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace
