@@ -264,6 +264,16 @@ TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
     auto* view = dynamic_cast<CBrantlowView*>(job->GetFirstView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
+    // The status bar after the import: no step of the import or the forming
+    // is left on it, and the readouts show a position or nothing.
+    CProgressStatusBar1& bar = frame->GetStatusBar();
+    EXPECT_EQ(bar.GetMessageText().find("point "), std::string::npos) << bar.GetMessageText();
+    EXPECT_EQ(bar.GetMessageText().find(" of "), std::string::npos) << bar.GetMessageText();
+    for (int pane = 1; pane <= 4; ++pane) {
+        const std::string text = bar.GetPaneText(pane);
+        EXPECT_TRUE(text.empty() || text.find(':') != std::string::npos) << pane << ": " << text;
+    }
+    EXPECT_EQ(bar.GetPaneText(5), "m");
     ExpectPainted(frame, "the sample drawn");
     // The README's picture: build/ui-screenshots/readme-sample.png.
     EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame, "readme-sample"));
