@@ -48,9 +48,9 @@ wxString Number(double v, const char* format = "%.8f")
 }
 
 // A geographic corner not known yet.
-constexpr double kNoCorner = 1e15;
+constexpr double kAerialImageryNoCorner = 1e15;
 
-wxString CornerText(double v)
+wxString AerialImageryCornerText(double v)
 {
     return std::fabs(v) < 1e10 ? Number(v) : wxString();
 }
@@ -134,7 +134,8 @@ CBingMaps::CBingMaps(CBrantlowDoc* doc, double llX, double llY, double urX, doub
     // Show converts them otherwise (eastings and northings are no degrees).
     if (!m_doc || !CornersToLatLon(*m_doc, georef, lowerLeftX, lowerLeftY, upperRightX, upperRightY,
                                    corners, nullptr))
-        corners = {kNoCorner, kNoCorner, kNoCorner, kNoCorner};
+        corners = {kAerialImageryNoCorner, kAerialImageryNoCorner, kAerialImageryNoCorner,
+                   kAerialImageryNoCorner};
     FillNames();
     SetRadioStates(georef.type);
     ShowValues();
@@ -337,10 +338,10 @@ void CBingMaps::ShowValues()
     m_mbLat->ChangeValue(Number(benchLat));
     m_mbLon->ChangeValue(Number(benchLon));
     m_rotation->ChangeValue(Number(benchRotation, "%.6f"));
-    m_geo[0]->ChangeValue(CornerText(corners.lowerLeftLat));
-    m_geo[1]->ChangeValue(CornerText(corners.lowerLeftLon));
-    m_geo[2]->ChangeValue(CornerText(corners.upperRightLat));
-    m_geo[3]->ChangeValue(CornerText(corners.upperRightLon));
+    m_geo[0]->ChangeValue(AerialImageryCornerText(corners.lowerLeftLat));
+    m_geo[1]->ChangeValue(AerialImageryCornerText(corners.lowerLeftLon));
+    m_geo[2]->ChangeValue(AerialImageryCornerText(corners.upperRightLat));
+    m_geo[3]->ChangeValue(AerialImageryCornerText(corners.upperRightLon));
     m_pixels[0]->ChangeValue(wxString::Format("%d", pixelsX));
     m_pixels[1]->ChangeValue(wxString::Format("%d", pixelsY));
 }
