@@ -193,7 +193,7 @@ CAddPointConstraint::CAddPointConstraint(planview::CPlanToolController* tools, w
         // The existing-point state whatever the source, then the keyboard.
         CallAfter([this] {
             EnableFor(0);
-            kit::ShowKeyboard();
+            kit::ShowKeyboard(this);
         });
     });
 }

@@ -222,7 +222,7 @@ void CModePropertySheet::OnCancelButton(wxCommandEvent&)
 
 int CModePropertySheet::Run()
 {
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
     int result = surfaceui::RunDialog(*this);
     if (result == wxID_OK)
         FinishOk();
