@@ -198,6 +198,7 @@ bool CImportDialog::AskStartNumber(std::int32_t& number)
 bool CImportDialog::AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum)
 {
     CAllOrRangeDlg dialog(DialogParent());
+    dialog.ProposeRange(minimum, maximum);
     if (dialog.DoModal() != IDOK_RESULT) return false;
     choice = dialog.m_nChoice;
     minimum = dialog.m_nMin;

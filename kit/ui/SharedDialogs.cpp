@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using kit::IDCANCEL_RESULT;
@@ -90,7 +91,7 @@ bool CAskQuestion::TransferDataFromWindow()
 int CAskQuestion::DoModal()
 {
     TransferDataToWindow();
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
     m_pAnswer->SetFocus();
     return ResultOf(ShowModal());
 }
@@ -145,11 +146,18 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent)
     m_pMax->Bind(wxEVT_TEXT_ENTER, next);
 }
 
+void CAllOrRangeDlg::ProposeRange(int minimum, int maximum)
+{
+    // What OK can take unchanged.
+    m_proposedMin = std::clamp(minimum, kMinNumber, kMaxNumber);
+    m_proposedMax = std::clamp(maximum, m_proposedMin, kMaxNumber);
+}
+
 void CAllOrRangeDlg::InitDialog()
 {
     m_nChoice = 0;
-    m_nMin = 1;
-    m_nMax = 1;
+    m_nMin = m_proposedMin;
+    m_nMax = m_proposedMax;
     TransferDataToWindow();
 }
 

@@ -56,7 +56,10 @@ public:
     explicit CAllOrRangeDlg(wxWindow* parent);
 
     int DoModal();
-    // Shows 0 (All Points), 1 and 1, as the dialog always opens.
+    // The numbers the range opens with (the caller's, such as the file's
+    // own range); without them 1 and 1.
+    void ProposeRange(int minimum, int maximum);
+    // Shows 0 (All Points) and the proposed range.
     void InitDialog();
     bool TransferDataToWindow() override;
     // Reads the controls; false with the message shown when a number is
@@ -76,6 +79,7 @@ public:
     wxButton* OkButton() const { return m_pOk; }
 
 private:
+    int m_proposedMin = 1, m_proposedMax = 1;
     wxRadioButton* m_pAll;
     wxRadioButton* m_pRange;
     wxTextCtrl* m_pMin;
