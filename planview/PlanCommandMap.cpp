@@ -221,6 +221,8 @@ const std::vector<PlanCommand>& Table()
          "section alignment", R, ""},
         {33267, "", "", false, "grading fields", E, ""},
         {33483, "", "OnRainfall", false, "rainfall run", V, ""},
+        {cmd::kGradeRasterByLp, "Simplex grading by LP", "grading setting", true, "plan view", V,
+         ""},
     };
     return table;
 }

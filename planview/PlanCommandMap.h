@@ -76,6 +76,10 @@ inline constexpr int kSelectPipe = 33458;
 // of its own (the frame's stays, as the display mode it stores).
 inline constexpr int kSelectTrianglesNotInSection = 33540;
 inline constexpr int kTabletSmall = 33378;
+// The plan view's grading setting that the grid gradings (commands 32847 and
+// 33256) copy into their solver switch: on, they solve the whole raster and
+// each profile as linear programmes. A check entry of the plan window's menu.
+inline constexpr int kGradeRasterByLp = 33541;
 }  // namespace cmd
 
 // The whole map, in the order of the ribbon's categories.

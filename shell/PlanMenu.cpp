@@ -1,5 +1,7 @@
 #include "shell/PlanMenu.h"
 
+#include "planview/PlanCommandMap.h"
+
 namespace shell {
 
 const std::vector<MenuPopup>& PlanMenu()
@@ -41,6 +43,7 @@ const std::vector<MenuPopup>& PlanMenu()
           {33252, "Grade by Planes and Minimum Grades", {}},
           {33261, "Grade All Sections (best fit)", {}},
           {33256, "Simplex Grading of the First Section", {}},
+          {planview::cmd::kGradeRasterByLp, "Simplex Grading Solves the Whole Raster by LP", {}},
           {},
           {33247, "Grade Strings Along Sections", {}},
           {33255, "Grade Strings Across Sections", {}},
@@ -73,7 +76,7 @@ const std::vector<MenuPopup>& PlanMenu()
 
 bool IsPlanMenuCheckEntry(int id)
 {
-    return id == 32787;
+    return id == 32787 || id == planview::cmd::kGradeRasterByLp;
 }
 
 }  // namespace shell

@@ -778,6 +778,19 @@ void CBrantlowView::BindCommands()
         },
         kCmdViewDesignContours);
     m_boundCommands.push_back(kCmdViewDesignContours);
+    // The grid gradings solve the whole raster (and each profile) as linear
+    // programmes while this is on.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_gradeRasterByLp = !m_gradeRasterByLp; },
+        planview::cmd::kGradeRasterByLp);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(GetJob() != nullptr);
+            e.Check(m_gradeRasterByLp);
+        },
+        planview::cmd::kGradeRasterByLp);
+    m_boundCommands.push_back(planview::cmd::kGradeRasterByLp);
     BindToolCommands();
     BindHydrologyCommands();
 }

@@ -199,6 +199,7 @@ public:
     CPlanGridList& GetGridList() override { return m_grids; }
     bool ShowsGridCutFill() const override { return m_gridShowCutFill; }
     bool ShowsGridHeights() const override { return m_gridShowHeights; }
+    bool GradesRasterByLp() const override { return m_gradeRasterByLp; }
     gridlp::DesignContours& GetDesignContours() override { return m_designContours; }
     const gridlp::DesignContours& GetDesignContours() const override { return m_designContours; }
 
@@ -319,6 +320,9 @@ public:
     bool m_showCatchments = false;
     bool m_showImages = true;
     bool m_showDesignContours = false;
+    // The grading setting the grid gradings copy into their solver switch
+    // (command kGradeRasterByLp); off when the view is made.
+    bool m_gradeRasterByLp = false;
     // The design contour segments last built from the field's planes.
     gridlp::DesignContours m_designContours;
     bool m_showFieldEdgeHeights = false;
