@@ -810,7 +810,12 @@ void CPlanToolController::DropCursorVertex()
 
 void CPlanToolController::OnEnterKey()
 {
-    if (m_toolAreaVolume || m_toolSelectPointsPolygon) DropCursorVertex();
+    if (m_toolAreaVolume || m_toolSelectPointsPolygon) {
+        DropCursorVertex();
+        // The polygon as it is taken is what the plan shows while its
+        // message is up, without the line to where the cursor stopped.
+        m_host.RedrawOverlay(kRedrawRubberBand);
+    }
     if (m_toolLateralCopy) {
         CutArea();
         return;

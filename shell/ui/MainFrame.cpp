@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -577,7 +578,16 @@ bool CMainFrame::CreateDockingWindows()
 
 void CMainFrame::CreateTabbedContainer()
 {
-    const int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
+    // As wide as the Points table needs to show its columns whole (height,
+    // design height and code too), within a third of the screen.
+    int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
+    if (auto* points = dynamic_cast<CPointsView*>(GetPane(kit::kPointsPane))) {
+        const int display = wxDisplay::GetFromWindow(this);
+        const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                               .GetClientArea()
+                               .width;
+        width = std::max(width, std::min(points->FullWidth(), screen / 3));
+    }
     const int tabOrder[] = {kit::kMessagePane,     kit::kGridPane,         kit::kRainfallPane,
                             kit::kResultsPane,     kit::kGpsPane,          kit::kPointsPane,
                             kit::kPipeProfilePane, kit::kDrainProfilePane, kit::kFieldPane};

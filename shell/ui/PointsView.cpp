@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/NumberBoxes.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -210,6 +211,13 @@ int CPointCug::TextWidth(const std::string& text) const
     return w + 12;
 }
 
+int CPointCug::FullWidth() const
+{
+    int width = TextWidth("00000000") + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    for (int c = 0; c < 6; ++c) width += MinimumColumnWidth(c);
+    return width;
+}
+
 int CPointCug::MinimumColumnWidth(int col) const
 {
     // The widest value a column usually holds: a field's coordinates in
@@ -377,6 +385,12 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
         event.Skip();
         if (m_pGrid->RowsOutOfDate()) m_pGrid->FillFromDatabase();
     });
+}
+
+int CPointsView::FullWidth() const
+{
+    // The table stands 5 pixels inside the pane on each side.
+    return m_pGrid->FullWidth() + 10;
 }
 
 void CPointsView::SetDatabase(CPointDatabase* points, CAttributeTable* attributes,

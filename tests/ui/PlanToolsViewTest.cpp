@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -352,23 +351,23 @@ TEST_F(PlanToolsViewTest, ADisplaySwitchChangesTheNextPassAndShowsItsCheckMark)
 
 }  // namespace
 
-// ---- what the tools draw, as the screen shows it ------------------------------------------------
+// ---- what the tools draw, as the plan window paints it
+// ------------------------------------------------
 
 namespace {
 
-// The plan window's pixels as the screen shows them, after it has painted.
-wxImage PlanPixels(wxWindow* w)
+// The plan window's pixels as its paint draws them: the cached scene with
+// the tools' lines and measures over it.
+wxImage PlanPixels(CBrantlowView* view)
 {
-    w->Refresh();
-    w->Update();
-    uitest::Pump(std::chrono::milliseconds(250));
-    const wxSize size = w->GetClientSize();
-    const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+    uitest::Pump(std::chrono::milliseconds(100));
+    const wxSize size = view->GetWindow()->GetClientSize();
     wxBitmap shot(size.x, size.y, 24);
     {
-        wxScreenDC screen;
         wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &screen, at.x, at.y);
+        mem.SetBackground(*wxWHITE_BRUSH);
+        mem.Clear();
+        view->OnDraw(&mem);
     }
     return shot.ConvertToImage();
 }
@@ -418,13 +417,13 @@ TEST_F(PlanToolsViewTest, LengthGradeByTwoClicksDrawsTheLineAndItsMeasureEveryTi
         ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kMeasureLengthGrade));
         const wxPoint a = At(view, line[0].first, line[0].second);
         const wxPoint b = At(view, line[1].first, line[1].second);
-        const wxImage before = PlanPixels(w);
+        const wxImage before = PlanPixels(view);
         Click(w, a);
         for (int i = 1; i <= 5; ++i)
             Mouse(w, wxEVT_MOTION, wxPoint(a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5),
                   false);
         Click(w, b);
-        const wxImage after = PlanPixels(w);
+        const wxImage after = PlanPixels(view);
         planview::CPlanToolController* tools = view->GetTools();
         ASSERT_NE(tools, nullptr);
         EXPECT_FALSE(tools->m_toolLengthGrade) << "the second click ends the line";
@@ -456,11 +455,11 @@ TEST_F(PlanToolsViewTest, APointsPaneRowMarksItsPointWithoutALineFromThePlansCor
     grid->SetGridCursor(0, 0);
     uitest::Pump(std::chrono::milliseconds(100));
     Key(w, WXK_ESCAPE);
-    const wxImage before = PlanPixels(w);
+    const wxImage before = PlanPixels(view);
     // A row in the middle of the survey.
     const int row = grid->GetNumberRows() / 2;
     grid->SetGridCursor(row, 1);
-    const wxImage after = PlanPixels(w);
+    const wxImage after = PlanPixels(view);
     const double x = std::strtod(grid->GetTable()->GetValue(row, 1).utf8_str(), nullptr);
     const double y = std::strtod(grid->GetTable()->GetValue(row, 2).utf8_str(), nullptr);
     const wxPoint p = At(view, x, y);
