@@ -234,6 +234,36 @@ TEST_F(Shell, RecentFilesKeepTenEntriesAcrossRestarts)
     EXPECT_TRUE(wxGetApp().GetMainFrame()->IsDocumentRibbonShown());
 }
 
+TEST_F(Shell, NewJobStartsInTheJobsFolderWithoutItsName)
+{
+    Start();
+    const std::string open = MakeJob("current.qrvdat");
+    ASSERT_NE(wxGetApp().OpenDocumentFile(open), nullptr) << prompt->LastText();
+    std::vector<std::string> offered;
+    wxGetApp().SetJobFileChooser([&](const CBrantlowApp::JobDialogRequest& request) {
+        EXPECT_TRUE(request.forNew);
+        offered.push_back(request.initialFile);
+        return dir + "Second";
+    });
+    Press(wxGetApp().GetMainFrame(), kit::kFileNew);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], dir + "*.qrvdat") << "the open job's name stands ready";
+    EXPECT_EQ(wxGetApp().CountOpenDocuments(), 2);
+    EXPECT_TRUE(fs::exists(dir + "second.qrvdat"));
+
+    // With no job open, the folder of the last one.
+    while (wxGetApp().CountOpenDocuments() > 0) Press(wxGetApp().GetMainFrame(), kit::kCloseJob);
+    wxGetApp().SetJobFileChooser([&](const CBrantlowApp::JobDialogRequest& request) {
+        offered.push_back(request.initialFile);
+        return std::string();
+    });
+    Press(wxGetApp().GetMainFrame(), kit::kFileNew);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], dir + "*.qrvdat");
+    EXPECT_EQ(wxGetApp().CountOpenDocuments(), 0);
+    wxGetApp().SetJobFileChooser(nullptr);
+}
+
 TEST_F(Shell, TileVerticalGivesEqualColumns)
 {
     CMainFrame* frame = Start();
