@@ -8,6 +8,7 @@
 #include "kit/ui/FrameServices.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -140,6 +141,20 @@ bool IsKeyboardRunning()
     return platform::PeerAnswers(kit::kTapboardName) || KeyboardProcessExists();
 }
 
+namespace {
+
+// The dialog shown last, when one is up: the one that asks for the keyboard
+// from its opening.
+const wxWindow* OpeningDialog()
+{
+    const wxWindow* last = nullptr;
+    for (const wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<const wxDialog*>(w) && w->IsShown()) last = w;
+    return last;
+}
+
+}  // namespace
+
 std::vector<platform::ScreenRect> KeyboardKeepClear(const wxWindow* window)
 {
     std::vector<platform::ScreenRect> rects;
@@ -150,7 +165,9 @@ std::vector<platform::ScreenRect> KeyboardKeepClear(const wxWindow* window)
         const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
         if (!top) top = window;
         wxRect place = top->GetScreenRect();
-        if (!top->IsShown()) {
+        // A dialog still being opened has no place of its own yet.
+        const auto* dialog = dynamic_cast<const wxDialog*>(top);
+        if (!top->IsShown() || (dialog && !dialog->IsModal())) {
             // Shown modally it comes up centred on its parent (or the screen).
             const wxWindow* parent =
                 top->GetParent() ? wxGetTopLevelParent(top->GetParent()) : nullptr;
@@ -192,6 +209,8 @@ void KeepKeyboardClearOf(const wxWindow* window)
 bool ShowKeyboard(const wxWindow* window)
 {
     if (g_keyboardOption != 1) return false;
+    // Asked for by a dialog as it opens: that dialog takes the typing.
+    if (!window) window = OpeningDialog();
     if (IsKeyboardRunning()) {
         KeepKeyboardClearOf(window);
         return false;
