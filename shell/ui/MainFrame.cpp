@@ -587,6 +587,12 @@ void CMainFrame::CreateTabbedContainer()
                                .GetClientArea()
                                .width;
         width = std::max(width, std::min(points->FullWidth(), screen / 3));
+        // The frame is laid out first at its starting size, before it takes
+        // the screen: the dock may take that width there already.
+        const int client = GetClientSize().x;
+        if (client > 0)
+            m_auiManager.SetDockSizeConstraint(std::max(0.3, std::min(0.5, (width + 8.0) / client)),
+                                               0.3);
     }
     const int tabOrder[] = {kit::kMessagePane,     kit::kGridPane,         kit::kRainfallPane,
                             kit::kResultsPane,     kit::kGpsPane,          kit::kPointsPane,

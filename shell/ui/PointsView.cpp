@@ -214,7 +214,7 @@ int CPointCug::TextWidth(const std::string& text) const
 int CPointCug::FullWidth() const
 {
     int width = TextWidth("00000000") + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
-    for (int c = 0; c < 6; ++c) width += MinimumColumnWidth(c);
+    for (int c = 0; c < 6; ++c) width += std::max(kWidths[c], MinimumColumnWidth(c));
     return width;
 }
 

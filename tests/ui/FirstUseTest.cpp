@@ -243,6 +243,12 @@ TEST_F(FirstUse, PointsPaneShowsTheImportedPointsWhole)
         EXPECT_GE(grid->GetColSize(c), w + 4);
         EXPECT_GE(grid->GetColSize(c), grid->MinimumColumnWidth(c));
     }
+    // And the pane is wide enough to show all six, the height and the code too.
+    int right = grid->GetRowLabelSize();
+    for (int c = 0; c < 6; ++c) right += grid->GetColSize(c);
+    EXPECT_LE(right, grid->GetClientSize().x)
+        << "the last columns are cut off; the pane is " << pane->GetSize().x << " wide for "
+        << pane->FullWidth();
     shelltest::SaveFrameScreenshot(frame, "FirstUse-points-pane");
 }
 
