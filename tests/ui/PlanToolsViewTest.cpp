@@ -433,10 +433,14 @@ TEST_F(PlanToolsViewTest, LengthGradeByTwoClicksDrawsTheLineAndItsMeasureEveryTi
         std::snprintf(length, sizeof length, "%.3f", std::hypot(e.x - s.x, e.y - s.y));
         EXPECT_EQ(Bar().GetMessageText().rfind(length, 0), 0u) << Bar().GetMessageText();
         EXPECT_NE(Bar().GetMessageText().find('%'), std::string::npos) << "a grade is shown";
-        // The line is drawn from a to b, and nothing from the plan's corner.
+        // The line is drawn from a to b, and nothing from the plan's corner
+        // (looked for along the first third of the way to each end, clear
+        // of the measure written beside the line).
         EXPECT_GT(ChangedAlong(before, after, a, b, 4), 0.9);
-        EXPECT_LT(ChangedAlong(before, after, wxPoint(1, 1), a, 12), 0.05);
-        EXPECT_LT(ChangedAlong(before, after, wxPoint(1, 1), b, 12), 0.05);
+        const wxPoint corner(1, 1);
+        for (const wxPoint& end : {a, b})
+            EXPECT_LT(ChangedAlong(before, after, corner, corner + (end - corner) / 3, 4), 0.05)
+                << "a line from the corner to " << end.x << "," << end.y;
         if (&line == &lines[0]) EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.lengthGradeClicks"));
         Key(w, WXK_ESCAPE);
     }
