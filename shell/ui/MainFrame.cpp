@@ -576,17 +576,27 @@ bool CMainFrame::CreateDockingWindows()
     return true;
 }
 
+namespace {
+
+// The width of the work area of the screen that shows `window`.
+int ScreenWidthOf(const wxWindow* window)
+{
+    const int display = wxDisplay::GetFromWindow(window);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+        .GetClientArea()
+        .width;
+}
+
+}  // namespace
+
 void CMainFrame::CreateTabbedContainer()
 {
     // As wide as the Points table needs to show its columns whole (height,
     // design height and code too), within a third of the screen.
     int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
     if (auto* points = dynamic_cast<CPointsView*>(GetPane(kit::kPointsPane))) {
-        const int display = wxDisplay::GetFromWindow(this);
-        const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
-                               .GetClientArea()
-                               .width;
-        width = std::max(width, std::min(points->FullWidth(), screen / 3));
+        width = kit::TabbedPaneWidth(wxGetApp().m_nDisplayMode, points->FullWidth(),
+                                     ScreenWidthOf(this));
         // The frame is laid out first at its starting size, before it takes
         // the screen: the dock may take that width there already.
         const int client = GetClientSize().x;

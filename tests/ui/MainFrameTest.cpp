@@ -10,15 +10,18 @@
 #include "platform/Storage.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/ChildFrame.h"
 #include "kit/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MessageView.h"
+#include "shell/ui/PointsView.h"
 #include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/ShellDialogs.h"
 #include "kit/ui/ShellIds.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/ribbon/bar.h>
 #include <wx/stattext.h>
@@ -57,6 +60,16 @@ protected:
         return pages;
     }
     static wxRect ScreenRectOf(wxWindow* w) { return wxRect(w->GetScreenPosition(), w->GetSize()); }
+    // The tabbed panes' width: the display mode's, or what shows the
+    // Points table whole, within a third of the screen.
+    static int PaneWidth(CMainFrame* frame)
+    {
+        const int width =
+            kit::TabbedPaneWidth(wxGetApp().m_nDisplayMode, frame->GetPointsView()->FullWidth(),
+                                 wxDisplay(0u).GetClientArea().width);
+        EXPECT_GE(width, kit::DockingPaneWidth(wxGetApp().m_nDisplayMode));
+        return width;
+    }
     // What the frame answers for a command's state, as the ribbon asks it.
     static bool Enabled(CMainFrame* frame, int id)
     {
@@ -114,11 +127,12 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     EXPECT_EQ(tabs->GetCurrentPage()->GetId(), kit::kFieldPane);
     EXPECT_EQ(frame->GetActivePane(), 0);
 
-    // On the right, 300 pixels wide on the desktop.
+    // On the right, 300 pixels wide on the desktop, or as wide as the
+    // Points table needs within a third of the screen.
     const wxRect client(frame->GetClientAreaOrigin(), frame->GetClientSize());
     EXPECT_GT(tabs->GetPosition().x, client.width / 2);
-    EXPECT_EQ(frame->GetAuiManager().GetPane(tabs).best_size.x, 300);
-    EXPECT_NEAR(tabs->GetSize().x, 300, 12);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(tabs).best_size.x, PaneWidth(frame));
+    EXPECT_NEAR(tabs->GetSize().x, PaneWidth(frame), 12);
 
     // The no-job ribbon and the status bar.
     EXPECT_EQ(RibbonPages(frame), (std::vector<wxString>{"File", "Options", "Help"}));
@@ -137,7 +151,8 @@ TEST_F(Shell, TabletSmallWidensPanesAndDoublesTheStatusFont)
     settings->SetInt("Options", "Display", 2);
     frame = Start();
     EXPECT_EQ(wxGetApp().m_nDisplayMode, 2);
-    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, PaneWidth(frame));
+    EXPECT_GE(PaneWidth(frame), 400);
     EXPECT_EQ(frame->GetPane(kit::kGpsSignalPane)->GetSize().x >= 0, true);
     EXPECT_EQ(frame->GetStatusBar().FontHeight(), desktopFont * 2);
     EXPECT_GT(frame->GetStatusBar().FieldWidth(0), 0);
@@ -407,7 +422,8 @@ TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)
     frame->RunCommand(kit::kDisplayTabletSmall);
     Stop();
     frame = Start();
-    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, PaneWidth(frame));
+    EXPECT_GE(PaneWidth(frame), 400);
 }
 
 TEST_F(Shell, ClosingTheLastJobSwitchesBackToTheNoJobForm)
