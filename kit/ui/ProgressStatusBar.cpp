@@ -19,15 +19,10 @@ int FieldOfPane(int pane)
 }
 
 constexpr const char* kWidthTexts[CProgressStatusBar1::kValuePanes + 1] = {
-    "This is the first pane for messages",
-    "E:99999999.999",
-    "N:999999999.999",
-    "H 100.000",
-    "H 100.000",
-    "H 100.000",
-    "____________",
-    "_________",
-    "_________"};
+    "This is the first pane for messages", "E:99999999.999", "N:999999999.999", "H 100.000",
+    "H 100.000", "H 100.000", "____________",
+    // The plan's grade readouts ("X:-12.345%") show whole.
+    "X:-00.000%", "Y:-00.000%"};
 
 // The position, height and difference panes start empty: they show a
 // cursor's or a fix's values once there is one (0: no initial text).

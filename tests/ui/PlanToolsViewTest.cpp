@@ -433,6 +433,13 @@ TEST_F(PlanToolsViewTest, LengthGradeByTwoClicksDrawsTheLineAndItsMeasureEveryTi
         std::snprintf(length, sizeof length, "%.3f", std::hypot(e.x - s.x, e.y - s.y));
         EXPECT_EQ(Bar().GetMessageText().rfind(length, 0), 0u) << Bar().GetMessageText();
         EXPECT_NE(Bar().GetMessageText().find('%'), std::string::npos) << "a grade is shown";
+        // The grade readouts beside it show whole.
+        for (int pane : {7, 8}) {
+            const wxString text = wxString::FromUTF8(Bar().GetPaneText(pane));
+            EXPECT_FALSE(text.empty()) << pane;
+            EXPECT_LE(Bar().GetTextExtent(text).x + 4, Bar().FieldWidth(pane))
+                << pane << ": " << text;
+        }
         // The line is drawn from a to b, and nothing from the plan's corner
         // (looked for along the first third of the way to each end, clear
         // of the measure written beside the line).
