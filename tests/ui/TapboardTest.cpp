@@ -406,11 +406,13 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
         // Quick taps on one key type it every time.
         {
+            // "e": the fourth key of the second of the four rows.
             const wxRect at = m_x.Place(keyboard);
+            const int ex = 3 * at.width / 14 + 5, ey = 3 * at.height / 8;
             const tapboard::KeyHit e =
-                tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
+                tapboard::HitTest(Layout::Keyboard, at.width, at.height, ex, ey);
             EXPECT_EQ(e.label, "e");
-            for (int tap = 0; tap < 3; ++tap) m_x.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
+            for (int tap = 0; tap < 3; ++tap) m_x.Click(at.x + ex, at.y + ey);
             uitest::Pump(200ms);
         }
         for (int tap = 0; tap < 2; ++tap) ClickKey(keyboard, Layout::Keyboard, "bs");
