@@ -377,6 +377,20 @@ protected:
         std::vector<std::optional<std::string>> m_before;
     };
 
+    // The keyboard the main program started, once it listens (its process
+    // is ended with the test's).
+    Window KeyboardTheProgramStarted()
+    {
+        Window keyboard = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            keyboard = m_x.FindTitled("Tapboard");
+            return keyboard != 0;
+        }));
+        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
+        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
+        return keyboard;
+    }
+
     XSide m_x;
     pid_t m_wm = -1;
     pid_t m_tapboard = -1;
@@ -556,12 +570,7 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
     Window keyboard = 0;
     wxRect place;
     InQuestionDialog([&](wxTextCtrl* text) {
-        EXPECT_TRUE(WaitFor([&] {
-            keyboard = m_x.FindTitled("Tapboard");
-            return keyboard != 0;
-        }));
-        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
-        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
+        keyboard = KeyboardTheProgramStarted();
         place = m_x.Place(keyboard);
         EXPECT_FALSE(kit::ShowKeyboard());
         ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
@@ -596,12 +605,7 @@ TEST_F(TapboardTest, StandsClearOfTheMenuBarAndTheDialogItTypesInto)
     };
     Window keyboard = 0;
     InQuestionDialog([&](wxTextCtrl* text) {
-        EXPECT_TRUE(WaitFor([&] {
-            keyboard = m_x.FindTitled("Tapboard");
-            return keyboard != 0;
-        }));
-        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
-        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
+        keyboard = KeyboardTheProgramStarted();
         uitest::Pump(300ms);
         wxWindow* dialog = wxGetTopLevelParent(text);
         const wxRect place = m_x.Place(keyboard);
