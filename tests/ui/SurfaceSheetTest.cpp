@@ -240,6 +240,7 @@ TEST_F(SurfaceSheetTest, TriangleSideAndDistanceRules)
     EXPECT_EQ(page.m_sideCheck, 1);
     EXPECT_TRUE(page.CheckCtrl()->GetValue());
     // A negative side is not taken when the box loses the focus (OK says why).
+    m_prompt->Clear();
     page.Edit(231)->ChangeValue("-3");
     page.OnKillFocusMaxSide();
     EXPECT_EQ(page.m_maxSide, 2.5);
