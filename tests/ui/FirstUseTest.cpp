@@ -252,6 +252,51 @@ TEST_F(FirstUse, PointsPaneShowsTheImportedPointsWhole)
     shelltest::SaveFrameScreenshot(frame, "FirstUse-points-pane");
 }
 
+// "Select Points to Import" opens with the lowest and highest point numbers
+// of the file, and the range chosen there is what comes in.
+TEST_F(FirstUse, TheRangeStepOpensWithTheFilesNumbersAndImportsTheRangeChosen)
+{
+    const std::string csv = dir + "numbered.csv";
+    {
+        std::ofstream out(csv);
+        for (int n = 620; n >= 501; --n)
+            out << n << "," << 401250.0 + 10.0 * (n % 12) << "," << 6123400.0 + 10.0 * (n / 12)
+                << ",112.000,GND\n";
+    }
+    fs::copy_file(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.format",
+                  fs::path(csv).replace_extension(".format"));
+    std::string proposed;
+    Robot robot;
+    robot.OnStep([](importui::CVariableAsciiStep& step) { Robot::Press(step.FinishButton()); });
+    robot.Add([&proposed] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* range = dynamic_cast<CAllOrRangeDlg*>(w); range && range->IsShown()) {
+                proposed = range->MinCtrl()->GetValue().utf8_string() + ".." +
+                           range->MaxCtrl()->GetValue().utf8_string();
+                range->RangeCtrl()->SetValue(true);
+                range->MinCtrl()->SetValue("510");
+                range->MaxCtrl()->SetValue("519");
+                Robot::Press(range->OkButton());
+                return true;
+            }
+        return false;
+    });
+    robot.Go();
+    CMainFrame* frame = Start({"-i", csv});
+    for (int i = 0; i < 200 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
+    robot.Stop();
+    ASSERT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
+    uitest::Pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(proposed, "501..620");
+    ASSERT_NE(frame->GetActiveJob(), nullptr);
+    const CPointDatabase& points = frame->GetActiveJob()->GetJob().m_points;
+    EXPECT_EQ(points.GetCount(), 10);
+    for (int r = 0; r < points.GetCount(); ++r) {
+        EXPECT_GE(points.GetPointNumber(r), 510);
+        EXPECT_LE(points.GetPointNumber(r), 519);
+    }
+}
+
 TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
 {
     // `make run`: the sample and its layout, copied into a folder of their own.
