@@ -145,8 +145,15 @@ TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform)
     EXPECT_NE(img.PixelRgb(50 + static_cast<int>(ring), 50), 0xFFFFFFu) << "its ring";
     EXPECT_NE(img.PixelRgb(50 - static_cast<int>(1.5 * ring), 50), 0xFFFFFFu) << "a hair";
     EXPECT_EQ(img.PixelRgb(50, 50), 0xFFFFFFu) << "the point itself stays visible";
-    for (int k = 2; k < 30; ++k)
-        EXPECT_EQ(img.PixelRgb(k, k), 0xFFFFFFu) << "a line from the corner";
+    // Along the diagonal from the corner (which crosses the red world line
+    // and the triangle edge) no pixel of the pointer's blue.
+    int blue = 0;
+    for (int k = 2; k < 30; ++k) {
+        const std::uint32_t rgb = img.PixelRgb(k, k);
+        const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        if (b > r + 40 && b > g + 40) ++blue;
+    }
+    EXPECT_EQ(blue, 0) << "a line from the corner";
     EXPECT_EQ(img.PixelRgb(45, 80), 0xFFFFFFu);
 }
 
