@@ -100,6 +100,7 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
 
     CSimplexGrading g;
     g.SetJob(&doc.m_points, f);
+    g.m_useSolver = hooks.solveRasterByLp;
     g.m_ratio = At(f->m_cutFill, 0, 150.0);
     if (On(f->m_useMinX, 0)) g.m_minXSet = 1, g.m_minXGrade = At(f->m_minX, 0, 1e15);
     if (On(f->m_useMinY, 0)) g.m_minYSet = 1, g.m_minYGrade = At(f->m_minY, 0, 1e15);

@@ -26,6 +26,9 @@ struct SimplexFieldHooks {
     std::function<void(int surface)> setCurrentSurface;
     // The field pane, after the volumes were stored.
     std::function<void(CField& field, int section)> updateFieldPane;
+    // The plan view's grading setting, copied into the solver switch: the
+    // whole raster is then solved as one linear programme.
+    bool solveRasterByLp = false;
 };
 
 enum class SimplexFieldEnd {

@@ -4,6 +4,7 @@
 // refusal changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -115,6 +116,30 @@ TEST_F(SimplexFieldGrading, TheFirstSectionIsGradedWithinItsBandAndTheGridFilled
     // Nodes at the cell centres, each with a design height.
     EXPECT_EQ(m_nodes.size(), 8u * 4u);
     for (const auto& [node, design] : m_nodes) EXPECT_LT(std::fabs(design), 1e10) << node.first;
+}
+
+// The plan view's setting copied into the solver switch: the raster is then
+// graded by its linear programme, not by the row-by-row passes.
+TEST_F(SimplexFieldGrading, TheSolverSwitchGradesTheRasterByItsLinearProgramme)
+{
+    const std::vector<float> ground = Designs();
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, Hooks()),
+              SimplexFieldEnd::Graded);
+    const std::vector<float> iterated = Designs();
+    for (int r = 0; r < Points().GetCount(); ++r)
+        Points().SetDesignHeight(r, ground[static_cast<size_t>(r)]);
+
+    gridlp::SimplexFieldHooks byLp = Hooks();
+    byLp.solveRasterByLp = true;
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, byLp), SimplexFieldEnd::Graded);
+    const std::vector<float> solved = Designs();
+    double moved = 0;
+    for (size_t i = 0; i < solved.size(); ++i) {
+        ASSERT_LT(std::fabs(solved[i]), 1e10f) << i;
+        moved = std::max(moved, std::fabs(static_cast<double>(solved[i] - iterated[i])));
+    }
+    EXPECT_GT(moved, 1e-3) << "the switch did not reach the solver";
+    EXPECT_EQ(m_paneUpdates, 2);
 }
 
 struct SimplexRefusal {
