@@ -305,6 +305,10 @@ private:
     // and restores. 1 restored, 0 declined or failed (told), -1 no copy there.
     int OfferRestore(const std::string& path);
 
+    // After the parts are read: streams of the root no list names are offered
+    // to the parts that keep lists of named objects.
+    void TakeUnlistedObjects();
+
     bool SaveToOwnPath();
     bool SaveToOtherPath(const std::string& path);
     void ExchangeWithTemporary();

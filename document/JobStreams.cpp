@@ -1,5 +1,7 @@
 #include "document/JobStreams.h"
 
+#include "document/ObjectStreams.h"
+
 #include "core/LayerTable.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Archive.h"
@@ -19,34 +21,16 @@ using document::EncodeVersion;
 using document::ModesShared;
 using document::PlotParameters;
 using document::ProgramVersion;
+using document::ReadStreamBytes;
 using document::StringsContext;
 using document::StringsReadResult;
+using document::WriteStreamBytes;
 
 namespace {
 
 constexpr const char* kTag = "VERSION";
 // The spare values of a vertex record.
 constexpr float kSpare = -1e15f;
-
-bool ReadStreamBytes(platform::Storage& storage, const std::string& name,
-                     std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.OpenStream(name);
-    if (!stream) return false;
-    bytes.resize(static_cast<std::size_t>(stream->Size()));
-    const std::size_t got = bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size());
-    bytes.resize(got);
-    return true;
-}
-
-bool WriteStreamBytes(platform::Storage& storage, const std::string& name,
-                      const std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.CreateStream(name);
-    if (!stream) return false;
-    return bytes.empty() ||
-           stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
-}
 
 bool AnyAttributes(const StringFolderList& folders)
 {
