@@ -391,6 +391,10 @@ bool CBrantlowDoc::ReadJob()
         return false;
     }
     m_pDatabaseStream = database.handle;
+    // A stream that ends inside a record: its whole records are the points.
+    if (const std::uint64_t tail = database->Size() % PointRecord::kSize; tail != 0)
+        platform::CurrentPrompt().Message(
+            core::Format(document::kPointsCutShort, std::to_string(tail)));
 
     // 6. layers bound to the points
     m_layers.SetPointDatabase(&m_points);

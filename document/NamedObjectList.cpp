@@ -286,13 +286,8 @@ std::string NamedObjectList::DamagedNames() const
 bool NamedObjectList::KeepStored()
 {
     if (!AnyDamage()) return false;
-    if (m_answer < 0)
-        m_answer =
-            platform::CurrentPrompt().Question(m_kind->question, platform::QuestionButtons::YesNo,
-                                               platform::Answer::No) == platform::Answer::Yes
-                ? 1
-                : 0;
-    return m_answer == 0;
+    m_decision.SetDamaged();
+    return m_decision.KeepStored(m_kind->question);
 }
 
 bool NamedObjectList::IsKept(const void* object, const std::string** stream) const

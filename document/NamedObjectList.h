@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "document/KeptDamage.h"
+
 namespace platform {
 class ArchiveReader;
 class ArchiveWriter;
@@ -201,7 +203,7 @@ private:
     std::vector<std::string> m_heldStreams;  // those of them stored as streams
     std::vector<std::string> m_toldUnlisted;
     bool m_listDamaged = false;
-    int m_answer = -1;  // -1 not asked, 0 keep, 1 replace
+    KeptDamage m_decision;  // asked once whether the damage is replaced
 };
 
 }  // namespace document

@@ -40,30 +40,8 @@ using platform::Storage;
 
 namespace {
 
-using Snapshot = std::map<std::string, Bytes>;
-
-// Every stream of the storage, by its path inside the file.
-void Collect(Storage& storage, const std::string& prefix, Snapshot& out)
-{
-    for (const auto& e : storage.Enumerate()) {
-        const std::string path = prefix + e.name;
-        if (e.kind == platform::ElementKind::Stream) {
-            out[path] = jobtest::StreamBytes(storage, e.name);
-        } else if (auto child = storage.OpenStorage(e.name)) {
-            out[path + "/"] = {};
-            Collect(*child, path + "/", out);
-        }
-    }
-}
-
-Snapshot SnapshotOf(const std::string& path)
-{
-    Snapshot s;
-    auto root = Storage::OpenFile(path, platform::OpenMode::ReadOnly);
-    EXPECT_TRUE(root) << path;
-    if (root) Collect(*root, "", s);
-    return s;
-}
+using Snapshot = jobtest::StreamSnapshot;
+using jobtest::SnapshotOf;
 
 Bytes StopRecord(const std::string& storedName)
 {

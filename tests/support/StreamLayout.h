@@ -3,12 +3,15 @@
 //
 // A layout is a list of items separated by spaces:
 //   v            int32 version
+//   v2           int16 version
+//   k2 k4        a count of that many bytes whose items are elsewhere
 //   u1 i2 u2 i4 u4 f4 f8
 //                a number of that many bytes
 //   s            a counted text (the archive's form)
 //   n            a counted text that names a stream (a list's entry, an
 //                object's own name)
 //   xN           N bytes of a fixed record
+//   r            the rest of the bytes, as one record
 //   c(...)       an element count (uint16, or 0xFFFF and uint32) and that
 //                many of the group; c:ITEM for one item
 //   I(...)       an int32 count and that many of the group; I:ITEM
@@ -17,9 +20,11 @@
 //   L(...)       the group as many times as count L; L:ITEM
 //   N*(...)      the group N times; N*ITEM
 //   *(...)       the group until the bytes end
-//   ?(...)       the group when bytes are left
-// The walk of a stream's bytes gives each field with its place; it fails
-// (nullopt) when the layout does not end exactly where the bytes do.
+//   ?(...)       the group when bytes are left: a stream may end before it
+// The walk of a stream's bytes gives each field with its place (and an End
+// where the stream may end early); it fails (nullopt) when the layout does
+// not end exactly where the bytes do. Fields of a repeated group's middle
+// repetitions (neither the first nor the last) are marked `inner`.
 #pragma once
 
 #include <cctype>
@@ -34,12 +39,13 @@
 namespace jobtest {
 
 struct StreamField {
-    enum class Kind { Version, Number, Text, Name, Record, Count };
+    enum class Kind { Version, Number, Text, Name, Record, Count, End };
     Kind kind;
     std::size_t offset;
     std::size_t size;          // the text's prefix alone for texts
     std::uint32_t value = 0;   // counts and versions
     std::size_t textSize = 0;  // the characters of a text
+    bool inner = false;
 };
 
 class StreamLayout {
@@ -48,7 +54,7 @@ public:
 
     std::optional<std::vector<StreamField>> Walk(std::span<const std::uint8_t> bytes) const
     {
-        Walker w{bytes, 0, {}, {}};
+        Walker w{bytes, 0, {}, {}, 0};
         std::size_t at = 0;
         try {
             const auto items = Parse(at);
@@ -115,8 +121,8 @@ private:
                 throw std::logic_error("a repeat without a group in " + m_text);
             }
         };
-        if ((ch == 'c' || ch == 'I' || ch == 'W' || ch == '*' || ch == '?') && at + 1 < m_text.size() &&
-            (m_text[at + 1] == '(' || m_text[at + 1] == ':')) {
+        if ((ch == 'c' || ch == 'I' || ch == 'W' || ch == '*' || ch == '?') &&
+            at + 1 < m_text.size() && (m_text[at + 1] == '(' || m_text[at + 1] == ':')) {
             item.repeat = ch;
             ++at;
             body(item);
@@ -155,6 +161,7 @@ private:
         std::size_t pos;
         std::vector<StreamField> fields;
         std::map<std::string, std::uint32_t> counts;
+        int inner;  // depth of middle repetitions the walk is in
 
         void Need(std::size_t n) const
         {
@@ -171,7 +178,7 @@ private:
         void Field(StreamField::Kind kind, std::size_t size, std::uint32_t value = 0)
         {
             Need(size);
-            fields.push_back({kind, pos, size, value, 0});
+            fields.push_back({kind, pos, size, value, 0, inner > 0});
             pos += size;
         }
         void Text(StreamField::Kind kind)
@@ -190,7 +197,7 @@ private:
                 pos = at;
             }
             Need(prefix + length);
-            fields.push_back({kind, at, prefix, 0, length});
+            fields.push_back({kind, at, prefix, 0, length, inner > 0});
             pos = at + prefix + length;
         }
         std::uint32_t Count(char form)
@@ -216,6 +223,9 @@ private:
         {
             using K = StreamField::Kind;
             if (a == "v") return Field(K::Version, 4, Number(4));
+            if (a == "v2") return Field(K::Version, 2, Number(2));
+            if (a == "k2") return Field(K::Count, 2, Number(2));
+            if (a == "k4") return Field(K::Count, 4, Number(4));
             if (a == "s") return Text(K::Text);
             if (a == "n") return Text(K::Name);
             if (a == "u1") return Field(K::Number, 1);
@@ -223,12 +233,20 @@ private:
             if (a == "i4" || a == "u4" || a == "f4") return Field(K::Number, 4, Number(4));
             if (a == "f8") return Field(K::Number, 8);
             if (!a.empty() && a[0] == 'x') return Field(K::Record, std::stoul(a.substr(1)));
+            if (a == "r") return Field(K::Record, bytes.size() - pos);
             throw std::logic_error("unknown layout item " + a);
         }
         void Run(const Item& item)
         {
             auto group = [&] {
                 for (const Item& g : item.group) Run(g);
+            };
+            // Repetition k of n: the middle ones are inner.
+            auto repeat = [&](std::size_t k, std::size_t n) {
+                const bool middle = k > 0 && k + 1 < n;
+                inner += middle;
+                group();
+                inner -= middle;
             };
             switch (item.repeat) {
             case 0:
@@ -240,20 +258,32 @@ private:
             case 'W': {
                 const std::uint32_t n = Count(item.repeat);
                 if (!item.bind.empty()) counts[item.bind] = n;
-                for (std::uint32_t k = 0; k < n; ++k) group();
+                for (std::uint32_t k = 0; k < n; ++k) repeat(k, n);
                 return;
             }
-            case 'L':
-                for (std::uint32_t k = 0; k < counts.at(item.name); ++k) group();
+            case 'L': {
+                const auto it = counts.find(item.name);
+                if (it == counts.end()) throw std::logic_error("no count " + item.name);
+                for (std::uint32_t k = 0; k < it->second; ++k) repeat(k, it->second);
                 return;
+            }
             case 'N':
-                for (std::size_t k = 0; k < item.times; ++k) group();
+                for (std::size_t k = 0; k < item.times; ++k) repeat(k, item.times);
                 return;
             case '*':
-                while (pos < bytes.size()) group();
+                // The last repetition is not known before the end: only the
+                // first two count as outer.
+                for (std::size_t k = 0; pos < bytes.size(); ++k) {
+                    inner += k >= 2;
+                    group();
+                    inner -= k >= 2;
+                }
                 return;
             case '?':
-                if (pos < bytes.size()) group();
+                if (pos < bytes.size()) {
+                    fields.push_back({StreamField::Kind::End, pos, 0, 0, 0, inner > 0});
+                    group();
+                }
                 return;
             }
         }
