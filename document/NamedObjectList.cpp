@@ -146,7 +146,7 @@ void NamedObjectList::Load(platform::Storage& storage, NamedObjects& objects)
         m_listed.push_back(n);
         if (!storage.HasElement(n)) {
             missing.push_back(n);
-            m_stored.push_back({n, nullptr, true});
+            m_stored.push_back({n, nullptr, true, {}});
             m_listDamaged = true;
             continue;
         }
@@ -165,7 +165,7 @@ void NamedObjectList::Load(platform::Storage& storage, NamedObjects& objects)
             if (objects.Count() > at) objects.RemoveLast();
             m_held.push_back(n);
             if (isStream) m_heldStreams.push_back(n);
-            m_stored.push_back({n, nullptr});
+            m_stored.push_back({n, nullptr, false, {}});
             continue;
         }
         // The object is known by its stream. A record that names another
@@ -178,7 +178,7 @@ void NamedObjectList::Load(platform::Storage& storage, NamedObjects& objects)
             objects.Name(at) = n;
         }
         m_own.push_back(n);
-        m_stored.push_back({n, objects.Id(at)});
+        m_stored.push_back({n, objects.Id(at), false, objects.Name(at)});
         if (read == ObjectRead::Damaged) {
             m_damaged.push_back({objects.Id(at), n});
             damaged.push_back(n);
@@ -252,7 +252,7 @@ void NamedObjectList::TakeUnlisted(platform::Storage& storage, NamedObjects& obj
             return e.missing && OneByteApart(e.name, c);
         });
         if (slot == m_stored.end()) {
-            m_stored.push_back({c, objects.Id(at)});
+            m_stored.push_back({c, objects.Id(at), false, stored});
             continue;
         }
         std::size_t to = 0;
@@ -260,7 +260,7 @@ void NamedObjectList::TakeUnlisted(platform::Storage& storage, NamedObjects& obj
             for (std::size_t i = 0; i < objects.Count(); ++i)
                 if (e->object && objects.Id(i) == e->object) to = std::max(to, i + 1);
         objects.MoveLast(to);
-        *slot = {c, objects.Id(to)};
+        *slot = {c, objects.Id(to), false, stored};
     }
     if (found.empty()) return;
     std::erase_if(candidates, [&](const std::string& c) { return Contains(found, c); });
@@ -364,6 +364,20 @@ bool NamedObjectList::Save(platform::Storage& storage, NamedObjects& objects)
     // with what was read of it, which is nothing.
     std::unordered_map<const void*, std::size_t> position;
     for (std::size_t i = 0; i < count; ++i) position[objects.Id(i)] = i;
+    std::unordered_map<const void*, const Entry*> storedEntry;
+    for (const Entry& e : m_stored)
+        if (e.object) storedEntry[e.object] = &e;
+    // The name the list gives object i: the stored spelling while the object
+    // keeps the name it had then.
+    auto listedName = [&](std::size_t i) -> std::string {
+        if (keptStream[i]) return *keptStream[i];
+        const std::string& name = objects.Name(i);
+        const auto it = storedEntry.find(objects.Id(i));
+        if (it != storedEntry.end() && it->second->named == name &&
+            StoredNameMatchesStream(it->second->name, name))
+            return it->second->name;
+        return name;
+    };
     std::vector<std::vector<std::string>> after(count + 1);
     std::size_t slot = 0;
     for (const Entry& e : m_stored) {
@@ -379,14 +393,14 @@ bool NamedObjectList::Save(platform::Storage& storage, NamedObjects& objects)
         if (!keep) return;
         for (const std::string& n : after[s]) {
             names.push_back(n);
-            entries.push_back({n, nullptr});
+            entries.push_back({n, nullptr, false, {}});
         }
     };
     held(0);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& n = keptStream[i] ? *keptStream[i] : objects.Name(i);
+        const std::string n = listedName(i);
         names.push_back(n);
-        entries.push_back({n, objects.Id(i)});
+        entries.push_back({n, objects.Id(i), false, objects.Name(i)});
         held(i + 1);
     }
 

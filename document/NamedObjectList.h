@@ -23,6 +23,8 @@
 //     shown; the list names it again once the user agrees to replace the
 //     stored list. Until then it is kept as stored.
 //   - The order of the list is kept: what is kept stays where it stood.
+//   - A listed name that differs from its object's only in case keeps the
+//     list's spelling until the object is renamed.
 //   - A name that cannot be written (the job's own streams, another list's,
 //     a name the storage cannot hold, a name another object of the list has
 //     already) gets "<stem><position>" before anything is written.
@@ -183,6 +185,7 @@ private:
         std::string name;
         const void* object = nullptr;  // null: held, never shown
         bool missing = false;          // a name without data, never written again
+        std::string named;             // the object's name when read or last written
     };
     struct Kept {
         const void* object;

@@ -46,24 +46,9 @@ namespace pipes {
 
 inline constexpr const char* kListStream = "pipes";
 inline constexpr const char* kNotUnique = "Pipe names not unique - doing a rename";
-inline constexpr const char* kBadStreamName =
-    "The pipe name %s cannot name the pipe's data in the job file (it is taken by other job "
-    "data, or is too long or holds / \\ : or !) - the pipe is renamed %s";
-inline constexpr const char* kListDamaged =
-    "The job's pipe list could not be read completely; the pipes named before the damage are "
-    "shown.\nThe stored pipes are kept unless you choose to replace them when the job is saved.";
-inline constexpr const char* kDamaged =
-    "These pipes could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored pipes are kept unless you choose to replace them "
-    "when the job is saved.";
-inline constexpr const char* kMissing =
-    "The job's pipe list names pipes that have no data of their own in the job: %s\n"
-    "They are left out.";
 inline constexpr const char* kReplaceDamaged =
     "Some pipes could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite =
-    "The pipe data %s could not be written to the job file.";
 inline constexpr const char* kDeleteNodes = "Do you wish to delete %d point nodes";
 inline constexpr const char* kDeleteLocked = "Are you sure you wish to delete the locked pipe";
 inline constexpr const char* kDeletePipe = "Are you sure you wish to delete the pipe";

@@ -486,12 +486,20 @@ TEST_F(JobObjectStreamsTest, ListsThatLoseTheirObjectsAreToldAndKeptAndTheRestIs
             // The session's work is saved whatever the damage.
             doc->AddPoint("0", 500, 1, 2, 3, "new", "", 0, 0, 0, 0, 0, 0, true);
             EXPECT_TRUE(doc->OnFileSave()) << m_prompt->LastText();
+            // The user is asked before any of it is replaced.
+            EXPECT_GT(m_prompt->QuestionCount(), 0u) << "the save asked nothing";
         }
         Snapshot after = SnapshotOf(m_job);
         EXPECT_EQ(after["database"].size(), 41u * PointRecord::kSize);
         after.erase("database");
         // Nothing the user did not agree to is rewritten, and every object
         // stream stays where its list had it.
+        EXPECT_EQ(after, before);
+        // Every later open tells the damage again until the user agrees.
+        m_prompt->Clear();
+        EXPECT_TRUE(OpenAndClose()) << "the next open was silent";
+        after = SnapshotOf(m_job);
+        after.erase("database");
         EXPECT_EQ(after, before);
 
         // Agreed to: the lists name their objects again, in their order, and
@@ -522,21 +530,113 @@ TEST_F(JobObjectStreamsTest, ListsThatLoseTheirObjectsAreToldAndKeptAndTheRestIs
 }
 
 // A stop whose list names it in another case is the stop its record names:
-// neither renamed nor rewritten under the list's spelling.
+// neither renamed nor rewritten under the list's spelling, and the list keeps
+// its spelling until the stop is renamed.
 TEST_F(JobObjectStreamsTest, ANameListedInAnotherCaseIsTheRecordsName)
 {
     MakeJob(m_job, 10);
     Plant([&](Storage& root) {
-        jobtest::PutStream(root, hydrology::kStopListStream, NameList({"Stop1"}));
+        jobtest::PutStream(root, hydrology::kStopListStream, NameList({"Stop1", "s2"}));
         jobtest::PutStream(root, "stop1", StopRecord("stop1"));
+        jobtest::PutStream(root, "s2", StopRecord("s2"));
     });
-    const Bytes record = jobtest::FileStream(m_job, "stop1");
-    auto doc = Open(m_job);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(hydrology::GetStops(*doc)->GetCount(), 1);
-    EXPECT_EQ(hydrology::GetStops(*doc)->GetStop(0).name, "stop1");
-    doc.reset();
-    EXPECT_EQ(jobtest::FileStream(m_job, "stop1"), record);
+    // Without the archive of the making: its copy may be of this second.
+    std::filesystem::remove_all(m_job + "_archive");
+    const Snapshot before = SnapshotOf(m_job);
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(hydrology::GetStops(*doc)->GetCount(), 2);
+        EXPECT_EQ(hydrology::GetStops(*doc)->GetStop(0).name, "stop1");
+        EXPECT_EQ(hydrology::GetStops(*doc)->GetStop(1).name, "s2");
+        doc->AddPoint("0", 500, 1, 2, 3, "new", "", 0, 0, 0, 0, 0, 0, true);
+    }
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
+    Snapshot after = SnapshotOf(m_job);
+    EXPECT_EQ(after.at("database").size(), 11u * PointRecord::kSize);
+    for (const char* stream : {"stop1", "s2", hydrology::kStopListStream})
+        EXPECT_EQ(after.at(stream), before.at(stream)) << stream;
+
+    // Renamed by the user, the stop is listed under its new name.
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(hydrology::GetStops(*doc)->GetCount(), 2);
+        hydrology::GetStops(*doc)->GetStop(0).name = "STOP1";
+    }
+    std::vector<std::string> listed;
+    ASSERT_TRUE(
+        document::ReadNameList(jobtest::FileStream(m_job, hydrology::kStopListStream), 1, listed));
+    EXPECT_EQ(listed, (std::vector<std::string>{"STOP1", "s2"}));
+    CAllwayStop back;
+    ASSERT_TRUE(back.LoadBytes(jobtest::FileStream(m_job, "stop1")));
+    EXPECT_EQ(back.name, "STOP1");
+}
+
+// A damaged pipe the user keeps stays where it stood when the list is
+// written again, whether it was read in part or not at all; a pipe added
+// since goes at the end.
+TEST_F(JobObjectStreamsTest, AKeptDamagedPipeKeepsItsPlaceInTheList)
+{
+    const struct {
+        const char* name;
+        std::size_t keep;  // bytes of p2 kept (0: all but the last)
+        bool shown;
+    } cases[] = {
+        {"read in part", 0, true},
+        {"not readable", 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_job);
+        MakeJob(m_job, 10);
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            AddEveryListedObject(*doc);
+        }
+        Plant([&](Storage& r) {
+            Replace(r, "p2", [&](Bytes b) {
+                return c.keep ? Bytes(b.begin(), b.begin() + static_cast<long>(c.keep)) : Cut(b, 1);
+            });
+        });
+        const Bytes damaged = jobtest::FileStream(m_job, "p2");
+        auto names = [](CBrantlowDoc& doc) {
+            std::vector<std::string> out;
+            for (const auto& p : pipes::GetPipes(doc)->pipes) out.push_back(p->name);
+            return out;
+        };
+        const std::vector<std::string> shown =
+            c.shown ? std::vector<std::string>{"p1", "p2", "p3", "p4"}
+                    : std::vector<std::string>{"p1", "p3", "p4"};
+        m_prompt->Clear();
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(m_prompt->Saw("p2")) << m_prompt->LastText();
+            auto pipe = std::make_unique<pipes::CPipe>();
+            pipe->name = "p4";
+            pipe->alignmentX = {0, 40};
+            pipe->alignmentY = {60, 60};
+            pipes::GetPipes(*doc)->pipes.push_back(std::move(pipe));
+            m_prompt->Script(Answer::No);
+            ASSERT_TRUE(doc->OnFileSave()) << m_prompt->LastText();
+            EXPECT_EQ(names(*doc), shown);
+        }
+        std::vector<std::string> listed;
+        ASSERT_TRUE(pipes::CPipes().ReadListBytes(jobtest::FileStream(m_job, "pipes"), listed));
+        EXPECT_EQ(listed, (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+        EXPECT_EQ(jobtest::FileStream(m_job, "p2"), damaged);
+
+        // Opened again, the damage is told again and the order holds.
+        m_prompt->Clear();
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(m_prompt->Saw("p2")) << m_prompt->LastText();
+        EXPECT_EQ(names(*doc), shown);
+        doc.reset();
+        EXPECT_EQ(jobtest::FileStream(m_job, "p2"), damaged);
+    }
 }
 
 // ---- the point header ---------------------------------------------------------------------
