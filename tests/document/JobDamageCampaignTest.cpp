@@ -29,7 +29,6 @@
 #include "drains/Drains.h"
 #include "drains/SectionTemplates.h"
 #include "drains/WaterwayTable.h"
-#include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
@@ -40,6 +39,7 @@
 #include "planview/BackgroundImage.h"
 #include "planview/PlotControlParams.h"
 #include "platform/Archive.h"
+#include "shell/JobParts.h"
 #include "surface/Contours.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/support/DocTestSupport.h"
@@ -184,6 +184,7 @@ enum class Reading {
     AtOpen,    // read when the job is opened: damage is told then
     OnDemand,  // read by the command that uses it: `refused` must hold
     Derived,   // written from the rest of the job by every save, whole
+    Never,     // copied from an older program's side file when the job is made
 };
 
 struct StreamCase {
@@ -365,6 +366,23 @@ const StreamCase kOnDemandStreams[] = {
     {"Images/map01.png", "r", Reading::OnDemand},
 };
 
+// The older programs' side files a new job takes in, besides those whose
+// streams the program reads: nothing reads them, so only the keeping is asked.
+const std::pair<const char*, const char*> kSideFiles[] = {
+    {"symbols", "symbols.job"},
+    {"modes", "job.mde"},
+    {"stringclass", "job.cls"},
+    {"templates", "job.rtm"},
+    {"plotcontrolparameters3", "job.pcp3"},
+};
+const StreamCase kSideFileStreams[] = {
+    {"symbols", "r", Reading::Never},
+    {"modes", "r", Reading::Never},
+    {"stringclass", "r", Reading::Never},
+    {"templates", "r", Reading::Never},
+    {"plotcontrolparameters3", "r", Reading::Never},
+};
+
 // ---- the damage ------------------------------------------------------------------------
 
 struct Variant {
@@ -450,17 +468,15 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        drains::RegisterDrainJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        pipes::RegisterPipeJobParts();
-        planview::RegisterBackgroundImagesJobPart();
+        shell::RegisterJobParts();
     }
 
     // Writes the sound job at m_job.
     void MakeSoundJob()
     {
+        for (const auto& [stream, file] : kSideFiles)
+            jobtest::WriteFileBytes(m_dir + "/" + file,
+                                    Bytes{'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'});
         {
             auto doc = Open(m_job);
             ASSERT_NE(doc, nullptr);
@@ -598,6 +614,7 @@ TEST_F(JobDamageCampaignCoverage, EveryStreamOfTheJobIsDamagedInTurn)
     for (const StreamCase& c : kJobStreams) covered.insert(c.path);
     for (const StreamCase& c : kListStreams) covered.insert(c.path);
     for (const StreamCase& c : kOnDemandStreams) covered.insert(c.path);
+    for (const StreamCase& c : kSideFileStreams) covered.insert(c.path);
     for (const auto& [path, bytes] : SnapshotOf(m_job))
         if (path.back() != '/') EXPECT_TRUE(covered.count(path)) << path << " is not damaged";
 }
@@ -605,6 +622,7 @@ TEST_F(JobDamageCampaignCoverage, EveryStreamOfTheJobIsDamagedInTurn)
 INSTANTIATE_TEST_SUITE_P(Job, JobDamageCampaign, ::testing::ValuesIn(kJobStreams));
 INSTANTIATE_TEST_SUITE_P(Lists, JobDamageCampaign, ::testing::ValuesIn(kListStreams));
 INSTANTIATE_TEST_SUITE_P(OnDemand, JobDamageCampaign, ::testing::ValuesIn(kOnDemandStreams));
+INSTANTIATE_TEST_SUITE_P(SideFiles, JobDamageCampaign, ::testing::ValuesIn(kSideFileStreams));
 
 }  // namespace
 }  // namespace damagecampaign

@@ -20,7 +20,6 @@
 #include "document/JobArchive.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
-#include "fields/FieldJobPart.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
 #include "hydrology/BankAlignment.h"
@@ -30,7 +29,7 @@
 #include "planview/BackgroundImage.h"
 #include "platform/Archive.h"
 #include "platform/SharedMem.h"
-#include "surface/SurfaceJobParts.h"
+#include "shell/JobParts.h"
 #include "tests/support/DocTestSupport.h"
 #include "tests/support/DrainTestSupport.h"
 
@@ -85,17 +84,14 @@ const char* KindName(Kind k)
     return k == Kind::Stop ? "stop" : k == Kind::Outlet ? "outlet" : "image";
 }
 
+void AddEveryListedObject(CBrantlowDoc& doc);
+
 class JobObjectStreamsTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        drains::RegisterDrainJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        pipes::RegisterPipeJobParts();
-        planview::RegisterBackgroundImagesJobPart();
+        shell::RegisterJobParts();
     }
 
     // A closed job of `points` points with a folder of strings over them and
@@ -117,6 +113,17 @@ protected:
         doc->AddStringsToFolder(store, 0, 1);
         doc.reset();
         m_prompt->Clear();
+    }
+
+    // A new closed job of `points` points, as MakeJob, with the objects of
+    // every root list (AddEveryListedObject).
+    void MakeJobWithEveryList(int points)
+    {
+        std::filesystem::remove(m_job);
+        MakeJob(m_job, points);
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        AddEveryListedObject(*doc);
     }
 
     // Changes the closed job's streams through fn.
@@ -466,13 +473,7 @@ TEST_F(JobObjectStreamsTest, ListsThatLoseTheirObjectsAreToldAndKeptAndTheRestIs
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(m_job);
-        MakeJob(m_job, 40);
-        {
-            auto doc = Open(m_job);
-            ASSERT_NE(doc, nullptr);
-            AddEveryListedObject(*doc);
-        }
+        MakeJobWithEveryList(40);
         m_prompt->Clear();
         const Snapshot sound = SnapshotOf(m_job);
         Plant(c.damage);
@@ -588,13 +589,7 @@ TEST_F(JobObjectStreamsTest, AKeptDamagedPipeKeepsItsPlaceInTheList)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(m_job);
-        MakeJob(m_job, 10);
-        {
-            auto doc = Open(m_job);
-            ASSERT_NE(doc, nullptr);
-            AddEveryListedObject(*doc);
-        }
+        MakeJobWithEveryList(10);
         Plant([&](Storage& r) {
             Replace(r, "p2", [&](Bytes b) {
                 return c.keep ? Bytes(b.begin(), b.begin() + static_cast<long>(c.keep)) : Cut(b, 1);
