@@ -425,6 +425,10 @@ void CAttributeTable::LoadBytes(std::span<const std::uint8_t> bytes)
             platform::CurrentPrompt().Message(
                 "The attribute data of this job is of a version this program cannot read. "
                 "It is kept unchanged when the job is saved.");
+        } else if (!ar.AtEnd()) {
+            // More than the table: what the rows say is not to be trusted.
+            m_damaged = true;
+            platform::CurrentPrompt().Message(kStringProblemReading);
         }
     } catch (const platform::ArchiveError&) {
         m_damaged = true;

@@ -197,13 +197,15 @@ namespace {
 bool SameBytes(platform::Stream& a, platform::Stream& b)
 {
     if (a.Size() != b.Size()) return false;
-    constexpr std::size_t kPiece = 1 << 20;
-    std::vector<std::uint8_t> pa(kPiece), pb(kPiece);
+    // Pieces no larger than the stream: most of a job's streams are small.
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::uint64_t(1) << 20, std::max<std::uint64_t>(a.Size(), 1)));
+    std::vector<std::uint8_t> pa(piece), pb(piece);
     a.Seek(0);
     b.Seek(0);
     for (;;) {
-        const std::size_t na = a.Read(pa.data(), kPiece);
-        const std::size_t nb = b.Read(pb.data(), kPiece);
+        const std::size_t na = a.Read(pa.data(), piece);
+        const std::size_t nb = b.Read(pb.data(), piece);
         if (na != nb) return false;
         if (na == 0) return true;
         if (std::memcmp(pa.data(), pb.data(), na) != 0) return false;

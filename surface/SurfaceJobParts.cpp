@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
@@ -13,6 +15,11 @@ using document::RegisterJobPart;
 namespace surface {
 
 namespace {
+
+constexpr const char* kModelDamaged =
+    "The triangles of the current surface (the job's stream %s) could not be read "
+    "completely.\nThe triangles that could be read are shown; the stored triangles are kept as "
+    "they are until the surface is formed again.";
 
 class ModelPart : public CJobPartObject {
 public:
@@ -27,6 +34,9 @@ public:
         Wire(doc);
         model.SetModelNumber(doc.m_nCurrentSurface);
         if (model.GetStorage()) model.ReadModel(false);
+        if (model.WasStreamDamaged())
+            platform::CurrentPrompt().Message(
+                core::Format(kModelDamaged, "model" + std::to_string(model.GetModelNumber())));
         return true;
     }
     void Save(CBrantlowDoc& doc, platform::Storage&) override

@@ -29,6 +29,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "shell/JobParts.h"
 #include "platform/ui/WxPrompt.h"
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
@@ -220,12 +221,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     static bool registered = false;
     if (!registered) {
         registered = true;
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        drains::RegisterDrainJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        pipes::RegisterPipeJobParts();
-        planview::RegisterBackgroundImagesJobPart();
+        shell::RegisterJobParts();
         gps::RegisterRecordingJournal();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();

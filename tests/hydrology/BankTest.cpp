@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/Geometry.h"
+#include "document/NamedObjectList.h"
+#include "document/ObjectStreams.h"
 #include "drains/DrainView.h"
 #include "drains/SectionProfile.h"
 #include "hydrology/BankAlignment.h"
@@ -156,8 +158,9 @@ TEST_F(BankListTest, DamagedAndMissingBanksAreToldAndKeptUnlessReplaced)
 {
     const Bytes full = MakeBank("North").SaveBytes();
     const Bytes cut(full.begin(), full.end() - 4);
-    ASSERT_TRUE(hydrology::WriteStream(*m_job, "North", cut));
-    ASSERT_TRUE(hydrology::WriteNames(*m_job, "banks", {"North", "Gone"}));
+    ASSERT_TRUE(document::WriteStreamBytes(*m_job, "North", cut));
+    ASSERT_TRUE(
+        document::WriteStreamBytes(*m_job, "banks", document::WriteNameList(1, {"North", "Gone"})));
     CBankAlignmentList list;
     list.Load(*m_job);
     ASSERT_EQ(list.GetCount(), 1);
@@ -166,10 +169,13 @@ TEST_F(BankListTest, DamagedAndMissingBanksAreToldAndKeptUnlessReplaced)
     m_prompt->Script(platform::Answer::No);
     ASSERT_TRUE(list.Save(*m_job));
     Bytes stored;
-    ASSERT_TRUE(hydrology::ReadStream(*m_job, "North", stored));
+    ASSERT_TRUE(document::ReadStreamBytes(*m_job, "North", stored));
     EXPECT_EQ(stored, cut);
     // The list that named the missing bank stays as stored too.
-    EXPECT_EQ(hydrology::ReadNames(*m_job, "banks"), (std::vector<std::string>{"North", "Gone"}));
+    ASSERT_TRUE(document::ReadStreamBytes(*m_job, "banks", stored));
+    std::vector<std::string> names;
+    ASSERT_TRUE(document::ReadNameList(stored, 1, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"North", "Gone"}));
 }
 
 // ---- tracing -----------------------------------------------------------------------------

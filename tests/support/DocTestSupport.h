@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ inline Bytes FileStream(const std::string& path, const std::string& name, bool* 
         return {};
     }
     return StreamBytes(*root, name, ok);
+}
+
+// Every stream of a storage by its path inside the file ("Images/map01"),
+// and every storage as "<path>/" with no bytes.
+using StreamSnapshot = std::map<std::string, Bytes>;
+
+inline void CollectStreams(platform::Storage& storage, const std::string& prefix,
+                           StreamSnapshot& out)
+{
+    for (const auto& e : storage.Enumerate()) {
+        const std::string path = prefix + e.name;
+        if (e.kind == platform::ElementKind::Stream) {
+            out[path] = StreamBytes(storage, e.name);
+        } else if (auto child = storage.OpenStorage(e.name)) {
+            out[path + "/"] = {};
+            CollectStreams(*child, path + "/", out);
+        }
+    }
+}
+
+// Every stream of the closed file at path.
+inline StreamSnapshot SnapshotOf(const std::string& path)
+{
+    StreamSnapshot s;
+    auto root = platform::Storage::OpenFile(path, platform::OpenMode::ReadOnly);
+    EXPECT_TRUE(root) << path;
+    if (root) CollectStreams(*root, "", s);
+    return s;
 }
 
 // Output of a command (stdout), and its exit status.
