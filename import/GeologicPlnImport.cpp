@@ -253,6 +253,7 @@ PlnAddResult AddPlanToJob(CBrantlowDoc& doc, const PlnFile& file)
     CPointDatabase& points = doc.m_points;
     CPointBatch batch(points);
     std::int32_t n = points.GetHighestNumber() + 1;
+    std::int64_t place = 0;  // of the position among the file's
     for (const PlnBlock& block : file.blocks) {
         std::vector<double> x, y, design, natural;
         for (const PlnPosition& p : block.positions) {
@@ -300,14 +301,15 @@ PlnAddResult AddPlanToJob(CBrantlowDoc& doc, const PlnFile& file)
             if (!block.flowsInto.empty()) pipe.SetJoinsTo(block.flowsInto);
         }
         for (const PlnPosition& p : block.positions) {
+            ++place;
             if (!Usable(p.depth)) continue;
-            batch.Add("0", n++, p.x, p.y, static_cast<float>(p.design), "", "", 0, 1e15f, 1e15f,
-                      1e15f, 0);
+            batch.Add("0", n++, p.x, p.y, p.design, "", "", 0, kPlnNoValue, kPlnNoValue,
+                      kPlnNoValue, 0, place);
         }
     }
-    ImportSummary summary;
-    batch.Finish(summary);
-    result.points = summary.pointsAdded;
+    result.refused.place = SourcePlace::Point;
+    batch.Finish(result.refused);
+    result.points = result.refused.pointsAdded;
     if (result.points > 0 || result.pipes > 0) doc.SetModifiedFlag(true);
     return result;
 }
@@ -337,6 +339,7 @@ ImportSummary ButtonPLN(ImportContext& context)
         text += core::Format("\n%s items of the file could not be read and were skipped.",
                              std::to_string(pln.unreadItems));
     if (pln.unclosedItem) text += "\nThe file ends inside an item (no closing \"]\").";
+    if (added.refused.malformedLines > 0) text += "\n" + SkippedText(added.refused);
     context.prompt.Message(text);
     return summary;
 }

@@ -14,6 +14,8 @@
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "import/PointBatch.h"
+#include "import/SourceFile.h"
 
 namespace import {
 
@@ -111,10 +113,10 @@ std::uint16_t LasMinimumRecordLength(std::uint8_t pointFormat)
 
 std::unique_ptr<LasSource> OpenLasFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenSourceDescriptor(path);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -131,6 +133,8 @@ bool CLasReader::ReadHeader(const std::string& path)
     std::unique_ptr<LasSource> source = OpenLasFile(path);
     if (!source) {
         m_strError = kLasErrorOpening;
+        const std::string why = NotARegularFile(path);
+        if (!why.empty()) m_strError += ": " + why + ".";
         return false;
     }
     return ReadHeader(std::move(source));
@@ -325,15 +329,22 @@ std::string CLasReader::ProgressText() const
 }
 
 std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, std::size_t first,
-                          std::size_t last, std::int32_t number)
+                          std::size_t last, std::int32_t number, ImportSummary* refused)
 {
     CPointDatabase& points = doc.m_points;
     const std::int32_t layer = points.FindOrAddLayer("0");
     const float none = static_cast<float>(CPointDatabase::kNoValue);
     for (std::size_t i = first; i < last && i < kept.size(); ++i) {
         const LasPoint& p = kept[i];
-        if (points.AppendRecord(layer, number, p.x, p.y, p.z, "", "", 0, none, none, none, 0,
-                                false) >= 0)
+        double height = p.z, chainage = CPointDatabase::kNoValue, offset = chainage,
+               design = chainage;
+        std::string why = SurveyPointFault(number, p.x, p.y, height, chainage, offset, design);
+        if (!why.empty()) {
+            if (refused) refused->NoteSkipped(static_cast<std::int64_t>(i) + 1, std::move(why));
+            continue;
+        }
+        if (points.AppendRecord(layer, number, p.x, p.y, static_cast<float>(height), "", "", 0,
+                                none, none, none, 0, false) >= 0)
             ++number;
     }
     return number;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "import/ImportReader.h"
+
 class CBrantlowDoc;
 
 namespace import {
@@ -122,8 +124,10 @@ private:
 
 // Adds kept points [first, last) to the job: numbered from `number` on, on
 // layer "0", without re-sorting the indexes (the caller rebuilds them once).
-// Returns the number the next point takes.
+// A point the job cannot keep (SurveyPointFault) is left out and takes no
+// number; `refused`, when given, counts it by its place among the kept
+// points (1-based). Returns the number the next point takes.
 std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, std::size_t first,
-                          std::size_t last, std::int32_t number);
+                          std::size_t last, std::int32_t number, ImportSummary* refused = nullptr);
 
 }  // namespace import

@@ -289,8 +289,8 @@ TEST(LasReader, AFileThatCannotBeOpenedSaysSo)
     CLasReader reader;
     EXPECT_FALSE(reader.ReadHeader("/nonexistent/cloud.las"));
     EXPECT_EQ(reader.Error(), "Error opening file");
-    EXPECT_FALSE(reader.ReadHeader(std::string(BRANTLOW_TEST_DATA) + "/las"));  // a folder
-    EXPECT_EQ(reader.Error(), "Error opening file");
+    EXPECT_FALSE(reader.ReadHeader(std::string(BRANTLOW_TEST_DATA) + "/las"));
+    EXPECT_EQ(reader.Error(), "Error opening file: it is a folder, not a file.");
 }
 
 class LasJobTest : public jobtest::SurfaceJobTest {};

@@ -207,8 +207,9 @@ TEST(ShapeFileNumbers, DbfNumberReadsThePrefixThatIsANumber)
 {
     EXPECT_DOUBLE_EQ(import::DbfNumber("12.5"), 12.5);
     EXPECT_DOUBLE_EQ(import::DbfNumber("-3.25e2x"), -325.0);
-    EXPECT_DOUBLE_EQ(import::DbfNumber("7e"), 7.0);
-    EXPECT_DOUBLE_EQ(import::DbfNumber("abc"), 0.0);
+    EXPECT_TRUE(std::isnan(import::DbfNumber("7e")));
+    EXPECT_TRUE(std::isnan(import::DbfNumber("abc")));
+    EXPECT_DOUBLE_EQ(import::DbfNumber("  "), import::kShapeNoValue);
     EXPECT_DOUBLE_EQ(import::DbfNumber("1.2.3"), 1.2);
     EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m", "HEIGHT"}), 2);
     EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m"}), 1);

@@ -140,7 +140,7 @@ TEST(MultiplaneParse, LineFields)
         {"A1,1,2,,X", 0, 1, 2, 1e15, "X"},
     };
     for (const auto& c : cases) {
-        std::int32_t n = 0;
+        std::int64_t n = 0;
         double x = 0, y = 0, h = 0;
         std::string code = "unset";
         ParseMultiplaneLine(c.line, &n, &x, &y, &h, &code);
@@ -376,7 +376,7 @@ TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo)
     EXPECT_EQ(Point(1).number, 11);
     EXPECT_EQ(Point(2).number, 12);
     EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(m_prompt->Saw("line 1: the latitude is not a number at column 1"));
+    EXPECT_TRUE(m_prompt->Saw("Line 1: the latitude is not a number at column 1"));
 }
 
 TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles)
@@ -513,7 +513,7 @@ TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted)
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(summary.malformedLines, 3);
     EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(m_prompt->Saw("line 1: the northing is not a number at column 5"));
+    EXPECT_TRUE(m_prompt->Saw("Line 1: the northing is not a number at column 5"));
 }
 
 TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)

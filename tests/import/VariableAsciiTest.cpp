@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "coords/Utm.h"
@@ -318,16 +319,26 @@ TEST_F(VariableAsciiTest, NumbersReadAsPlainDecimals)
         double value;
         bool ok;
     };
-    const N numbers[] = {{"  12.5abc", 12.5, true}, {"-3e2x", -300, true}, {"+.5", 0.5, true},
-                         {"1e", 1, true},           {"abc", 0, false},     {"", 0, false},
-                         {"-", 0, false},           {".", 0, false},       {"7.", 7, true}};
+    // An exponent needs its digits; a number too large for a double is no
+    // number, one too small to tell from zero is zero.
+    const N numbers[] = {
+        {"  12.5abc", 12.5, true}, {"-3e2x", -300, true}, {"+.5", 0.5, true},
+        {"1e", 0, false},          {"2.5E+", 0, false},   {"1e5", 1e5, true},
+        {"abc", 0, false},         {"", 0, false},        {"-", 0, false},
+        {".", 0, false},           {"7.", 7, true},       {"1e400", 0, false},
+        {"-1e400", 0, false},      {"1e-400", 0, true},   {"0.0001e309", 1e305, true},
+        {"nan", 0, false},         {"inf", 0, false}};
     for (const auto& n : numbers) {
         bool ok = !n.ok;
         EXPECT_DOUBLE_EQ(ParseNumber(n.text, &ok), n.value) << n.text;
         EXPECT_EQ(ok, n.ok) << n.text;
     }
     EXPECT_EQ(ParseInteger("  42.9"), 42);
-    EXPECT_EQ(ParseInteger("99999999999999"), 2147483647);
+    // Numbers past a point number's range stay as written, for the point
+    // check to refuse rather than to become another point.
+    EXPECT_EQ(ParseInteger("99999999999999"), 99999999999999LL);
+    EXPECT_EQ(ParseInteger("-5"), -5);
+    EXPECT_EQ(ParseInteger("99999999999999999999999"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(ParseInteger("x"), 0);
 }
 
