@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -307,7 +308,10 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept)
                     m_bFull = true;
                     break;
                 }
-                kept.push_back({x, y, static_cast<float>(I32(p + 8) * sz + oz)});
+                kept.push_back(
+                    {x, y, static_cast<float>(I32(p + 8) * sz + oz),
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                         nextCandidate + 1, std::numeric_limits<std::uint32_t>::max()))});
                 ++keptCount;
             }
             nextCandidate += skip + 1;
@@ -340,7 +344,7 @@ std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, 
                design = chainage;
         std::string why = SurveyPointFault(number, p.x, p.y, height, chainage, offset, design);
         if (!why.empty()) {
-            if (refused) refused->NoteSkipped(static_cast<std::int64_t>(i) + 1, std::move(why));
+            if (refused) refused->NoteSkipped(p.record, std::move(why));
             continue;
         }
         if (points.AppendRecord(layer, number, p.x, p.y, static_cast<float>(height), "", "", 0,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
@@ -64,17 +65,22 @@ std::string SurveyPointFault(std::int64_t number, double x, double y, double& he
         plain(offset, CPointDatabase::kNoValueLimit))
         return {};
     char text[160];
+    // A number past what 64 bits hold was read as the largest they hold: it
+    // is told without its digits, which the file did not have.
+    const bool beyondReading = number == std::numeric_limits<std::int64_t>::max() ||
+                               number == -std::numeric_limits<std::int64_t>::max();
+    const std::string written = beyondReading ? "" : std::to_string(number) + " ";
     if (number == 0) return "point zero is not a valid point number";
     if (number < 0) {
         std::snprintf(text, sizeof text,
-                      "the point number %lld is negative (a negative number marks a deleted point)",
-                      static_cast<long long>(number));
+                      "the point number %sis negative (a negative number marks a deleted point)",
+                      written.c_str());
         return text;
     }
     if (number > kHighestPointNumber) {
         std::snprintf(text, sizeof text,
-                      "the point number %lld is beyond the largest the job keeps (%lld)",
-                      static_cast<long long>(number), static_cast<long long>(kHighestPointNumber));
+                      "the point number %sis beyond the largest the job keeps (%lld)",
+                      written.c_str(), static_cast<long long>(kHighestPointNumber));
         return text;
     }
     std::string why = PositionFault("easting", x);

@@ -4,6 +4,8 @@
 // window and its estimate, a stop mid-run, and the headers that are refused.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -319,6 +321,32 @@ TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero)
                     static_cast<float>(expected[11].z));
     EXPECT_EQ(m_doc->m_points.GetLayerName(r), "0");
     EXPECT_EQ(m_doc->m_points.GetCode(r), "");
+}
+
+TEST_F(LasJobTest, PointsTheJobCannotKeepAreLeftOutAndNamedByTheirRecord)
+{
+    CLasReader reader;
+    ASSERT_TRUE(reader.ReadHeader(Data("v14.las"))) << reader.Error();
+    std::vector<LasPoint> kept;
+    reader.m_bRunning = true;
+    std::thread worker([&] { reader.ReadPoints(kept); });
+    worker.join();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0].record, 6u);
+    EXPECT_EQ(kept[3].record, 24u);
+    // A scale that passes what a height holds, a point far beyond any field.
+    kept[1].z = std::numeric_limits<float>::infinity();
+    kept[2].x = 1e300;
+    const std::int32_t before = m_doc->m_points.GetCount();
+    import::ImportSummary refused;
+    const std::int32_t next = import::AddLasPoints(*m_doc, kept, 0, kept.size(), 1, &refused);
+    EXPECT_EQ(next, 3) << "a refused point takes no number";
+    EXPECT_EQ(m_doc->m_points.GetCount(), before + 2);
+    refused.place = import::SourcePlace::Point;
+    EXPECT_EQ(import::SkippedText(refused),
+              "2 points of the file could not be kept and were skipped (the first is point "
+              "12).\nPoint 12: the height is infinite.\nPoint 18: the easting 1e+300 is out of "
+              "range (the job keeps positions below 1e9 in size).");
 }
 
 }  // namespace

@@ -186,6 +186,28 @@ TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells)
     EXPECT_TRUE(Triangles(*m_doc, 0).empty());
 }
 
+TEST_F(TopconCivilImportTest, TN3VerticesTheJobCannotKeepAreRefusedWithTheirTriangles)
+{
+    m_prompt->Script(platform::Answer::No);
+    const auto s = Run(import::ReaderFlag::TN3, Data("tn3", "refused.tn3"));
+    ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
+    EXPECT_EQ(s.pointsAdded, 3);
+    EXPECT_EQ(Live(), 3);
+    EXPECT_TRUE(
+        m_prompt->Saw("2 points of the file could not be kept and were skipped (the "
+                      "first is point 2).\nPoint 2: the height is not a number.\nPoint "
+                      "4: the easting 1e+40 is out of range"))
+        << m_prompt->LastText();
+    EXPECT_TRUE(
+        m_prompt->Saw("2 triangles of the file name vertices it does not hold, or that "
+                      "the job could not keep"));
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        EXPECT_TRUE(std::isfinite(m_doc->m_points.GetHeight(i)));
+    const auto tris = Triangles(*m_doc, 0);
+    ASSERT_EQ(tris.size(), 1u);
+    EXPECT_EQ(tris[0], (std::vector<std::int32_t>{1, 3, 5}));
+}
+
 // ---- .gc3 ----------------------------------------------------------------------------------
 
 TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes)

@@ -286,6 +286,23 @@ TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault)
     EXPECT_EQ(Triangles(*m_doc, 1).size(), 1u);
 }
 
+TEST_F(TrimbleSurveyFilesTest, TtmVerticesTheJobCannotKeepAreRefusedWithTheirTriangles)
+{
+    m_prompt->Script(platform::Answer::No);  // natural
+    const auto s = Run(import::ReaderFlag::TTM, "refused.ttm");
+    ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
+    EXPECT_EQ(s.pointsAdded, 3);
+    EXPECT_EQ(Live(), 3);
+    EXPECT_TRUE(
+        m_prompt->Saw("2 points of the file could not be kept and were skipped (the "
+                      "first is point 2).\nPoint 2: the height is not a number.\nPoint "
+                      "4: the northing 1e+40 is out of range"))
+        << m_prompt->LastText();
+    const auto tris = Triangles(*m_doc, 0);
+    ASSERT_EQ(tris.size(), 1u);
+    EXPECT_EQ(tris[0], (std::vector<std::int32_t>{1, 3, 5}));
+}
+
 TEST_F(TrimbleSurveyFilesTest, TtmDamage)
 {
     {

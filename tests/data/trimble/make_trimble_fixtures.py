@@ -191,6 +191,11 @@ write("badsize.ttm", ttm(V3, 16, [(1, 2, 3)], 12))
 big = bytearray(ttm(V3, 24, [(1, 2, 3)], 12))
 struct.pack_into("<i", big, 113, 1000)
 write("toolong.ttm", bytes(big))
+# Vertices the job cannot keep (a height that is no number, a northing far
+# beyond any field) and the triangles on them.
+write("refused.ttm", ttm([(12.5, 30.25, 101.2), (0.0, 0.0, float("nan")), (20.0, 0.0, 99.5),
+                          (1e40, 0.0, 99.0), (5.0, 5.0, 100.0)], 24,
+                         [(1, 2, 3), (1, 3, 4), (1, 3, 5)], 12))
 
 # ---- .gps machine file ------------------------------------------------------------------------
 
