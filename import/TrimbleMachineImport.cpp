@@ -315,8 +315,13 @@ bool CMachineImport::Grids(MachineImportResult& result)
         return v == kMachineNull ? kNoValue : MachineRelativeHeight(v, feet);
     };
     const MachineGrid& g = withCutfill ? m_file.cutfill : d;
-    m_progress.SetRange(static_cast<int>(std::min<std::int64_t>(g.rows / 10 + 1, 1 << 30)));
-    for (std::int64_t r = 0; r < g.rows; ++r) {
+    // Only the rows whose values the grid holds are walked.
+    const std::int64_t rows =
+        g.columns > 0
+            ? std::min<std::int64_t>(g.rows, static_cast<std::int64_t>(g.values.size()) / g.columns)
+            : 0;
+    m_progress.SetRange(static_cast<int>(std::min<std::int64_t>(rows / 10 + 1, 1 << 30)));
+    for (std::int64_t r = 0; r < rows; ++r) {
         if (r % 10 == 0) m_progress.Step();
         const double gy = g.ymin + static_cast<double>(r) * g.spacing;
         for (std::int64_t c = 0; c < g.columns; ++c) {
@@ -333,14 +338,19 @@ bool CMachineImport::Grids(MachineImportResult& result)
                     ++result.gridPoints;
                 continue;
             }
-            // The design node at the same place (grids of other extents are matched by position).
+            // The design node at the same place (grids of other extents are
+            // matched by position; a negative spacing lays a grid out from
+            // its far corner). A place between the design grid's nodes or
+            // outside them has no design value.
             double dv = kNoValue;
             const std::int64_t ox = static_cast<std::int64_t>(gx) - d.xmin,
                                oy = static_cast<std::int64_t>(gy) - d.ymin;
-            if (ox >= 0 && oy >= 0 && ox % d.spacing == 0 && oy % d.spacing == 0) {
+            if (ox % d.spacing == 0 && oy % d.spacing == 0) {
                 const std::int64_t dc = ox / d.spacing, dr = oy / d.spacing;
-                if (dc < d.columns && dr < d.rows)
-                    dv = relative(d.values[static_cast<std::size_t>(dr * d.columns + dc)]);
+                const std::int64_t at = dr * d.columns + dc;
+                if (dc >= 0 && dc < d.columns && dr >= 0 && dr < d.rows &&
+                    at < static_cast<std::int64_t>(d.values.size()))
+                    dv = relative(d.values[static_cast<std::size_t>(at)]);
             }
             double f = relative(v);
             if (!HasValue(f)) dv = kNoValue;

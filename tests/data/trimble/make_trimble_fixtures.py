@@ -274,4 +274,15 @@ struct.pack_into(">ii", loop, 300 + 52, 1, 300)
 write("machine_loop.gps", bytes(loop))
 # A file that ends inside the design grid.
 write("machine_short.gps", machine(benches=BENCHES, blocks=BLOCKS, design=DESIGN)[:-7])
+# The design grid laid out from its far corner (a negative spacing), under a
+# cut/fill grid laid out from the near one: the same nodes as machine_m.gps.
+write("machine_reversed_design.gps",
+      machine(benches=BENCHES, blocks=BLOCKS, design=(12, 8, 0, 0, -4, DESIGN[5][::-1]),
+              cutfill=CUTFILL))
+# The shape of a file the fuzzer found: a design grid of no rows (a negative
+# spacing the wrong way) under a cut/fill grid that claims 2 x 257 values and
+# holds 12 before the file ends.
+write("machine_grid_claims_more.gps",
+      machine(design=(0, 0, 0, 255, -1, []),
+              cutfill=(0, 255, -1, -1, -1, [40, -40, 10, 10, 10, 10, -20, -20, -20, -20, 0, 0])))
 print("fixtures written to", HERE)
