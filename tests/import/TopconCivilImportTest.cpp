@@ -138,6 +138,21 @@ TEST_F(TopconCivilImportTest, PT3DamagedFiles)
     EXPECT_TRUE(m_prompt->Saw("could not be opened"));
 }
 
+TEST_F(TopconCivilImportTest, PT3PointsTheJobCannotKeepAreRefusedAndNamed)
+{
+    const auto s = Run(import::ReaderFlag::PT3, Data("pt3", "refused.pt3"));
+    ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
+    EXPECT_EQ(s.pointsAdded, 4);
+    EXPECT_EQ(Live(), 4);
+    EXPECT_TRUE(
+        m_prompt->Saw("2 points of the file could not be kept and were skipped (the "
+                      "first is point 3).\nPoint 3: the height is not a number.\nPoint "
+                      "5: the easting 1e+300 is out of range"))
+        << m_prompt->LastText();
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        EXPECT_LT(std::fabs(m_doc->m_points.GetX(i)), 1e9);
+}
+
 // ---- .tn3 ----------------------------------------------------------------------------------
 
 TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces)
