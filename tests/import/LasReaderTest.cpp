@@ -325,12 +325,7 @@ TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero)
 
 TEST_F(LasJobTest, PointsTheJobCannotKeepAreLeftOutAndNamedByTheirRecord)
 {
-    CLasReader reader;
-    ASSERT_TRUE(reader.ReadHeader(Data("v14.las"))) << reader.Error();
-    std::vector<LasPoint> kept;
-    reader.m_bRunning = true;
-    std::thread worker([&] { reader.ReadPoints(kept); });
-    worker.join();
+    std::vector<LasPoint> kept = Read(Bytes("v14.las"), [](CLasReader&) {});
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept[0].record, 6u);
     EXPECT_EQ(kept[3].record, 24u);
