@@ -8,6 +8,7 @@
 #include "document/BrantlowDoc.h"
 #include "import/ImportedPipes.h"
 #include "import/PointBatch.h"
+#include "import/VariableAscii.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
@@ -21,7 +22,7 @@ bool Usable(double v)
     return std::fabs(v) < 1e10;
 }
 
-std::string_view TrimView(std::string_view s, std::string_view blanks = " \t\r\n")
+std::string_view TrimmedView(std::string_view s, std::string_view blanks = " \t\r\n")
 {
     const auto b = s.find_first_not_of(blanks);
     if (b == std::string_view::npos) return {};
@@ -31,11 +32,9 @@ std::string_view TrimView(std::string_view s, std::string_view blanks = " \t\r\n
 
 double Number(std::string_view text)
 {
-    const std::string s(TrimView(text));
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(v)) return 0;
-    return v;
+    bool ok = false;
+    const double v = import::ParseNumber(TrimmedView(text), &ok);
+    return ok ? v : 0;
 }
 
 // The item's fields: commas inside quotes or parentheses do not separate.
@@ -109,7 +108,7 @@ Keyword KeywordOf(std::string_view field)
                        {"absolute_min_depth", Keyword::AbsoluteMinDepth},
                        {"min_depth", Keyword::MinDepth},
                        {"min_slope", Keyword::MinSlope}};
-    const std::string_view word = TrimView(field);
+    const std::string_view word = TrimmedView(field);
     if (word.substr(0, 4) == "xyh(") return Keyword::Position;
     for (const Entry& e : table)
         if (word == e.text) return e.keyword;
@@ -159,7 +158,7 @@ PlnFile ReadPlanText(std::string_view bytes)
             ++file.unreadItems;
             continue;
         }
-        const std::string name(TrimView(fields[0], " \t\r\n'"));
+        const std::string name(TrimmedView(fields[0], " \t\r\n'"));
         const Keyword keyword = KeywordOf(fields[1]);
         const bool hasValue = fields.size() >= 3;
         const double value = hasValue ? Number(fields[2]) : kPlnNoValue;
@@ -167,7 +166,7 @@ PlnFile ReadPlanText(std::string_view bytes)
         std::string rest;
         if (hasValue) {
             const std::size_t at = static_cast<std::size_t>(fields[2].data() - item.data());
-            rest = std::string(TrimView(item.substr(at), " \t\r\n'"));
+            rest = std::string(TrimmedView(item.substr(at), " \t\r\n'"));
         }
         switch (keyword) {
         case Keyword::GoodPos:

@@ -137,13 +137,12 @@ double ToJob(double v, int from, int to)
 
 double FieldLevelNumber(std::string_view text)
 {
-    const std::string s(text);
-    const char* p = s.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v)) return 0;
-    return v;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
+                             text.front() == '\n'))
+        text.remove_prefix(1);
+    bool ok = false;
+    const double v = ParseNumber(text, &ok);
+    return ok ? v : 0;
 }
 
 bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& error,
@@ -165,6 +164,8 @@ bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& e
         file.latitude = FieldLevelNumber(AttributeText(origin, "lat"));
         file.longitude = FieldLevelNumber(AttributeText(origin, "lon"));
         file.altitude = FieldLevelNumber(AttributeText(origin, "alt"));
+        if (origin.offset_debug() >= 0)
+            file.originLine = LineOf(xml.Text(), static_cast<std::size_t>(origin.offset_debug()));
         if (xml_node t = FirstBelow(origin, "transform")) {
             file.transformX = ChildNumber(t, "x", 0);
             file.transformY = ChildNumber(t, "y", 0);
@@ -276,7 +277,8 @@ FieldLevelResult AddFieldLevelToJob(CBrantlowDoc& doc, const FieldLevelFile& fil
     };
     std::vector<Out> out;
     if (file.hasOrigin)
-        out.push_back({"MB", originE, originN, ToJob(file.altitude, kUnitMetres, to), 0});
+        out.push_back(
+            {"MB", originE, originN, ToJob(file.altitude, kUnitMetres, to), file.originLine});
     auto place = [&](const std::vector<FieldLevelPoint>& pts, const char* code) {
         for (const FieldLevelPoint& p : pts)
             out.push_back({code ? std::string(code) : p.id, originE + ToJob(p.x, from, to),

@@ -80,6 +80,7 @@ struct FieldLevelDesign {
 struct FieldLevelFile {
     bool hasOrigin = false;
     double latitude = 0, longitude = 0, altitude = 0;
+    std::int64_t originLine = 0;  // the line of the origin element
     double transformX = 0, transformY = 0, transformZ = 0;
     std::vector<FieldLevelPoint> benchmarks, boundary, survey;
     std::vector<FieldLevelLine> lines;

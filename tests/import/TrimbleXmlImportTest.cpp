@@ -355,7 +355,8 @@ TEST_F(TrimbleXmlImportTest, NumbersReadAsPlainDecimalsAndMissingOnesAsZero)
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"12.5", 12.5}, {"  -3e2", -300}, {"7m", 7}, {"", 0}, {"abc", 0}, {"nan", 0}};
+    } cases[] = {{"12.5", 12.5}, {"  -3e2", -300}, {"7m", 7},   {"", 0},   {"abc", 0},
+                 {"nan", 0},     {"1e", 0},        {"\n 5", 5}, {"inf", 0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(import::FieldLevelNumber(c.text), c.value) << c.text;
 }
