@@ -134,6 +134,11 @@ write("mixed.svd", container([("Block LWK16", LWK16), ("Block TSF1", TSF), ("Oth
 write("mixed.svl", container([("Block LWK16", LWK16), ("Block TSF1", TSF), ("Other", b"junk"),
                               ("LWK14", LWK14), ("LWK12", LWK12), ("LWK15", LWK15)]))
 write("twosurfaces.svd", container([("TSF a", TSF2), ("TSF b", TSF2)]))
+# A surface with a point far beyond any field: the job refuses it and the
+# triangle on it.
+write("refused.svd", container([("TSF far", surface_block(
+    0, 0, [(0.0, 0.0, 0), (1e40, 0.0, 0), (1.0, 0.0, 0), (0.0, 1.0, 0)],
+    [(0, 2), (2, 3), (3, 0), (0, 1), (1, 3)], [(0, 1, 2), (3, 4, 2)]))]))
 # The second line work block has a wrong tag: the first stays, the third is not read.
 write("badtag.svl", container([("LWK a", LWK14), ("LWK b", lines_block(4, 0, 0, [], tag=b"TRMLINEZ")),
                                ("LWK c", LWK12)]))
