@@ -145,7 +145,7 @@ std::string MakeJob(int count, int pattern)
     import::CPointBatch batch(doc->m_points);
     batch.Reserve(count);
     const bool made = MakePoints(count, pattern, [&](int n, double x, double y, float z) {
-        batch.Add("0", n, x, y, z, "GND", "", 0, 1e15f, 1e15f, 1e15f, 0);
+        batch.Add("0", n, x, y, z, "GND", "", 0, 1e15f, 1e15f, 1e15f, 0, n);
     });
     if (!made) return std::string();
     import::ImportSummary summary;

@@ -61,7 +61,7 @@ CBrantlowDoc* MillionPointJob()
         benchsupport::MakeSurvey(kPoints, 9, [&](int n, double x, double y) {
             batch.Add("0", n, 400000.0 + x, 6100000.0 + y,
                       static_cast<float>(100.0 + 0.002 * x - 0.001 * y), "", "", 0, 1e15f, 1e15f,
-                      1e15f, 0);
+                      1e15f, 0, n);
         });
         import::ImportSummary summary;
         batch.Finish(summary);

@@ -372,7 +372,15 @@ bool CAttributeTable::Serialize(platform::ArchiveReader& ar)
     for (std::uint32_t i = 0; i < nameCount; ++i) names.push_back(ar.ReadString());
     std::vector<std::uint16_t> types;
     const std::uint32_t typeCount = ar.ReadCount(2);
-    for (std::uint32_t i = 0; i < typeCount; ++i) types.push_back(ar.ReadUInt16());
+    for (std::uint32_t i = 0; i < typeCount; ++i) {
+        const std::size_t typeAt = ar.Position();
+        types.push_back(ar.ReadUInt16());
+        // This version writes no other type: one more is damage, not a
+        // column whose rows carry no bytes (a few damaged bytes would
+        // otherwise claim millions of empty rows).
+        if (types.back() > kText)
+            throw platform::ArchiveError("unknown attribute column type", typeAt);
+    }
     if (names.size() != types.size())
         throw platform::ArchiveError("attribute column names and types do not match", start);
 
@@ -425,6 +433,10 @@ void CAttributeTable::LoadBytes(std::span<const std::uint8_t> bytes)
             platform::CurrentPrompt().Message(
                 "The attribute data of this job is of a version this program cannot read. "
                 "It is kept unchanged when the job is saved.");
+        } else if (!ar.AtEnd()) {
+            // More than the table: what the rows say is not to be trusted.
+            m_damaged = true;
+            platform::CurrentPrompt().Message(kStringProblemReading);
         }
     } catch (const platform::ArchiveError&) {
         m_damaged = true;

@@ -596,6 +596,13 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
     const std::int32_t version = ar.ReadInt32();
     // Written as an unsigned 16-bit count.
     const int count = ar.ReadUInt16();
+    if (version < 1) {
+        // No writer writes such a version: the stream is damaged, and the
+        // layers come from "layers".
+        m_layersNewDamaged = true;
+        ReportDamagedLayers(0, -1);
+        return false;
+    }
     if (version < 3) return false;
 
     bool failed = false;
@@ -645,7 +652,7 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
             }
             records.push_back(std::move(r));
         }
-        if (static_cast<int>(records.size()) < count) damaged = true;
+        if (static_cast<int>(records.size()) < count || !ar.AtEnd()) damaged = true;
         // Blank-named layers keep their places so the points' indices hold.
         for (auto& r : records) {
             if (r->name.empty()) r->name = BlankName(m_blankCounter);
@@ -693,6 +700,10 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
             }
         }
     }
+    // Bytes after the last layer, or a version newer than this program
+    // writes, are not read: the stream is kept as it is.
+    if (!(version == 4 && failed) && !ar.AtEnd()) damaged = true;
+    if (version > kLayersNewVersion) damaged = true;
     if (version >= 3 && version <= 5) {
         if (!(version == 4 && failed)) {
             for (auto& r : m_layers) {

@@ -22,6 +22,7 @@
 #include "core/StringStore.h"
 #include "core/Text.h"
 #include "document/JobStreams.h"
+#include "document/KeptDamage.h"
 #include "document/SubsystemHooks.h"
 #include "platform/Storage.h"
 
@@ -61,6 +62,9 @@ inline constexpr const char* kPointsUnreadable =
     "The points of this job could not be found: its \"database\" stream is missing or damaged, "
     "while its strings, attributes or surfaces refer to points.\nThe job is shown without "
     "points; it is kept as it is on disk unless you agree to replace it.";
+inline constexpr const char* kPointsCutShort =
+    "The points of this job end in an incomplete point record (%s bytes of it).\nThe whole "
+    "records are read; the incomplete one cannot be, and is left out.";
 inline constexpr const char* kReplaceDamagedJob =
     "The points of this job could not be read when it was opened.\nWriting the job now "
     "replaces its stored points, strings, attributes and surfaces with what it has now "
@@ -73,6 +77,20 @@ inline constexpr const char* kCannotRestore =
 inline constexpr const char* kReplaceStrings =
     "The linework strings stored in this job could not be read completely when it was opened.\n"
     "Replace them with the strings the job has now?";
+inline constexpr const char* kModesSharedDamaged =
+    "The angle and length unit settings of this job could not be read completely.\nThe "
+    "settings that could be read are used; the stored settings are kept unless you agree to "
+    "replace them when the job is saved.";
+inline constexpr const char* kReplaceModesShared =
+    "The angle and length unit settings stored in this job could not be read completely when "
+    "it was opened.\nReplace them with the settings the job has now?";
+inline constexpr const char* kPlotParametersDamaged =
+    "The print settings of this job could not be read completely.\nThe settings that could be "
+    "read are used; the stored settings are kept unless you agree to replace them when the job "
+    "is saved.";
+inline constexpr const char* kReplacePlotParameters =
+    "The print settings stored in this job could not be read completely when it was opened.\n"
+    "Replace them with the settings the job has now?";
 }  // namespace document
 
 // String-table ids used by the job file operations.
@@ -183,7 +201,7 @@ public:
     void WritePlotParameters();
     void WriteVersion();
     // Whether the "strings" stream of the job could not be read completely.
-    bool AreStringsDamaged() const { return m_bStringsDamaged; }
+    bool AreStringsDamaged() const { return m_stringsDamage.IsDamaged(); }
 
     // ---- path parts ----------------------------------------------------------
     const char* GetDrive() const { return m_strDrive.c_str(); }
@@ -236,7 +254,7 @@ public:
     // to them (then nothing is written back unless the user agrees).
     bool ArePointsDamaged() const { return m_bPointsDamaged; }
     // Whether the user was asked about and agreed to replacing damaged strings.
-    void SetOverwriteDamagedStrings(bool overwrite) { m_bOverwriteStrings = overwrite ? 1 : 0; }
+    void SetOverwriteDamagedStrings(bool overwrite) { m_stringsDamage.Answer(overwrite); }
 
     // For tests: replaces rename() in the exchange at close.
     using RenameFunction = int (*)(const char* from, const char* to);
@@ -298,9 +316,11 @@ private:
     bool m_bModified = false;
     bool m_bClosed = false;
     bool m_bCommitFailed = false;
-    bool m_bStringsDamaged = false;
-    // -1 not asked yet, 0 keep the stored strings, 1 replace them.
-    int m_bOverwriteStrings = -1;
+    // The strings, unit settings and print settings as stored, when they
+    // could not be read completely.
+    document::KeptDamage m_stringsDamage;
+    document::KeptDamage m_modesDamage;
+    document::KeptDamage m_plotDamage;
     bool m_bPointsDamaged = false;
     // -1 not asked yet, 0 keep the stored job, 1 replace it.
     int m_bOverwriteDamagedJob = -1;
@@ -320,6 +340,9 @@ private:
     // The archive's memory of its newest copy (JobArchive.cpp).
     void RememberArchived(const std::string& archivePath, std::string fingerprint);
     bool StillArchived(const std::string& archivePath, const std::string& fingerprint) const;
+    // After the parts are read: streams of the root no list names are offered
+    // to the parts that keep lists of named objects.
+    void TakeUnlistedObjects();
 
     bool SaveToOwnPath();
     bool SaveToOtherPath(const std::string& path);

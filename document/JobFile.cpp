@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "document/BrantlowDoc.h"
 #include "document/FileIdentity.h"
+#include "document/ObjectStreams.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -328,6 +331,26 @@ bool CBrantlowDoc::OpenJobStorage()
     return true;
 }
 
+void CBrantlowDoc::TakeUnlistedObjects()
+{
+    // Streams of the root that are no job stream and that no list names:
+    // an object's stream whose list lost it is told and shown, never left
+    // unnamed in silence.
+    std::vector<std::string> named;
+    for (const auto& part : {&m_pDrains, &m_pPipes, &m_pBanks, &m_pAllwayStops, &m_pAllwayOutlets})
+        if (*part) (*part)->NamedStreams(named);
+    std::set<std::string> taken;
+    for (const std::string& n : named) taken.insert(core::LowerAscii(n));
+    std::vector<std::string> streams;
+    for (const auto& e : m_pJobStorage->Enumerate())
+        if (e.kind == platform::ElementKind::Stream && !document::IsJobStreamName(e.name) &&
+            !taken.count(core::LowerAscii(e.name)))
+            streams.push_back(e.name);
+    std::sort(streams.begin(), streams.end());
+    for (const auto& part : {&m_pDrains, &m_pPipes, &m_pBanks, &m_pAllwayStops, &m_pAllwayOutlets})
+        if (*part && !streams.empty()) (*part)->TakeUnlisted(*m_pJobStorage, streams);
+}
+
 bool CBrantlowDoc::ReadJob()
 {
     m_bJobRead = false;
@@ -370,6 +393,10 @@ bool CBrantlowDoc::ReadJob()
         return false;
     }
     m_pDatabaseStream = database.handle;
+    // A stream that ends inside a record: its whole records are the points.
+    if (const std::uint64_t tail = database->Size() % PointRecord::kSize; tail != 0)
+        platform::CurrentPrompt().Message(
+            core::Format(document::kPointsCutShort, std::to_string(tail)));
 
     // 6. layers bound to the points
     m_layers.SetPointDatabase(&m_points);
@@ -384,6 +411,7 @@ bool CBrantlowDoc::ReadJob()
           m_pAllwayOutlets.get(), m_pBackgroundImages.get()}) {
         if (part && !part->Load(*this, job)) return false;
     }
+    TakeUnlistedObjects();
 
     // 12-13. modes and plot parameters
     Status("Reading in modes shared file");

@@ -1,5 +1,7 @@
 #include "document/JobStreams.h"
 
+#include "document/ObjectStreams.h"
+
 #include "core/LayerTable.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Archive.h"
@@ -19,34 +21,16 @@ using document::EncodeVersion;
 using document::ModesShared;
 using document::PlotParameters;
 using document::ProgramVersion;
+using document::ReadStreamBytes;
 using document::StringsContext;
 using document::StringsReadResult;
+using document::WriteStreamBytes;
 
 namespace {
 
 constexpr const char* kTag = "VERSION";
 // The spare values of a vertex record.
 constexpr float kSpare = -1e15f;
-
-bool ReadStreamBytes(platform::Storage& storage, const std::string& name,
-                     std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.OpenStream(name);
-    if (!stream) return false;
-    bytes.resize(static_cast<std::size_t>(stream->Size()));
-    const std::size_t got = bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size());
-    bytes.resize(got);
-    return true;
-}
-
-bool WriteStreamBytes(platform::Storage& storage, const std::string& name,
-                      const std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.CreateStream(name);
-    if (!stream) return false;
-    return bytes.empty() ||
-           stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
-}
 
 bool AnyAttributes(const StringFolderList& folders)
 {
@@ -81,8 +65,9 @@ std::vector<std::uint8_t> EncodeModesShared(const ModesShared& modes)
     return ar.TakeData();
 }
 
-bool DecodeModesShared(std::span<const std::uint8_t> bytes, ModesShared& modes)
+bool DecodeModesShared(std::span<const std::uint8_t> bytes, ModesShared& modes, bool* complete)
 {
+    if (complete) *complete = false;
     auto ar = platform::ArchiveReader::View(bytes);
     try {
         if (ar.ReadString() != kTag) return false;
@@ -90,17 +75,24 @@ bool DecodeModesShared(std::span<const std::uint8_t> bytes, ModesShared& modes)
     } catch (const platform::ArchiveError&) {
         return false;
     }
+    int read = 0;  // the values read
     try {
         modes.angleFormat = ar.ReadInt32();
+        ++read;
         modes.modeValue = ar.ReadInt32();
+        ++read;
         modes.lengthUnit1 = modes.lengthUnit3;
         modes.lengthUnit2 = modes.lengthUnit3;
         modes.lengthUnit1 = ar.ReadInt32();
+        ++read;
         modes.lengthUnit2 = ar.ReadInt32();
+        ++read;
         modes.lengthUnit3 = ar.ReadInt32();
+        ++read;
     } catch (const platform::ArchiveError&) {
         // The end of the stream ends the reading; what was read stays.
     }
+    if (complete) *complete = (read == 5 || read == 2) && ar.AtEnd();
     return true;
 }
 
@@ -119,8 +111,9 @@ std::vector<std::uint8_t> EncodePlotParameters(const PlotParameters& plot)
     return ar.TakeData();
 }
 
-bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& plot)
+bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& plot, bool* complete)
 {
+    if (complete) *complete = false;
     auto ar = platform::ArchiveReader::View(bytes);
     try {
         if (ar.ReadString() != kTag) return false;
@@ -139,6 +132,7 @@ bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& p
             for (double* v :
                  {&plot.marginLeft, &plot.marginRight, &plot.marginTop, &plot.marginBottom})
                 *v = ar.ReadDouble();
+        if (complete) *complete = ar.AtEnd();
     } catch (const platform::ArchiveError&) {
     }
     return true;
@@ -249,7 +243,7 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     auto ar = platform::ArchiveReader::View(bytes);
     // The main part: folders, strings and vertices.
     try {
-        if (ar.ReadInt32() < kStringsVersion) return StringsReadResult::Damaged;
+        if (ar.ReadInt32() != kStringsVersion) return StringsReadResult::Damaged;
         const std::int32_t folderCount = ar.ReadInt32();
         if (folderCount < 0) return StringsReadResult::Damaged;
         for (std::int32_t f = 0; f < folderCount; ++f) {
@@ -296,11 +290,12 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     }
 
     // Section 4: layer use and surfaces. A stream that ends before its marker
-    // is complete (older writers stop there).
+    // is complete (older writers stop there); any other marker is damage.
     if (ar.AtEnd()) return StringsReadResult::Complete;
     try {
-        if (ar.ReadInt32() < 4) return StringsReadResult::Complete;
-        ar.ReadInt32();  // folder count, not used
+        if (ar.ReadInt32() != 4) return StringsReadResult::Damaged;
+        if (ar.ReadInt32() != static_cast<std::int32_t>(folders.size()))
+            return StringsReadResult::Damaged;
         for (auto& folder : folders) {
             CStringStore* store = folder->GetStore();
             const std::int32_t count = ar.ReadInt32();
@@ -319,8 +314,9 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     // Section 5: attributes of the strings.
     if (ar.AtEnd()) return StringsReadResult::Complete;
     try {
-        if (ar.ReadInt32() < 5) return StringsReadResult::Complete;
-        ar.ReadInt32();  // folder count, not used
+        if (ar.ReadInt32() != 5) return StringsReadResult::Damaged;
+        if (ar.ReadInt32() != static_cast<std::int32_t>(folders.size()))
+            return StringsReadResult::Damaged;
         for (auto& folder : folders) {
             CStringStore* store = folder->GetStore();
             if (ar.ReadByte() == 0) continue;
@@ -340,7 +336,7 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     } catch (const platform::ArchiveError&) {
         return StringsReadResult::Damaged;
     }
-    return StringsReadResult::Complete;
+    return ar.AtEnd() ? StringsReadResult::Complete : StringsReadResult::Damaged;
 }
 
 }  // namespace document
@@ -350,29 +346,20 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
 void CBrantlowDoc::SaveStrings()
 {
     if (!m_pJobStorage) return;
-    if (m_bStringsDamaged) {
-        // The stored strings could not be read completely: keep their bytes
-        // unless the user agrees to replace them.
-        if (m_bOverwriteStrings < 0)
-            m_bOverwriteStrings = platform::CurrentPrompt().Question(
-                                      document::kReplaceStrings, platform::QuestionButtons::YesNo,
-                                      platform::Answer::No) == platform::Answer::Yes
-                                      ? 1
-                                      : 0;
-        if (m_bOverwriteStrings == 0) {
-            CleanStrings();
-            return;
-        }
+    // Stored strings that could not be read completely keep their bytes
+    // unless the user agrees to replace them.
+    if (m_stringsDamage.KeepStored(document::kReplaceStrings)) {
+        CleanStrings();
+        return;
     }
     const std::vector<std::uint8_t> bytes = EncodeStrings(m_folders);
-    if (WriteStreamBytes(*m_pJobStorage, "strings", bytes)) m_bStringsDamaged = false;
+    if (WriteStreamBytes(*m_pJobStorage, "strings", bytes)) m_stringsDamage.Replaced();
 }
 
 std::int32_t CBrantlowDoc::ReadStrings()
 {
     m_folders.clear();
-    m_bStringsDamaged = false;
-    m_bOverwriteStrings = -1;
+    m_stringsDamage.Reset();
     if (!m_pJobStorage) return 0;
     std::vector<std::uint8_t> bytes;
     if (!ReadStreamBytes(*m_pJobStorage, "strings", bytes)) return 0;
@@ -381,7 +368,7 @@ std::int32_t CBrantlowDoc::ReadStrings()
     for (auto& folder : m_folders)
         if (folder->GetStore()) WireStore(*folder->GetStore());
     if (result == StringsReadResult::Damaged) {
-        m_bStringsDamaged = true;
+        m_stringsDamage.SetDamaged();
         platform::CurrentPrompt().Message(document::kStringsUnreadable);
     }
     return 0;
@@ -389,11 +376,18 @@ std::int32_t CBrantlowDoc::ReadStrings()
 
 bool CBrantlowDoc::ReadModesShared()
 {
+    m_modesDamage.Reset();
     if (!m_pJobStorage) return false;
     std::vector<std::uint8_t> bytes;
     if (!ReadStreamBytes(*m_pJobStorage, "modes_shared", bytes)) return false;
     ModesShared modes{m_nAngleFormat, m_nModeValue, m_nLengthUnit, m_nLengthUnit2, m_nLengthUnit3};
-    if (!DecodeModesShared(bytes, modes)) return false;
+    bool complete = false;
+    const bool read = DecodeModesShared(bytes, modes, &complete);
+    if (!complete) {
+        m_modesDamage.SetDamaged();
+        platform::CurrentPrompt().Message(document::kModesSharedDamaged);
+    }
+    if (!read) return false;
     m_nAngleFormat = modes.angleFormat;
     m_nModeValue = modes.modeValue;
     m_nLengthUnit = modes.lengthUnit1;
@@ -404,27 +398,36 @@ bool CBrantlowDoc::ReadModesShared()
 
 bool CBrantlowDoc::ReadPlotParameters()
 {
+    m_plotDamage.Reset();
     if (!m_pJobStorage) return false;
     std::vector<std::uint8_t> bytes;
     if (!ReadStreamBytes(*m_pJobStorage, "plot_brantlow", bytes)) {
         m_plot = PlotParameters{};
         return false;
     }
-    return DecodePlotParameters(bytes, m_plot);
+    bool complete = false;
+    const bool read = DecodePlotParameters(bytes, m_plot, &complete);
+    if (!complete) {
+        m_plotDamage.SetDamaged();
+        platform::CurrentPrompt().Message(document::kPlotParametersDamaged);
+    }
+    return read;
 }
 
 void CBrantlowDoc::WriteModesShared()
 {
-    if (!m_pJobStorage) return;
+    if (!m_pJobStorage || m_modesDamage.KeepStored(document::kReplaceModesShared)) return;
     const ModesShared modes{m_nAngleFormat, m_nModeValue, m_nLengthUnit, m_nLengthUnit2,
                             m_nLengthUnit3};
-    WriteStreamBytes(*m_pJobStorage, "modes_shared", EncodeModesShared(modes));
+    if (WriteStreamBytes(*m_pJobStorage, "modes_shared", EncodeModesShared(modes)))
+        m_modesDamage.Replaced();
 }
 
 void CBrantlowDoc::WritePlotParameters()
 {
-    if (!m_pJobStorage) return;
-    WriteStreamBytes(*m_pJobStorage, "plot_brantlow", EncodePlotParameters(m_plot));
+    if (!m_pJobStorage || m_plotDamage.KeepStored(document::kReplacePlotParameters)) return;
+    if (WriteStreamBytes(*m_pJobStorage, "plot_brantlow", EncodePlotParameters(m_plot)))
+        m_plotDamage.Replaced();
 }
 
 void CBrantlowDoc::WriteVersion()

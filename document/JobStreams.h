@@ -57,13 +57,18 @@ inline constexpr std::int32_t kPlotVersion = 2;
 std::vector<std::uint8_t> EncodeModesShared(const ModesShared& modes);
 // Reads into `modes` as far as the stream goes. Units 1 and 2 first take the
 // value unit 3 has on entry. Returns false when the tag or version is not
-// one this program reads (then nothing is changed).
-bool DecodeModesShared(std::span<const std::uint8_t> bytes, ModesShared& modes);
+// one this program reads (then nothing is changed). `complete` tells whether
+// the bytes are a whole stream: the three units, or the older form that ends
+// after the mode value, and nothing after.
+bool DecodeModesShared(std::span<const std::uint8_t> bytes, ModesShared& modes,
+                       bool* complete = nullptr);
 
 std::vector<std::uint8_t> EncodePlotParameters(const PlotParameters& plot);
 // Reads into `plot` as far as the stream goes (version 1 sets the margins
 // to 0). A first text other than "VERSION" changes nothing and gives false.
-bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& plot);
+// `complete` tells whether the bytes are a whole stream of version 1 or 2.
+bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& plot,
+                          bool* complete = nullptr);
 
 std::vector<std::uint8_t> EncodeVersion(const ProgramVersion& version);
 

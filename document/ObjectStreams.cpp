@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "core/Text.h"
-#include "platform/Prompt.h"
 #include "platform/Storage.h"
 #include "platform/StorageNames.h"
 
@@ -59,11 +58,13 @@ bool SameText(std::string_view a, std::string_view b)
     return true;
 }
 
-// "gradinggrid<n>", "model<n>" and "contour<n>" are the job's too.
+// "gradinggrid<n>", "model<n>", "contour<n>" and "plotcontrolparameters<n>"
+// are the job's too.
 bool IsNumberedJobName(std::string_view name)
 {
-    for (std::string_view stem : {std::string_view("gradinggrid"), std::string_view("model"),
-                                  std::string_view("contour")}) {
+    for (std::string_view stem :
+         {std::string_view("gradinggrid"), std::string_view("model"), std::string_view("contour"),
+          std::string_view("plotcontrolparameters")}) {
         if (name.size() <= stem.size() || !SameText(name.substr(0, stem.size()), stem)) continue;
         bool digits = true;
         for (char c : name.substr(stem.size()))
@@ -128,119 +129,25 @@ std::string ObjectStreamNames::ClaimFresh(const std::string& stem)
     }
 }
 
-// ---- ObjectListStreams -----------------------------------------------------------
-
-namespace {
-
-bool Contains(const std::vector<std::string>& names, const std::string& name)
+bool ReadStreamBytes(platform::Storage& storage, const std::string& name,
+                     std::vector<std::uint8_t>& bytes)
 {
-    for (const std::string& n : names)
-        if (SameText(n, name)) return true;
-    return false;
-}
-
-void AddOnce(std::vector<std::string>& names, const std::string& name)
-{
-    if (!Contains(names, name)) names.push_back(name);
-}
-
-}  // namespace
-
-void ObjectListStreams::BeginLoad()
-{
-    *this = ObjectListStreams();
-}
-
-bool ObjectListStreams::TakeListedName(const std::string& name)
-{
-    if (!IsObjectStreamName(name)) {
-        m_listDamaged = true;
-        return false;
-    }
-    AddOnce(m_own, name);
+    auto stream = storage.OpenStream(name);
+    if (!stream) return false;
+    bytes.resize(static_cast<std::size_t>(stream->Size()));
+    stream->Seek(0);
+    const std::size_t got = bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size());
+    bytes.resize(got);
     return true;
 }
 
-void ObjectListStreams::Damaged(const std::string& streamName)
+bool WriteStreamBytes(platform::Storage& storage, const std::string& name,
+                      const std::vector<std::uint8_t>& bytes)
 {
-    AddOnce(m_damaged, streamName);
-}
-
-void ObjectListStreams::Held(const std::string& streamName)
-{
-    AddOnce(m_held, streamName);
-}
-
-std::string ObjectListStreams::DamagedNames() const
-{
-    std::string text;
-    for (const auto* list : {&m_damaged, &m_held})
-        for (const std::string& n : *list) text += (text.empty() ? "" : ", ") + n;
-    return text;
-}
-
-bool ObjectListStreams::KeepStored(const std::string& question)
-{
-    m_keep = false;
-    if (!AnyDamage()) return false;
-    if (m_answer < 0)
-        m_answer = platform::CurrentPrompt().Question(question, platform::QuestionButtons::YesNo,
-                                                      platform::Answer::No) == platform::Answer::Yes
-                       ? 1
-                       : 0;
-    m_keep = m_answer == 0;
-    return m_keep;
-}
-
-std::string ObjectListStreams::UnlistedNames(const std::vector<std::string>& names) const
-{
-    std::string text;
-    if (!IsListKept()) return text;
-    for (const std::string& n : names)
-        if (!Contains(m_own, n)) text += (text.empty() ? "" : ", ") + n;
-    return text;
-}
-
-bool ObjectListStreams::IsKept(const std::string& streamName) const
-{
-    return m_keep && Contains(m_damaged, streamName);
-}
-
-std::vector<std::pair<std::size_t, std::string>> ObjectListStreams::NameStreams(
-    const platform::Storage& storage, const std::vector<std::string*>& names,
-    const std::vector<bool>& kept, const std::string& stem)
-{
-    std::vector<std::string> own = m_own;
-    for (const std::string& n : m_held) AddOnce(own, n);
-    ObjectStreamNames streams(storage, own);
-    if (m_keep)
-        for (const std::string& n : m_held) streams.Claim(n);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (i < kept.size() && kept[i]) streams.Claim(*names[i]);
-    std::vector<std::pair<std::size_t, std::string>> renamed;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i < kept.size() && kept[i]) continue;
-        if (streams.Claim(*names[i])) continue;
-        renamed.emplace_back(i, *names[i]);
-        *names[i] = streams.ClaimFresh(stem);
-    }
-    return renamed;
-}
-
-void ObjectListStreams::Saved(const std::vector<std::string>& written)
-{
-    for (const std::string& n : written) AddOnce(m_own, n);
-    if (!m_keep) {
-        m_damaged.clear();
-        m_held.clear();
-        m_listDamaged = false;
-    }
-}
-
-void ObjectListStreams::Forget(const std::string& streamName)
-{
-    std::erase_if(m_own, [&](const std::string& n) { return SameText(n, streamName); });
-    std::erase_if(m_damaged, [&](const std::string& n) { return SameText(n, streamName); });
+    auto stream = storage.CreateStream(name);
+    if (!stream) return false;
+    return bytes.empty() ||
+           stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
 }
 
 bool StoredNameMatchesStream(const std::string& storedName, const std::string& streamName)

@@ -12,23 +12,11 @@
 //
 // The other half of the rule is on the reader's side: a stored record whose
 // name differs from the name of the stream it was read from is damage, told
-// to the user like any other damaged stream.
-//
-// How a list of objects uses it (ObjectListStreams below keeps the state):
-//   reading   BeginLoad(); for each name of the list stream: TakeListedName
-//             (false: the name can be no object's stream; skip it), read the
-//             object's stream, Damaged(stream) when it could not be read
-//             completely or its stored name is not the stream's (the object
-//             then takes the stream's name), Held(stream) when it cannot be
-//             shown at all; ListDamaged() when the list stream itself was cut
-//             short. Tell the user when AnyDamage().
-//   writing   KeepStored(question) once at the top of the save; skip the list
-//             stream when IsListKept() and each object whose IsKept(name);
-//             NameStreams() before writing any object (it renames what may
-//             not be written and says so through the returned pairs); write
-//             the list with the objects' names plus HeldNames(); Saved().
+// to the user like any other damaged stream. The lists themselves are
+// document/NamedObjectList.h.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,62 +66,13 @@ private:
     std::set<std::string> m_claimed;  // lower case
 };
 
-// What one list of objects keeps between reading the job and writing it back:
-// the streams it owns, the damage it found, and the user's answer about
-// replacing that damage (asked once per reading; until agreed, every damaged
-// stream keeps its stored bytes).
-class ObjectListStreams {
-public:
-    // ---- reading
-    // Forgets the streams, the damage and the answer.
-    void BeginLoad();
-    // The list stream could not be read completely (or names what cannot be
-    // an object's stream): it keeps its stored bytes unless replaced.
-    void ListDamaged() { m_listDamaged = true; }
-    // A name the list stream gives. True when it may be read as one of this
-    // list's streams (it becomes the list's own); false marks the list damaged.
-    bool TakeListedName(const std::string& name);
-    // An object read from this stream is damaged but shown.
-    void Damaged(const std::string& streamName);
-    // A damaged object that cannot be shown: the list keeps naming it.
-    void Held(const std::string& streamName);
-    bool AnyDamage() const { return m_listDamaged || !m_damaged.empty() || !m_held.empty(); }
-    bool IsListDamaged() const { return m_listDamaged; }
-    // The damaged and held streams, in the order found ("a, b").
-    std::string DamagedNames() const;
-    const std::vector<std::string>& HeldNames() const { return m_held; }
-
-    // ---- writing
-    // Whether the stored bytes of the damaged streams stay: the user is asked
-    // `question` (default No) the first time it matters after a reading.
-    bool KeepStored(const std::string& question);
-    bool IsListKept() const { return m_keep && m_listDamaged; }
-    // While the list stream is kept: those of `names` it does not name (added
-    // since the job was read), to be told, since the kept list cannot show them.
-    std::string UnlistedNames(const std::vector<std::string>& names) const;
-    bool IsKept(const std::string& streamName) const;
-    // Gives every object a stream this list may write (see ObjectStreamNames):
-    // `names` are the objects' names, in list order, `kept[i]` whether object
-    // i keeps its stored stream (its name is claimed first, as are the held
-    // ones). A name the list may not write becomes "<stem><n>". Returns the
-    // renamed objects as (index, old name).
-    std::vector<std::pair<std::size_t, std::string>> NameStreams(
-        const platform::Storage& storage, const std::vector<std::string*>& names,
-        const std::vector<bool>& kept, const std::string& stem);
-    // After the save: the streams `written` (and those kept) are the list's
-    // own from now on; damage the user agreed to replace is forgotten.
-    void Saved(const std::vector<std::string>& written);
-    // An object's stream was removed from the job.
-    void Forget(const std::string& streamName);
-
-private:
-    std::vector<std::string> m_own;
-    std::vector<std::string> m_damaged;
-    std::vector<std::string> m_held;
-    bool m_listDamaged = false;
-    int m_answer = -1;  // -1 not asked, 0 keep, 1 replace
-    bool m_keep = false;
-};
+// Every byte of stream `name` of the storage; false when there is no such
+// stream.
+bool ReadStreamBytes(platform::Storage& storage, const std::string& name,
+                     std::vector<std::uint8_t>& bytes);
+// Creates or replaces the stream with the bytes; false when it cannot be.
+bool WriteStreamBytes(platform::Storage& storage, const std::string& name,
+                      const std::vector<std::uint8_t>& bytes);
 
 // The stored name of a record read from stream `streamName`, when the two
 // differ (without case): the record is damaged. Returns true when they agree.

@@ -70,6 +70,17 @@ public:
     // Whether the last Save could not write the part; the job's save then
     // fails (the part has shown its own message).
     virtual bool SaveFailed() const { return false; }
+    // The elements of the job's root storage this part's lists name or
+    // read (their list streams and every name they give).
+    virtual void NamedStreams(std::vector<std::string>& names) const { (void)names; }
+    // `streams` are streams of the job's root that no part names: the part
+    // takes those that hold one of its objects under their own name (it
+    // tells of them) and leaves the others.
+    virtual void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams)
+    {
+        (void)job;
+        (void)streams;
+    }
     // The surface list only: the numbers of its surfaces, in list order.
     virtual std::vector<int> SurfaceNumbers() const { return {}; }
     // The job's storages are about to be released: the part lets go of every

@@ -1,6 +1,7 @@
 // The drain record: construction, the plain accessors and the drain's stream.
 #include "drains/Drain.h"
 
+#include "document/NamedObjectList.h"
 #include "document/ObjectStreams.h"
 #include "drains/DrainTemplate.h"
 #include "platform/Archive.h"
@@ -252,6 +253,9 @@ CDrain::ReadResult CDrain::ReadBytes(std::span<const std::uint8_t> bytes)
             m_LeftBatterWidthMin = m_LeftBatterWidthMax = m_LeftBatterWidth;
             m_RightBatterWidthMin = m_RightBatterWidthMax = m_RightBatterWidth;
         }
+        // Bytes after the last field of a version this program writes are
+        // damage (a count that lost elements leaves them behind).
+        if (!ar.AtEnd()) result = ReadResult::Damaged;
     } catch (const ArchiveError&) {
         result = ReadResult::Damaged;
     }
@@ -371,29 +375,30 @@ bool CDrain::LoadFromStorage(platform::Storage& storage, const std::string& stre
     if (damaged) *damaged = false;
     m_damaged = false;
     // Only a drain's own stream: never one of the job's ("database", ...).
-    auto stream = document::IsObjectStreamName(streamName) ? storage.OpenStream(streamName)
-                                                           : platform::Opened<platform::Stream>();
-    if (!stream) return false;
-    const std::vector<std::uint8_t> bytes = ReadStreamBytes(*stream);
-    bool bad = ReadBytes(bytes) == ReadResult::Damaged;
+    std::vector<std::uint8_t> bytes;
+    if (!document::IsObjectStreamName(streamName) ||
+        !document::ReadStreamBytes(storage, streamName, bytes))
+        return false;
+    bool bad = ReadStream(bytes, streamName) == ReadResult::Damaged;
     // The job's list knows the drain by its stream's name. An older drain
     // saved without a name is that drain; a record of another name is a
     // drain stored under the wrong stream, which is damage.
-    std::string stored;
-    try {
-        ArchiveReader peek = ArchiveReader::View(bytes);
-        peek.ReadInt32();
-        stored = peek.ReadString();
-    } catch (const ArchiveError&) {
-    }
+    const std::string stored = document::StoredObjectName(bytes);
     if (stored.empty() || !document::StoredNameMatchesStream(stored, streamName)) {
         bad = bad || !stored.empty();
         m_Name = streamName;
     }
-    m_streamName = streamName;
     m_damaged = bad;
     if (damaged) *damaged = bad;
     return true;
+}
+
+CDrain::ReadResult CDrain::ReadStream(std::span<const std::uint8_t> bytes,
+                                      const std::string& streamName)
+{
+    const ReadResult result = ReadBytes(bytes);
+    m_streamName = streamName;
+    return result;
 }
 
 bool CDrain::SaveToStorage(platform::Storage& storage, const std::string& streamName)

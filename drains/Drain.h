@@ -201,7 +201,8 @@ public:
     // Reads a drain's stream image over this drain's values: the fields of
     // the version found, the older versions' defaults for the rest. Damaged
     // when the bytes end early or hold what no drain writes (a count beyond
-    // the bytes, a version below 1 or above the newest); what was read stays.
+    // the bytes, bytes after the last field, a version below 1 or above the
+    // newest); what was read stays.
     ReadResult ReadBytes(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> WriteBytes() const;
 
@@ -211,6 +212,9 @@ public:
     // then leaves the stored stream as it is until AllowReplaceStored.
     bool LoadFromStorage(platform::Storage& storage, const std::string& streamName,
                          bool* damaged = nullptr);
+    // ReadBytes of the bytes of stream `streamName`, which becomes the
+    // drain's own (the one its deletion removes).
+    ReadResult ReadStream(std::span<const std::uint8_t> bytes, const std::string& streamName);
     // Writes the drain's stream under that name (replacing it). Refuses, with
     // false, a name that cannot be a drain's own stream (one of the job's, or
     // one the storage cannot hold); false too when the stream cannot be

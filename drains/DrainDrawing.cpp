@@ -121,8 +121,19 @@ void CDrain::Draw(platform::Canvas& canvas, const Matrix3x2D& transform, bool pr
     }
 
     if (nodes > 0) {
+        // The name beside the drain's first node, on the side the drain
+        // leaves it: drains that start at one point and run apart (the two
+        // banks of a seed) keep their names apart.
         const auto p = at(m_NodeX[0], m_NodeY[0]);
-        canvas.DrawText(p.x, p.y, m_Name, platform::Font("Verdana", 12.0), Rgb(0x000000));
+        platform::TextAlign align = platform::TextAlign::Left;
+        platform::TextBaseline baseline = platform::TextBaseline::Top;
+        if (nodes > 1) {
+            const auto q = at(m_NodeX[1], m_NodeY[1]);
+            if (q.x < p.x) align = platform::TextAlign::Right;
+            if (q.y < p.y) baseline = platform::TextBaseline::Bottom;
+        }
+        canvas.DrawText(p.x, p.y, m_Name, platform::Font("Verdana", 12.0), Rgb(0x000000), 0.0,
+                        align, baseline);
     }
     for (std::size_t i = 0; i < nodes && i < m_NodeSelected.size(); ++i) {
         const auto p = at(m_NodeX[i], m_NodeY[i]);

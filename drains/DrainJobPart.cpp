@@ -23,6 +23,14 @@ public:
     // A drain stream that could not be written fails the job's save: the job
     // file keeps its last commit.
     bool SaveFailed() const override { return drains.LastSaveFailed(); }
+    void NamedStreams(std::vector<std::string>& names) const override
+    {
+        drains.NamedStreams(names);
+    }
+    void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams) override
+    {
+        drains.TakeUnlisted(job, streams);
+    }
 
     CDrains drains;
 };

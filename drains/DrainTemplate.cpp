@@ -73,7 +73,12 @@ bool DrainTemplate::ReadBytes(std::span<const std::uint8_t> bytes)
         auto ar = ArchiveReader::View(bytes);
         std::int32_t version = ar.ReadInt32();
         if (version < 1) throw ArchiveError("not a template's version", 0);
-        if (version > kStreamVersion) version = kStreamVersion;
+        // A newer template is read as far as this program knows it, and is
+        // not taken for a whole one.
+        if (version > kStreamVersion) {
+            version = kStreamVersion;
+            complete = false;
+        }
         if (version < 2) {
             m_LeftTableEnabled = m_RightTableEnabled = 0;
             m_LeftRowCount = m_RightRowCount = 0;
@@ -142,6 +147,7 @@ bool DrainTemplate::ReadBytes(std::span<const std::uint8_t> bytes)
             m_RightBatterWidthMin = ar.ReadDouble();
             m_RightBatterWidthMax = ar.ReadDouble();
         }
+        if (!ar.AtEnd()) complete = false;
     } catch (const ArchiveError&) {
         complete = false;
     }
@@ -210,7 +216,8 @@ bool ReadTemplateUsage(std::span<const std::uint8_t> bytes, std::vector<Template
     rows.clear();
     try {
         auto ar = ArchiveReader::View(bytes);
-        ar.ReadInt32();  // version
+        const std::int32_t version = ar.ReadInt32();
+        if (version < 1 || version > kUsageVersion) throw ArchiveError("not a usage version", 0);
         const std::size_t at = ar.Position();
         const std::int32_t n = ar.ReadInt32();
         // A row is six texts of at least a length byte each.
@@ -226,6 +233,7 @@ bool ReadTemplateUsage(std::span<const std::uint8_t> bytes, std::vector<Template
             row.reach = Trim(ar.ReadString());
             rows.push_back(std::move(row));
         }
+        if (!ar.AtEnd()) return false;
     } catch (const ArchiveError&) {
         return false;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/NamedObjectList.h"
 #include "drains/Drain.h"
 
 class CBrantlowDoc;
@@ -24,31 +25,9 @@ class Storage;
 namespace drains {
 
 inline constexpr const char* kListStream = "drains";
-inline constexpr const char* kBadStreamName =
-    "The drain name %s cannot name the drain's data in the job file (it is taken by other job "
-    "data, or is too long or holds / \\ : or !) - the drain is renamed %s";
-inline constexpr const char* kListDamaged =
-    "The job's drain list could not be read completely; the drains named before the damage are "
-    "shown.\nThe stored drains are kept unless you choose to replace them when the job is saved.";
-inline constexpr const char* kDamaged =
-    "These drains could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored drains are kept unless you choose to replace them "
-    "when the job is saved.";
-inline constexpr const char* kUnreadable =
-    "These drains of the job cannot be read: %s\n"
-    "They are not shown; their data is kept unless you choose to replace the damaged drains "
-    "when the job is saved.";
-inline constexpr const char* kMissing =
-    "The job's drain list names drains that have no data of their own in the job: %s\n"
-    "They are left out.";
 inline constexpr const char* kReplaceDamaged =
     "Some drains could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kUnlisted =
-    "The job's damaged drain list is kept as it is, so these drains cannot be saved in the job: "
-    "%s\nSave again and agree to replace the stored drains to keep them.";
-inline constexpr const char* kCannotWrite =
-    "The drain data %s could not be written to the job file.";
 
 // String-table ids of the collection's messages.
 inline constexpr int kNotUnique = 2086;  // "drain names not unique - doing a rename"
@@ -58,7 +37,7 @@ class CDrains {
 public:
     static constexpr std::int32_t kStreamVersion = 1;
 
-    CDrains() = default;
+    CDrains();
     CDrains(const CDrains&) = delete;
     CDrains& operator=(const CDrains&) = delete;
 
@@ -78,17 +57,20 @@ public:
     static bool ReadListBytes(std::span<const std::uint8_t> bytes, std::vector<std::string>& names);
     static std::vector<std::uint8_t> WriteListBytes(const std::vector<std::string>& names);
 
-    // Reads the list and every listed drain. Damage and drains without data
-    // of their own are told; a damaged drain keeps its stored stream until a
-    // save at which the user agrees to replace it (asked once).
+    // Reads the list and every listed drain, and writes them back, by the
+    // rule of document/NamedObjectList.h. A name another drain has already
+    // (without case) is renamed "drain_%d" by the drain's position (told
+    // once), and so is a name that cannot be the drain's own stream (told);
+    // the template usage of a renamed drain goes with it. The save is false
+    // when something could not be written (told).
     void LoadFromStorage(platform::Storage& job);
-    // Writes the list and every drain's stream. A name another drain has
-    // already (without case) is renamed "drain_%d" by the drain's position
-    // (told once), and so is a name that cannot be the drain's own stream
-    // (told); the template usage of a renamed drain goes with it. False when
-    // something could not be written (told).
     bool SaveToStorage(platform::Storage& job);
     bool LastSaveFailed() const { return m_lastSaveFailed; }
+    // The job's elements the list names, and drains found under no list's
+    // name (see CJobPartObject).
+    void NamedStreams(std::vector<std::string>& names) const { m_list.NamedStreams(names); }
+    void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams);
+    const document::NamedObjectList& GetList() const { return m_list; }
 
     // ---- deleting -------------------------------------------------------------------
     // CDrain::DeleteFromStorage, then the drain goes from the list; false
@@ -279,14 +261,7 @@ public:
     int m_CurrentStation = 0;
 
 private:
-    std::vector<std::string> m_ownStreams;  // read at the load or written at a save
-    bool m_listDamaged = false;
-    std::vector<std::string> m_listed;  // the names the stored list holds
-    // Listed drains whose data is there but cannot be read as a drain: kept
-    // in the list (and their data in the job) unless the user agrees to
-    // replace the damaged drains.
-    std::vector<std::string> m_held;
-    int m_replaceDamaged = -1;  // -1 not asked, 0 keep, 1 replace
+    document::NamedObjectList m_list;
     bool m_lastSaveFailed = false;
 };
 

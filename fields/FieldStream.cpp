@@ -239,6 +239,50 @@ void ReadOlderItems(ArchiveReader& ar, CField& f, LinkLists& links)
     }
 }
 
+// Every list kept per section holds one value per section (or none, where
+// a version has no such list): a count the bytes could hold shows there.
+bool SectionListsAgree(const CField& f)
+{
+    const std::size_t n = f.m_sections.size();
+    auto fits = [n](std::size_t size) { return size == 0 || size == n; };
+    for (const auto* list : {&f.m_cutArea,
+                             &f.m_fillArea,
+                             &f.m_cutVol,
+                             &f.m_fillVol,
+                             &f.m_aa,
+                             &f.m_bb,
+                             &f.m_cc,
+                             &f.m_me,
+                             &f.m_mn,
+                             &f.m_hc,
+                             &f.m_cutPerHa,
+                             &f.m_haul,
+                             &f.m_bearing,
+                             &f.m_minX,
+                             &f.m_minY,
+                             &f.m_maxX,
+                             &f.m_maxY,
+                             &f.m_minRL,
+                             &f.m_maxRL,
+                             &f.m_heightShift,
+                             &f.m_maxCut,
+                             &f.m_matchArea,
+                             &f.m_smoothHalf,
+                             &f.m_smooth,
+                             &f.m_lsqGradeX,
+                             &f.m_lsqGradeY,
+                             &f.m_ratioUsed,
+                             &f.m_ratioSpare,
+                             &f.m_ratioAchieved,
+                             &f.m_designGradeX,
+                             &f.m_designGradeY})
+        if (!fits(list->size())) return false;
+    for (const auto* list : {&f.m_type, &f.m_useMinX, &f.m_useMinY, &f.m_useMaxX, &f.m_useMaxY,
+                             &f.m_useMinRL, &f.m_useMaxRL, &f.m_useMaxCut, &f.m_useSmooth})
+        if (!fits(list->size())) return false;
+    return fits(f.m_lsqGraded.size());
+}
+
 }  // namespace
 
 CField::ReadResult CField::LoadBytes(std::span<const std::uint8_t> bytes, StreamKind kind)
@@ -257,6 +301,8 @@ CField::ReadResult CField::LoadBytes(std::span<const std::uint8_t> bytes, Stream
         if (m_vertexX.size() != m_vertexY.size() || links.starts.size() != links.ends.size())
             throw ArchiveError("vertex or link lists of different lengths", ar.Position());
         if (ar.Remaining() != 0) throw ArchiveError("bytes after the field", ar.Position());
+        if (kind == StreamKind::Smooth && !SectionListsAgree(*this))
+            throw ArchiveError("section lists of different lengths", ar.Position());
     } catch (const ArchiveError&) {
         result = ReadResult::Damaged;
     } catch (const std::bad_alloc&) {

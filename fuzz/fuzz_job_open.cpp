@@ -7,26 +7,16 @@
 #include <vector>
 
 #include "document/BrantlowDoc.h"
-#include "drains/DrainJobPart.h"
-#include "fields/FieldJobPart.h"
 #include "fuzz/FuzzSupport.h"
-#include "hydrology/HydrologyJobParts.h"
-#include "pipes/PipeJobParts.h"
-#include "planview/BackgroundImage.h"
-#include "surface/SurfaceJobParts.h"
+#include "shell/JobParts.h"
 
 namespace {
 
-// Every part of the job the program registers at start-up
-// (CBrantlowApp::StartUp), so the open reads and the close writes them all.
+// Every part of the job the program registers at start-up, so the open
+// reads and the close writes them all.
 bool RegisterProgramJobParts()
 {
-    surface::RegisterSurfaceJobParts();
-    fields::RegisterFieldJobPart();
-    drains::RegisterDrainJobPart();
-    hydrology::RegisterHydrologyJobParts();
-    pipes::RegisterPipeJobParts();
-    planview::RegisterBackgroundImagesJobPart();
+    shell::RegisterJobParts();
     return true;
 }
 

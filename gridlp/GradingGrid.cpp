@@ -238,6 +238,7 @@ bool CGrid::FromBytes(std::span<const std::uint8_t> bytes, std::string* message)
             g.m_nodeNatural = ReadList(r);
             g.m_nodeDesign = ReadList(r);
         }
+        if (!r.AtEnd()) throw platform::ArchiveError("bytes after the grid", r.Position());
     } catch (const platform::ArchiveError& e) {
         if (message) {
             char text[160];

@@ -1,17 +1,17 @@
-// What the lists of named alignments (all-way outlets, all-way stops) share:
-// an ordered array of owned objects, the current index (-1: none; it may lie
-// outside the list, so every operation on the current object tests it),
-// picking, node dragging, drawing, the list stream of names and the cure of
-// repeated names before the objects' streams, named by the objects, are
-// written.
+// What the lists of named alignments (all-way outlets, all-way stops, bank
+// alignments) share: an ordered array of owned objects, the current index
+// (-1: none; it may lie outside the list, so every operation on the current
+// object tests it), picking, node dragging, drawing, and the list stream of
+// names with one stream per object, named by the object, kept by the rule
+// of document/NamedObjectList.h.
 #pragma once
 
-#include <algorithm>
 #include <memory>
-#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "document/NamedObjectList.h"
 #include "hydrology/Alignment.h"
 
 namespace platform {
@@ -20,27 +20,33 @@ class Storage;
 
 namespace hydrology {
 
-// The bytes of a stream; false when it does not exist.
-bool ReadStream(platform::Storage& storage, const std::string& name,
-                std::vector<std::uint8_t>& bytes);
-// Creates or replaces the stream; false when it cannot be written.
-bool WriteStream(platform::Storage& storage, const std::string& name,
-                 const std::vector<std::uint8_t>& bytes);
-// The names of a list stream (version, then the names); the names read
-// before any damage stand; none when the stream is absent. *complete (when
-// given) is false when the stream exists but does not hold a whole list.
-std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream,
-                                   bool* complete = nullptr);
-// Version 1 and the names.
-bool WriteNames(platform::Storage& storage, const std::string& stream,
-                const std::vector<std::string>& names);
-// Gives each name that repeats an earlier one or one of `taken` (ignoring
-// case) prefix + its position (stepping on by the count while that is taken
-// too), so that the other names stay as they are.
-void RenameRepeated(std::vector<std::string*> names, const std::string& prefix,
-                    std::set<std::string> taken);
-// "a, b, c".
-std::string JoinNames(const std::vector<std::string>& names);
+// A list's objects as the named-object list sees them. T reads itself from
+// its stream's bytes (ReadStream) and writes its stream (Save).
+template <typename T>
+class AlignmentObjects : public document::NamedObjects {
+public:
+    explicit AlignmentObjects(std::vector<std::unique_ptr<T>>& items) : m_items(items) {}
+    std::size_t Count() const override { return m_items.size(); }
+    const void* Id(std::size_t i) const override { return m_items[i].get(); }
+    std::string& Name(std::size_t i) override { return m_items[i]->name; }
+    document::ObjectRead Append(platform::Storage&, const std::string&,
+                                std::span<const std::uint8_t> bytes) override
+    {
+        auto item = std::make_unique<T>();
+        const document::ObjectRead read = item->ReadStream(bytes);
+        if (read != document::ObjectRead::Unreadable) m_items.push_back(std::move(item));
+        return read;
+    }
+    void RemoveLast() override { m_items.pop_back(); }
+    void MoveLast(std::size_t to) override { document::MoveLastTo(m_items, to); }
+    bool Write(platform::Storage& storage, std::size_t i) override
+    {
+        return m_items[i]->Save(storage, m_items[i]->name);
+    }
+
+private:
+    std::vector<std::unique_ptr<T>>& m_items;
+};
 
 }  // namespace hydrology
 
@@ -52,9 +58,37 @@ class CAlignmentList {
 public:
     static constexpr int kDragMode = DragMode;
 
-    CAlignmentList() = default;
+    explicit CAlignmentList(const document::NamedObjectKind& kind) : list(kind) {}
     CAlignmentList(const CAlignmentList&) = delete;
     CAlignmentList& operator=(const CAlignmentList&) = delete;
+
+    // ---- job file
+    // Reads the list and every object it names; what cannot be read is told
+    // and kept until the user agrees to replace it.
+    void Load(platform::Storage& storage)
+    {
+        items.clear();
+        current = -1;
+        hydrology::AlignmentObjects<T> objects(items);
+        list.Load(storage, objects);
+        if (!list.ListedNames().empty()) current = 0;
+    }
+    // False when a stream could not be written (told).
+    bool Save(platform::Storage& storage)
+    {
+        hydrology::AlignmentObjects<T> objects(items);
+        return list.Save(storage, objects);
+    }
+    // The job's elements the list names, and objects found under no list's
+    // name (see CJobPartObject).
+    void NamedStreams(std::vector<std::string>& names) const { list.NamedStreams(names); }
+    void TakeUnlisted(platform::Storage& storage, std::vector<std::string>& streams)
+    {
+        hydrology::AlignmentObjects<T> objects(items);
+        list.TakeUnlisted(storage, objects, streams);
+        if (current < 0 && !items.empty()) current = 0;
+    }
+    const document::NamedObjectList& GetList() const { return list; }
 
     int GetCount() const { return static_cast<int>(items.size()); }
     int GetCurrentIndex() const { return current; }
@@ -144,12 +178,6 @@ protected:
         items.erase(items.begin() + current);
         current = 0;
     }
-    void CureRepeatedNames(const std::string& prefix, std::set<std::string> taken = {})
-    {
-        std::vector<std::string*> names;
-        for (auto& item : items) names.push_back(&item->name);
-        hydrology::RenameRepeated(names, prefix, std::move(taken));
-    }
-
     std::vector<std::unique_ptr<T>> items;
+    document::NamedObjectList list;
 };

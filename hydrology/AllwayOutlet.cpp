@@ -2,11 +2,11 @@
 #include "hydrology/AllwayOutlet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
+#include "document/ObjectStreams.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
@@ -18,13 +18,6 @@ using platform::ArchiveReader;
 using platform::ArchiveWriter;
 
 namespace {
-
-std::string Format(const char* format, const std::string& text)
-{
-    std::vector<char> buffer(text.size() + 256);
-    std::snprintf(buffer.data(), buffer.size(), format, text.c_str());
-    return buffer.data();
-}
 
 void WriteDoubles(ArchiveWriter& ar, const std::vector<double>& values)
 {
@@ -46,8 +39,16 @@ bool SameName(const std::string& a, const std::string& b)
     return LowerAscii(a) == LowerAscii(b);
 }
 
-using hydrology::ReadStream;
-using hydrology::WriteStream;
+const document::NamedObjectKind kOutletList{
+    .listStream = hydrology::kOutletListStream,
+    .listVersion = 1,
+    .objectVersion = CAllwayOutlet::kStreamVersion,
+    .one = "outlet",
+    .many = "outlets",
+    .list = "list of outlets",
+    .stem = "allwayoutlet_",
+    .question = hydrology::kOutletReplaceDamaged,
+};
 
 }  // namespace
 
@@ -132,6 +133,7 @@ bool CAllwayOutlet::LoadBytes(std::span<const std::uint8_t> bytes)
             apply(ReadDoubles(ar), &Node::rightEdgeX);
             apply(ReadDoubles(ar), &Node::rightEdgeY);
         }
+        if (!ar.AtEnd()) return false;
     } catch (const ArchiveError&) {
         return false;
     } catch (const std::bad_alloc&) {
@@ -185,108 +187,26 @@ std::vector<std::uint8_t> CAllwayOutlet::SaveBytes() const
     return ar.TakeData();
 }
 
+document::ObjectRead CAllwayOutlet::ReadStream(std::span<const std::uint8_t> bytes)
+{
+    return LoadBytes(bytes) ? document::ObjectRead::Complete : document::ObjectRead::Unreadable;
+}
+
 bool CAllwayOutlet::Load(platform::Storage& storage, const std::string& streamName)
 {
     std::vector<std::uint8_t> bytes;
-    return ReadStream(storage, streamName, bytes) && LoadBytes(bytes);
+    return document::ReadStreamBytes(storage, streamName, bytes) && LoadBytes(bytes);
 }
 
 bool CAllwayOutlet::Save(platform::Storage& storage, const std::string& streamName) const
 {
-    return WriteStream(storage, streamName, SaveBytes());
+    return document::WriteStreamBytes(storage, streamName, SaveBytes());
 }
 
 // ---- the list
 // ---------------------------------------------------------------------------------------
 
-void CAllwayOutletList::Load(platform::Storage& storage)
-{
-    outlets.clear();
-    unreadable.clear();
-    streams.BeginLoad();
-    current = -1;
-    bool complete = true;
-    const std::vector<std::string> names =
-        hydrology::ReadNames(storage, hydrology::kOutletListStream, &complete);
-    if (!complete) streams.ListDamaged();
-    std::vector<std::string> refused;
-    for (const std::string& n : names) {
-        // A name that can be no outlet's stream ("database", ...) is damage
-        // of the list: never read as an outlet, never written.
-        if (!streams.TakeListedName(n)) {
-            refused.push_back(n.empty() ? std::string("\"\"") : n);
-            continue;
-        }
-        auto outlet = std::make_unique<CAllwayOutlet>();
-        if (!outlet->Load(storage, n)) {
-            // Kept in the list (at its end, once the list is written again):
-            // until the user agrees, the list keeps its stored order too.
-            unreadable.push_back(n);
-            streams.ListDamaged();
-            continue;
-        }
-        // A record that names another stream than its own is damaged; the
-        // outlet is known by its stream.
-        if (!document::StoredNameMatchesStream(outlet->name, n)) streams.Damaged(n);
-        outlet->name = n;
-        outlets.push_back(std::move(outlet));
-    }
-    if (!names.empty()) current = 0;
-    platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged() && !complete) prompt.Message(hydrology::kOutletListDamaged);
-    if (!refused.empty())
-        prompt.Message(Format(hydrology::kNotOutletNames, hydrology::JoinNames(refused)));
-    if (!unreadable.empty())
-        prompt.Message(Format(hydrology::kOutletUnreadable, hydrology::JoinNames(unreadable)));
-    if (!streams.DamagedNames().empty())
-        prompt.Message(Format(hydrology::kOutletDamaged, streams.DamagedNames()));
-}
-
-bool CAllwayOutletList::Save(platform::Storage& storage)
-{
-    const bool keep = streams.KeepStored(hydrology::kOutletReplaceDamaged);
-
-    // Only a name that repeats an earlier one (ignoring case) is changed, to
-    // "m_allwayoutlet%d" with its position, so the other outlets keep theirs.
-    std::set<std::string> taken;
-    for (const std::string& n : unreadable) taken.insert(LowerAscii(n));
-    std::vector<bool> kept;
-    for (const auto& o : outlets) kept.push_back(keep && streams.IsKept(o->name));
-    CureRepeatedNames("allwayoutlet_", taken);
-    // The unreadable outlets keep their streams as they are.
-    std::vector<std::string*> objectNames;
-    for (auto& o : outlets) objectNames.push_back(&o->name);
-    for (std::string& n : unreadable) {
-        objectNames.push_back(&n);
-        kept.push_back(true);
-    }
-    for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwayoutlet_"))
-        platform::CurrentPrompt().Message(
-            core::Format(hydrology::kOutletRenamed, old, *objectNames[i]));
-
-    std::vector<std::string> names;
-    GetNames(names);
-    names.insert(names.end(), unreadable.begin(), unreadable.end());
-    bool ok = true;
-    if (!streams.IsListKept() &&
-        !hydrology::WriteNames(storage, hydrology::kOutletListStream, names)) {
-        platform::CurrentPrompt().Message(
-            Format(hydrology::kOutletCannotWrite, hydrology::kOutletListStream));
-        ok = false;
-    }
-    for (std::size_t i = 0; i < outlets.size(); ++i) {
-        const CAllwayOutlet& o = *outlets[i];
-        if (kept[i]) continue;
-        if (!o.Save(storage, o.name)) {
-            platform::CurrentPrompt().Message(Format(hydrology::kOutletCannotWrite, o.name));
-            ok = false;
-        }
-    }
-    if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        platform::CurrentPrompt().Message(Format(hydrology::kOutletUnlisted, unlisted));
-    streams.Saved(names);
-    return ok;
-}
+CAllwayOutletList::CAllwayOutletList() : CAlignmentList(kOutletList) {}
 
 int CAllwayOutletList::AddOutlet(const std::string& name, const std::vector<double>& X,
                                  const std::vector<double>& Y, double width, double height)
@@ -318,14 +238,15 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
 {
     CAllwayOutlet* outlet = GetCurrent();
     if (!outlet) return false;
-    if (platform::CurrentPrompt().Question(Format(hydrology::kDeleteOutlet, outlet->name),
+    if (platform::CurrentPrompt().Question(core::Format(hydrology::kDeleteOutlet, outlet->name),
                                            platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;
     RemoveCurrentGridPoints(doc);
-    if (platform::Storage* storage = doc.GetJobStorage())
-        storage->DestroyElement(outlet->name.substr(0, 255));
-    streams.Forget(outlet->name);
+    if (platform::Storage* storage = doc.GetJobStorage();
+        storage && document::IsObjectStreamName(outlet->name))
+        storage->DestroyElement(outlet->name);
+    list.Forget(outlet->name);
     EraseCurrent();
     return true;
 }

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "hydrology/Alignment.h"
-#include "document/ObjectStreams.h"
 #include "hydrology/AlignmentList.h"
 
 class Basetri;
@@ -35,28 +34,9 @@ inline constexpr const char* kDeleteOutlet = "Do you want to delete outlet: %s";
 inline constexpr const char* kOutletBothBox = "both box outlets";
 inline constexpr const char* kOutletParentBoxChildV = "parent box child V outlets";
 inline constexpr const char* kOutletParentVChildBox = "parent V child Box outlets";
-inline constexpr const char* kOutletUnreadable =
-    "These outlets could not be read from the job and are left out: %s\n"
-    "Their data is kept in the job file as it is.";
-inline constexpr const char* kOutletCannotWrite =
-    "The outlet %s could not be written to the job file.";
-inline constexpr const char* kOutletListDamaged =
-    "The job's list of outlets could not be read completely; the outlets read before the damage "
-    "are shown.\nThe stored outlets are kept unless they are replaced when the job is saved.";
-inline constexpr const char* kNotOutletNames =
-    "The job's list of outlets names data that is no outlet's: %s\nThese names are left out.";
-inline constexpr const char* kOutletDamaged =
-    "These outlets could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored outlets are kept unless they are replaced.";
 inline constexpr const char* kOutletReplaceDamaged =
     "Some outlets could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kOutletUnlisted =
-    "The job's damaged list of outlets is kept as it was stored, so these outlets are saved but "
-    "not listed in it: %s";
-inline constexpr const char* kOutletRenamed =
-    "The outlet name %s cannot name the outlet's data in the job file (other job data has it, or "
-    "it is too long or holds / \\ : or !) - the outlet is renamed %s";
 }  // namespace hydrology
 
 class CAllwayOutlet : public CAlignment {
@@ -69,10 +49,13 @@ public:
               double width);
 
     // The outlet's own stream. LoadBytes throws nothing: false when the
-    // bytes are damaged or hold no node (the outlet is then as it was
-    // before the call).
+    // bytes are damaged (short, or going on after the last field) or hold no
+    // node (the outlet is then as it was before the call).
     bool LoadBytes(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveBytes() const;
+    // LoadBytes as the list reads it: an outlet that cannot be read whole
+    // cannot be shown.
+    document::ObjectRead ReadStream(std::span<const std::uint8_t> bytes);
     bool Load(platform::Storage& storage, const std::string& streamName);
     bool Save(platform::Storage& storage, const std::string& streamName) const;
 
@@ -139,22 +122,14 @@ class CAllwayOutletList : public CAlignmentList<CAllwayOutlet, 5, true> {
 public:
     static constexpr double kNone = 1e15;
 
-    CAllwayOutletList() = default;
+    CAllwayOutletList();
 
     // i must be a valid index (std::out_of_range otherwise).
     CAllwayOutlet& GetOutlet(int i) { return *outlets.at(static_cast<std::size_t>(i)); }
     const CAllwayOutlet& GetOutlet(int i) const { return *outlets.at(static_cast<std::size_t>(i)); }
 
-    // ---- job file
-    // --------------------------------------------------------------------------------- Reads the
-    // list and every outlet. Outlets whose stream is missing or unreadable are told about and left
-    // out; their streams stay in the job (and their names in the list stream) until they are
-    // deleted.
-    void Load(platform::Storage& storage);
-    // False when a stream could not be written (told).
-    bool Save(platform::Storage& storage);
-    // The names that could not be read when the job was opened.
-    const std::vector<std::string>& GetUnreadableNames() const { return unreadable; }
+    // ---- job file: the shared list's Load and Save (CAlignmentList); an
+    // outlet that cannot be read whole is told and kept in the job, unshown.
 
     // ---- outlets
     // -----------------------------------------------------------------------------------
@@ -224,9 +199,6 @@ public:
     std::vector<std::unique_ptr<CAllwayOutlet>>& outlets = items;
 
 private:
-    std::vector<std::string> unreadable;
-    // The streams the list read and wrote, and the damage found in them.
-    document::ObjectListStreams streams;
     void Reform(CBrantlowDoc& doc);
     friend class CAllwayOutlet;
 };

@@ -10,24 +10,25 @@
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Archive.h"
-#include "platform/Prompt.h"
+#include "document/ObjectStreams.h"
 #include "platform/Storage.h"
 
-using core::LowerAscii;
 using platform::ArchiveError;
 using platform::ArchiveReader;
 using platform::ArchiveWriter;
 
 namespace {
 
-std::string Format(const char* format, const std::string& text)
-{
-    std::vector<char> buffer(text.size() + 256);
-    std::snprintf(buffer.data(), buffer.size(), format, text.c_str());
-    return buffer.data();
-}
-
-using hydrology::JoinNames;
+const document::NamedObjectKind kStopList{
+    .listStream = hydrology::kStopListStream,
+    .listVersion = 1,
+    .objectVersion = CAllwayStop::kStreamVersion,
+    .one = "stop",
+    .many = "stops",
+    .list = "list of stops",
+    .stem = "allwaystop_",
+    .question = hydrology::kStopReplaceDamaged,
+};
 
 }  // namespace
 
@@ -59,6 +60,7 @@ bool CAllwayStop::LoadBytes(std::span<const std::uint8_t> bytes)
             const std::uint32_t count = ar.ReadCount(8);
             for (std::uint32_t k = 0; k < count; ++k) list->push_back(ar.ReadDouble());
         }
+        complete = ar.AtEnd();
     } catch (const ArchiveError&) {
         complete = false;
     }
@@ -90,22 +92,16 @@ std::vector<std::uint8_t> CAllwayStop::SaveBytes() const
     return ar.TakeData();
 }
 
-int CAllwayStop::Load(platform::Storage& storage, const std::string& streamName)
+document::ObjectRead CAllwayStop::ReadStream(std::span<const std::uint8_t> bytes)
 {
-    auto stream = storage.OpenStream(streamName);
-    if (!stream) return -1;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-    stream->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
-    return LoadBytes(bytes) ? 0 : 1;
+    // What could be read is shown, even a stop without its nodes: its name
+    // and width are the user's to see.
+    return LoadBytes(bytes) ? document::ObjectRead::Complete : document::ObjectRead::Damaged;
 }
 
 bool CAllwayStop::Save(platform::Storage& storage, const std::string& streamName) const
 {
-    auto stream = storage.CreateStream(streamName);
-    if (!stream) return false;
-    const auto bytes = SaveBytes();
-    return stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
+    return document::WriteStreamBytes(storage, streamName, SaveBytes());
 }
 
 bool CAllwayStop::IsInside(double x, double y) const
@@ -131,80 +127,7 @@ void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc,
 // ---- the list
 // ------------------------------------------------------------------------------------
 
-void CAllwayStopList::Load(platform::Storage& storage)
-{
-    stops.clear();
-    streams.BeginLoad();
-    current = -1;
-    bool complete = true;
-    const std::vector<std::string> names =
-        hydrology::ReadNames(storage, hydrology::kStopListStream, &complete);
-    if (!complete) streams.ListDamaged();
-    std::vector<std::string> missing;
-    for (const std::string& n : names) {
-        // A name that can be no stop's stream ("database", ...) is damage of
-        // the list: it is neither read as a stop nor ever written.
-        if (!streams.TakeListedName(n)) {
-            missing.push_back(n.empty() ? std::string("\"\"") : n);
-            continue;
-        }
-        auto stop = std::make_unique<CAllwayStop>();
-        const int result = stop->Load(storage, n);
-        if (result < 0) {
-            streams.ListDamaged();
-            missing.push_back(n);
-            continue;
-        }
-        // A record that names another stream than its own is damaged too;
-        // the stop is known by its stream.
-        if (result > 0 || !document::StoredNameMatchesStream(stop->name, n)) streams.Damaged(n);
-        stop->name = n;
-        stops.push_back(std::move(stop));
-    }
-    if (!names.empty()) current = 0;
-    platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged()) prompt.Message(hydrology::kStopListDamaged);
-    if (!missing.empty()) prompt.Message(Format(hydrology::kStopMissing, JoinNames(missing)));
-    if (!streams.DamagedNames().empty())
-        prompt.Message(Format(hydrology::kStopDamaged, streams.DamagedNames()));
-}
-
-bool CAllwayStopList::Save(platform::Storage& storage)
-{
-    const bool keep = streams.KeepStored(hydrology::kStopReplaceDamaged);
-
-    // Only a name that repeats an earlier one (ignoring case) changes.
-    std::vector<bool> kept;
-    for (const auto& s : stops) kept.push_back(keep && streams.IsKept(s->name));
-    CureRepeatedNames("allwaystop_");
-    std::vector<std::string*> objectNames;
-    for (auto& s : stops) objectNames.push_back(&s->name);
-    for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwaystop_"))
-        platform::CurrentPrompt().Message(
-            core::Format(hydrology::kStopRenamed, old, stops[i]->name));
-
-    std::vector<std::string> names;
-    GetNames(names);
-    bool ok = true;
-    if (!streams.IsListKept() &&
-        !hydrology::WriteNames(storage, hydrology::kStopListStream, names)) {
-        platform::CurrentPrompt().Message(
-            Format(hydrology::kStopCannotWrite, hydrology::kStopListStream));
-        ok = false;
-    }
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        const CAllwayStop& s = *stops[i];
-        if (kept[i]) continue;
-        if (!s.Save(storage, s.name)) {
-            platform::CurrentPrompt().Message(Format(hydrology::kStopCannotWrite, s.name));
-            ok = false;
-        }
-    }
-    if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        platform::CurrentPrompt().Message(Format(hydrology::kStopUnlisted, unlisted));
-    streams.Saved(names);
-    return ok;
-}
+CAllwayStopList::CAllwayStopList() : CAlignmentList(kStopList) {}
 
 int CAllwayStopList::AddStop(const std::string& name, const std::vector<double>& X,
                              const std::vector<double>& Y, double width)
@@ -219,8 +142,8 @@ bool CAllwayStopList::DeleteCurrent(platform::Storage* storage)
 {
     CAllwayStop* stop = GetCurrent();
     if (!stop) return false;
-    if (storage) storage->DestroyElement(stop->name.substr(0, 255));
-    streams.Forget(stop->name);
+    if (storage && document::IsObjectStreamName(stop->name)) storage->DestroyElement(stop->name);
+    list.Forget(stop->name);
     EraseCurrent();
     return true;
 }

@@ -5,13 +5,29 @@
 
 #include "core/Geometry.h"
 #include "core/Text.h"
+#include "document/ObjectStreams.h"
 #include "platform/Archive.h"
-#include "platform/Prompt.h"
 #include "platform/Storage.h"
 
 using platform::ArchiveError;
 using platform::ArchiveReader;
 using platform::ArchiveWriter;
+
+namespace {
+
+const document::NamedObjectKind kBankList{
+    .listStream = hydrology::kBankListStream,
+    .listVersion = 1,
+    .objectVersion = CBankAlignment::kStreamVersion,
+    .one = "bank alignment",
+    .many = "bank alignments",
+    .list = "list of bank alignments",
+    .stem = "bank_",
+    .question = hydrology::kBankReplaceDamaged,
+    .notUnique = hydrology::kBankNotUnique,
+};
+
+}  // namespace
 
 CBankAlignment::CBankAlignment()
 {
@@ -65,6 +81,7 @@ bool CBankAlignment::LoadBytes(std::span<const std::uint8_t> bytes)
         drainGradeUp = ar.ReadDouble();
         drainGradeDown = ar.ReadDouble();
         maxLength = version >= 2 ? ar.ReadDouble() : kVersion1MaxLength;
+        complete = ar.AtEnd();
     } catch (const ArchiveError&) {
         complete = false;
     }
@@ -114,16 +131,15 @@ std::vector<std::uint8_t> CBankAlignment::SaveBytes() const
     return ar.TakeData();
 }
 
-int CBankAlignment::Load(platform::Storage& storage, const std::string& streamName)
+document::ObjectRead CBankAlignment::ReadStream(std::span<const std::uint8_t> bytes)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!hydrology::ReadStream(storage, streamName, bytes)) return -1;
-    return LoadBytes(bytes) ? 0 : 1;
+    // What could be read is shown, even a bank without its nodes.
+    return LoadBytes(bytes) ? document::ObjectRead::Complete : document::ObjectRead::Damaged;
 }
 
 bool CBankAlignment::Save(platform::Storage& storage, const std::string& streamName) const
 {
-    return hydrology::WriteStream(storage, streamName, SaveBytes());
+    return document::WriteStreamBytes(storage, streamName, SaveBytes());
 }
 
 bool CBankAlignment::FindStopCrossing(double x1, double y1, double x2, double y2, double& x,
@@ -169,84 +185,7 @@ double CBankAlignment::GetLength() const
 
 // ---- the list ------------------------------------------------------------------------------
 
-void CBankAlignmentList::Load(platform::Storage& storage)
-{
-    banks.clear();
-    streams.BeginLoad();
-    current = -1;
-    bool complete = true;
-    const std::vector<std::string> names =
-        hydrology::ReadNames(storage, hydrology::kBankListStream, &complete);
-    if (!complete) streams.ListDamaged();
-    std::vector<std::string> missing;
-    for (const std::string& n : names) {
-        if (!streams.TakeListedName(n)) {
-            missing.push_back(n.empty() ? std::string("\"\"") : n);
-            continue;
-        }
-        auto bank = std::make_unique<CBankAlignment>();
-        const int result = bank->Load(storage, n);
-        if (result < 0) {
-            // The list names a bank that is not there: the list is kept as
-            // stored until the user agrees to replace the damage.
-            streams.ListDamaged();
-            missing.push_back(n);
-            continue;
-        }
-        if (result > 0 || !document::StoredNameMatchesStream(bank->name, n)) streams.Damaged(n);
-        bank->name = n;
-        banks.push_back(std::move(bank));
-    }
-    if (!names.empty()) current = 0;
-    platform::Prompt& prompt = platform::CurrentPrompt();
-    if (streams.IsListDamaged()) prompt.Message(hydrology::kBankListDamaged);
-    if (!missing.empty())
-        prompt.Message(core::Format(hydrology::kBankMissing, hydrology::JoinNames(missing)));
-    if (!streams.DamagedNames().empty())
-        prompt.Message(core::Format(hydrology::kBankDamaged, streams.DamagedNames()));
-}
-
-bool CBankAlignmentList::Save(platform::Storage& storage)
-{
-    const bool keep = streams.KeepStored(hydrology::kBankReplaceDamaged);
-    platform::Prompt& prompt = platform::CurrentPrompt();
-
-    std::vector<bool> kept;
-    for (const auto& b : banks) kept.push_back(keep && streams.IsKept(b->name));
-    // Only a name that repeats an earlier one (without case) changes, so the
-    // user's names and the drains named after them stay.
-    std::set<std::string> seen;
-    bool repeated = false;
-    for (const auto& b : banks)
-        repeated = !seen.insert(core::LowerAscii(b->name)).second || repeated;
-    if (repeated) prompt.Message(hydrology::kBankNotUnique);
-    CureRepeatedNames("bank_");
-    std::vector<std::string*> objectNames;
-    for (auto& b : banks) objectNames.push_back(&b->name);
-    for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "bank_"))
-        prompt.Message(core::Format(hydrology::kBankRenamed, old, banks[i]->name));
-
-    std::vector<std::string> names;
-    GetNames(names, false);
-    bool ok = true;
-    if (!streams.IsListKept() &&
-        !hydrology::WriteNames(storage, hydrology::kBankListStream, names)) {
-        prompt.Message(
-            core::Format(hydrology::kBankCannotWrite, std::string(hydrology::kBankListStream)));
-        ok = false;
-    }
-    for (std::size_t i = 0; i < banks.size(); ++i) {
-        if (kept[i]) continue;
-        if (!banks[i]->Save(storage, banks[i]->name)) {
-            prompt.Message(core::Format(hydrology::kBankCannotWrite, banks[i]->name));
-            ok = false;
-        }
-    }
-    if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
-        prompt.Message(core::Format(hydrology::kBankUnlisted, unlisted));
-    streams.Saved(names);
-    return ok;
-}
+CBankAlignmentList::CBankAlignmentList() : CAlignmentList(kBankList) {}
 
 std::string CBankAlignmentList::MakeUniqueName(const std::string& stem) const
 {
@@ -279,7 +218,7 @@ bool CBankAlignmentList::DeleteCurrent(platform::Storage* storage)
     CBankAlignment* bank = GetCurrent();
     if (!bank) return false;
     if (storage && document::IsObjectStreamName(bank->name)) storage->DestroyElement(bank->name);
-    streams.Forget(bank->name);
+    list.Forget(bank->name);
     EraseCurrent();
     return true;
 }

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "document/ObjectStreams.h"
 #include "hydrology/Alignment.h"
 #include "hydrology/AlignmentList.h"
 
@@ -34,29 +33,11 @@ class Storage;
 namespace hydrology {
 // The bank alignments' stream list and messages.
 inline constexpr const char* kBankListStream = "banks";
-inline constexpr const char* kBankDamaged =
-    "These bank alignments could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored bank alignments are kept unless you agree to "
-    "replace them when the job is saved.";
-inline constexpr const char* kBankMissing =
-    "These bank alignments are named in the job but their data is missing: %s";
 inline constexpr const char* kBankReplaceDamaged =
     "Some bank alignments could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kBankCannotWrite =
-    "The bank alignment %s could not be written to the job file.";
-inline constexpr const char* kBankListDamaged =
-    "The job's list of bank alignments could not be read completely; the bank alignments read "
-    "before the damage are shown.\nThe stored bank alignments are kept unless they are replaced "
-    "when the job is saved.";
-inline constexpr const char* kBankUnlisted =
-    "The job's damaged list of bank alignments is kept as it was stored, so these bank "
-    "alignments are saved but not listed in it: %s";
 inline constexpr const char* kBankNotUnique =
     "Bank alignment names are not unique - doing a rename";
-inline constexpr const char* kBankRenamed =
-    "The bank alignment name %s cannot name its data in the job file (other job data has it, or "
-    "it is too long or holds / \\ : or !) - the bank alignment is renamed %s";
 }  // namespace hydrology
 
 class CBankAlignment : public CAlignment {
@@ -75,12 +56,13 @@ public:
     void MarkAsStop();
 
     // Reads what the bytes hold; false when they end before the last field
-    // (the bank then holds the fields read before the damage, and its nodes
-    // when both node arrays were read whole).
+    // or go on after it (the bank then holds the fields read before the
+    // damage, and its nodes when both node arrays were read whole).
     bool LoadBytes(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveBytes() const;
-    // 0 read, 1 damaged (partly read), -1 no stream.
-    int Load(platform::Storage& storage, const std::string& streamName);
+    // LoadBytes as the list reads it: damaged, or unreadable when not even
+    // the nodes could be read.
+    document::ObjectRead ReadStream(std::span<const std::uint8_t> bytes);
     bool Save(platform::Storage& storage, const std::string& streamName) const;
 
     // A stop line's crossing with the segment nearest (x1, y1); false for a
@@ -130,18 +112,14 @@ struct BankSettings {
 
 class CBankAlignmentList : public CAlignmentList<CBankAlignment, 3, false> {
 public:
-    CBankAlignmentList() = default;
+    CBankAlignmentList();
 
     CBankAlignment& GetBank(int i) { return *banks.at(static_cast<std::size_t>(i)); }
     const CBankAlignment& GetBank(int i) const { return *banks.at(static_cast<std::size_t>(i)); }
 
-    // Damage is told and the stored bytes kept until the user agrees to
-    // replace them (see document/ObjectStreams.h).
-    void Load(platform::Storage& storage);
-    // Repeated names (without case) are told once and only the repeats are
-    // renamed "bank_%d" by their position. False when something could not be
-    // written (told).
-    bool Save(platform::Storage& storage);
+    // The shared list's Load and Save (CAlignmentList): repeated names
+    // (without case) are told once and only the repeats are renamed
+    // "bank_%d" by their position.
 
     // A new bank along the polyline, current; `name` is the stem of a name
     // no other bank has: "bank" gives "bank1", "bank2", ... Its index.
@@ -177,9 +155,4 @@ public:
     std::vector<std::array<double, 4>> StopSegments() const;
 
     std::vector<std::unique_ptr<CBankAlignment>>& banks = items;
-
-    const document::ObjectListStreams& GetStreams() const { return streams; }
-
-private:
-    document::ObjectListStreams streams;
 };

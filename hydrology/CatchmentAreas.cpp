@@ -35,7 +35,22 @@ bool CCatchmentAreas::BuildGrid(const ModelExtents& box, const HeightFunction& h
 
 bool CCatchmentAreas::BuildGrid(FormTri& model, int n)
 {
-    return BuildGrid(TriangleExtents(model), SurfaceHeights(model), n);
+    if (!BuildGrid(TriangleExtents(model), SurfaceHeights(model), n)) return false;
+    // Each cell at the lowest ground within it: the water of a field follows
+    // its tail drains, furrows and ditches, which are mostly narrower than a
+    // cell and which a sample at the cells' centres would mostly miss (the
+    // cells along them would become pits, filled to the ground beyond them,
+    // and the field would spill sideways instead of down the drain).
+    RasterGeometry g;
+    g.originX = originX;
+    g.originY = originY;
+    g.size = cellSize;
+    g.columns = columns;
+    g.rows = rows;
+    const std::vector<double> lowest = LowestCellHeights(model, g);
+    for (std::size_t k = 0; k < cells.size() && k < lowest.size(); ++k)
+        cells[k].height = cells[k].sampledHeight = lowest[k];
+    return true;
 }
 
 bool CCatchmentAreas::FillSinks()

@@ -20,6 +20,11 @@
 #include "hydrology/HydrologyJobParts.h"
 #include "platform/Storage.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace hydrology {
@@ -68,6 +73,59 @@ bool FanSolution(const std::vector<double>& px, const std::vector<double>& py,
         }
     }
     return false;
+}
+
+// Why a walk found no next point: the ground of both fans against the
+// height the grade asks for. Empty where a fan reaches off the surface:
+// the bank has come to the surface's edge, where banks end.
+std::string StopReason(const std::string& name, std::size_t points, double x, double y,
+                       double target, const std::vector<double>& left,
+                       const std::vector<double>& right)
+{
+    int on = 0, below = 0, above = 0;
+    for (const auto* fan : {&left, &right})
+        for (double h : *fan) {
+            if (Off(h)) return {};
+            ++on;
+            below += h < target;
+            above += h > target;
+        }
+    const char* why = below == on   ? kContourBankWhyAllBelow
+                      : above == on ? kContourBankWhyAllAbove
+                                    : kContourBankWhyTurnsBack;
+    char text[512];
+    std::snprintf(text, sizeof text, kContourBankStopped, name.c_str(), points, x, y, why);
+    return text;
+}
+
+// The surface the working model holds.
+struct WorkingSurface {
+    int number = -1;
+    surface::SurfaceKind kind = surface::kSurfaceNatural;
+};
+WorkingSurface CurrentWorkingSurface(CBrantlowDoc& doc)
+{
+    WorkingSurface w;
+    if (const FormTri* model = surface::GetWorkingModel(doc)) {
+        w.number = model->GetModelNumber();
+        w.kind = static_cast<surface::SurfaceKind>(model->GetSurfaceKind());
+    }
+    return w;
+}
+// A drain's recalculation makes the natural and then the design surface
+// current (on the plan and in the surface chooser too); the surface a bank
+// was traced on is made current again, as the user left it, so that the
+// next seed is traced on it.
+void RestoreWorkingSurface(CBrantlowDoc& doc, const WorkingSurface& w)
+{
+    FormTri* model = surface::GetWorkingModel(doc);
+    if (!model || w.number < 1 ||
+        (model->GetModelNumber() == w.number && model->GetSurfaceKind() == w.kind))
+        return;
+    surface::ReloadSurfaceIntoModel(*model, w.number, w.kind);
+    const CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+    if (CDocumentPlanViews* views = surface::GetDocumentPlanViews(); views && list)
+        views->SelectSurface(doc, surface::PositionOfNumber(*list, w.number));
 }
 
 // The angle between two bearings, 0..pi.
@@ -143,7 +201,10 @@ ContourBankPath TraceContourBank(CBrantlowDoc& doc, const ContourBankRequest& re
         double sxl = 0, syl = 0, sxr = 0, syr = 0;
         const bool left = FanSolution(lx, ly, lh, target, 0.001, sxl, syl);
         const bool right = FanSolution(rx, ry, rh, target, 0.0, sxr, syr);
-        if (!left && !right) break;
+        if (!left && !right) {
+            path.message = StopReason(request.name, wx.size(), curX, curY, target, lh, rh);
+            break;
+        }
         bool takeLeft = left && !right;
         if (left && right) {
             if (wx.size() >= 2) {
@@ -242,6 +303,7 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
             drains->m_Drains.erase(drains->m_Drains.begin() + i);
         break;
     }
+    const WorkingSurface traced = CurrentWorkingSurface(doc);
     const int index = drains->AddDrainWithHeights(view, request.name, path.x, path.y, path.z);
     // The collection renames a name holding "drain"; the bank keeps the name
     // it was given (the user confirmed it, or the calculation made it).
@@ -257,6 +319,7 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
     d.m_RightDownBatter = request.drainGradeDown;
     // The whole chain: stations, ground, grade heights, sections, surface.
     d.Recalculate(view);
+    RestoreWorkingSurface(doc, traced);
     return index;
 }
 
@@ -268,6 +331,10 @@ std::vector<ContourBankRequest> BankSeeds(CBrantlowDoc& doc, const CBankAlignmen
     std::vector<ContourBankRequest> seeds;
     const auto& nodes = bank.nodes;
     if (nodes.size() < 2) return seeds;
+    if (bank.spacingValues.empty()) {
+        if (messages) messages->push_back(core::Format(kContourBankNoSpacing, bank.name));
+        return seeds;
+    }
     ContourBankRequest base;
     base.step = bank.pointDistance;
     base.maxLength = bank.maxLength < 0.001 ? 2000.0 : bank.maxLength;

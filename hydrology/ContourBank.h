@@ -38,6 +38,17 @@ inline constexpr const char* kContourBankSeedOffSurface =
 inline constexpr const char* kContourBankTooShort =
     "The contour bank %s found no ground at the grade beyond its seed point; the drain %s is "
     "left as it was.";
+// A walk that stops short of the surface's edge and of its length says
+// where and why: the bank's name, its points, where it stopped and a reason.
+inline constexpr const char* kContourBankStopped =
+    "The contour bank %s stops after %zu points at %.3f, %.3f: %s";
+inline constexpr const char* kContourBankWhyAllBelow =
+    "all the ground ahead lies below the height its grade asks for (a hilltop or the end of a "
+    "ridge).";
+inline constexpr const char* kContourBankWhyAllAbove =
+    "all the ground ahead lies above the height its grade asks for (the head of a gully).";
+inline constexpr const char* kContourBankWhyTurnsBack =
+    "the ground at its grade turns back more sharply than 132 degrees from its heading.";
 inline constexpr const char* kContourBankLocked =
     "This drain is locked. Unmerge from job and try again.";
 inline constexpr const char* kContourBankNoDistance = "Distance between points is not yet set";
@@ -45,6 +56,9 @@ inline constexpr const char* kContourBankNoLength = "Maximum length of bank not 
 inline constexpr const char* kContourBankOverwrite = "Do you wish to overwrite existing drain?";
 inline constexpr const char* kContourBankBeyondLength =
     "%s spacing values lie beyond the bank alignment's length and were passed over.";
+inline constexpr const char* kContourBankNoSpacing =
+    "The bank alignment %s has no spacing values: type the distances along it (or the heights) "
+    "at which its banks start in the grid. Nothing was traced.";
 inline constexpr const char* kContourBankPercent = "%d percent processed";
 inline constexpr const char* kContourBankTracing = "Tracing bank %d of %d";
 

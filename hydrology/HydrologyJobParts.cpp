@@ -21,41 +21,34 @@ namespace hydrology {
 
 namespace {
 
-class OutletPart : public CJobPartObject {
+// One list of named alignments as a part of the job.
+template <typename List>
+class ListPart : public CJobPartObject {
 public:
     bool Load(CBrantlowDoc&, platform::Storage& job) override
     {
         list.Load(job);
         return true;
     }
-    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
-
-    CAllwayOutletList list;
-};
-
-class StopPart : public CJobPartObject {
-public:
-    bool Load(CBrantlowDoc&, platform::Storage& job) override
+    // A stream that could not be written fails the job's save: the job file
+    // keeps its last commit.
+    void Save(CBrantlowDoc&, platform::Storage& job) override { m_failed = !list.Save(job); }
+    bool SaveFailed() const override { return m_failed; }
+    void NamedStreams(std::vector<std::string>& names) const override { list.NamedStreams(names); }
+    void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams) override
     {
-        list.Load(job);
-        return true;
+        list.TakeUnlisted(job, streams);
     }
-    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
 
-    CAllwayStopList list;
+    List list;
+
+private:
+    bool m_failed = false;
 };
 
-class BankPart : public CJobPartObject {
-public:
-    bool Load(CBrantlowDoc&, platform::Storage& job) override
-    {
-        list.Load(job);
-        return true;
-    }
-    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
-
-    CBankAlignmentList list;
-};
+using OutletPart = ListPart<CAllwayOutletList>;
+using StopPart = ListPart<CAllwayStopList>;
+using BankPart = ListPart<CBankAlignmentList>;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
@@ -68,6 +69,85 @@ double SampleHeight(const HeightFunction& height, double x, double y)
 HeightFunction SurfaceHeights(FormTri& model)
 {
     return [&model](double x, double y) { return model.HeightAt(x, y); };
+}
+
+}  // namespace hydrology
+
+namespace hydrology {
+
+std::vector<double> LowestCellHeights(FormTri& model, const RasterGeometry& g)
+{
+    const std::size_t count =
+        static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns);
+    std::vector<double> lowest(count, std::numeric_limits<double>::infinity());
+    if (count == 0 || !(g.size > 0)) return lowest;
+    auto at = [&](long column, long row) -> double& {
+        return lowest[static_cast<std::size_t>(row) * static_cast<std::size_t>(g.columns) +
+                      static_cast<std::size_t>(column)];
+    };
+    // A height at a position lowers every cell whose square holds it, sides
+    // included: a point on a side (a survey's edge on a cell's side, say)
+    // belongs to the cells on both sides of it.
+    constexpr double kOnSide = 1e-9;
+    auto lower = [&](double x, double y, double h) {
+        const double fx = (x - g.originX) / g.size, fy = (y - g.originY) / g.size;
+        const long i0 = std::max(0L, static_cast<long>(std::floor(fx - kOnSide)));
+        const long i1 =
+            std::min(static_cast<long>(g.columns) - 1, static_cast<long>(std::floor(fx + kOnSide)));
+        const long j0 = std::max(0L, static_cast<long>(std::floor(fy - kOnSide)));
+        const long j1 =
+            std::min(static_cast<long>(g.rows) - 1, static_cast<long>(std::floor(fy + kOnSide)));
+        for (long j = j0; j <= j1; ++j)
+            for (long i = i0; i <= i1; ++i) at(i, j) = std::min(at(i, j), h);
+    };
+    auto on = [](double h) { return std::fabs(h) <= Basetri::kNoValueLimit; };
+
+    // The cells' corners.
+    for (int j = 0; j <= g.rows; ++j)
+        for (int i = 0; i <= g.columns; ++i) {
+            const double x = g.originX + i * g.size, y = g.originY + j * g.size;
+            const double h = model.HeightAt(x, y);
+            if (on(h)) lower(x, y, h);
+        }
+
+    // The triangles' corners and their edges' crossings of the cells' sides.
+    for (int s = 0; s < model.GetTriangleCount(); ++s) {
+        if (model.IsDeleted(s)) continue;
+        double x[3], y[3], z[3];
+        model.GetTriangleCoordinates(s, x[0], y[0], x[1], y[1], x[2], y[2]);
+        model.GetVertexHeights(s, z[0], z[1], z[2]);
+        if (!on(z[0]) || !on(z[1]) || !on(z[2])) continue;
+        for (int k = 0; k < 3; ++k) {
+            lower(x[k], y[k], z[k]);
+            const int m = (k + 1) % 3;
+            const double d[2] = {x[m] - x[k], y[m] - y[k]};
+            const double from[2] = {x[k], y[k]}, origin[2] = {g.originX, g.originY};
+            // Sides of columns (x fixed), then of rows (y fixed).
+            for (int axis = 0; axis < 2; ++axis) {
+                if (std::fabs(d[axis]) < 1e-12) continue;
+                const double a =
+                    (std::min(from[axis], from[axis] + d[axis]) - origin[axis]) / g.size;
+                const double b =
+                    (std::max(from[axis], from[axis] + d[axis]) - origin[axis]) / g.size;
+                for (long line = static_cast<long>(std::ceil(a)); line <= static_cast<long>(b);
+                     ++line) {
+                    const double t = (origin[axis] + line * g.size - from[axis]) / d[axis];
+                    if (t < 0 || t > 1) continue;
+                    lower(x[k] + t * (x[m] - x[k]), y[k] + t * (y[m] - y[k]),
+                          z[k] + t * (z[m] - z[k]));
+                }
+            }
+        }
+    }
+
+    // Defined where the centre lies on the surface, as the centre's sample
+    // decides.
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i) {
+            const double centre = model.HeightAt(g.CentreX(i), g.CentreY(j));
+            at(i, j) = on(centre) ? std::min(at(i, j), centre) : kUndefinedCell;
+        }
+    return lowest;
 }
 
 }  // namespace hydrology

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Basetri;
 class FormTri;
@@ -57,5 +58,15 @@ double SampleHeight(const HeightFunction& height, double x, double y);
 
 // The height of the model's current surface (FormTri::HeightAt).
 HeightFunction SurfaceHeights(FormTri& model);
+
+// The lowest height of the model's current surface within each cell of the
+// raster, row by row, for the cells whose centre lies on the surface
+// (kUndefinedCell for the others, as a sample at the centre would give).
+// A surface of plane triangles is lowest within a cell at a triangle's
+// corner inside it, where a triangle's edge crosses one of its sides, or at
+// one of its own corners; so a drain, a furrow or a ditch narrower than a
+// cell still lowers every cell it runs through, where a sample at the
+// centre would mostly miss it.
+std::vector<double> LowestCellHeights(FormTri& model, const RasterGeometry& g);
 
 }  // namespace hydrology

@@ -2,7 +2,15 @@
 
 #include "drains/Drains.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/AttributeTable.h"
 #include "core/PointDatabase.h"
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
@@ -11,7 +19,11 @@
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
+#include "surface/ShadeBands.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
 
 namespace hydrology {
 
@@ -110,13 +122,95 @@ int FixPondingCommand(CBrantlowDoc& doc)
     return raised;
 }
 
-void CalculatePondingCommand(CBrantlowDoc& doc)
+namespace {
+
+// The bands a new ponding surface is shaded in: the ponding defaults of the
+// colours page from the deepest band up to 1 cm of water; shallower water
+// and dry ground are left unshaded, so that the ponds stand out on the plan.
+void ShadePonds(CSurfaceParams& surface)
+{
+    double heights[surface::kEditedBandCount];
+    std::uint32_t colours[surface::kEditedBandCount];
+    surface::DefaultBands(surface::kShadeByHeight, surface::kSurfacePonding, 0, 0, heights,
+                          colours);
+    surface.ClearColourBands();
+    for (int k = 0; k < surface::kEditedBandCount && heights[k] <= kPondShadedDepth + 1e-9; ++k)
+        surface.AddColourBand(heights[k], colours[k]);
+    surface.SetShadingMode(surface::kShadeByHeight);
+    surface.SetShowColours(1);
+}
+
+}  // namespace
+
+int MakePondingSurface(CBrantlowDoc& doc)
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+    FormTri* model = surface::GetWorkingModel(doc);
+    if (!list || !model || model->GetSurfaceKind() != surface::kSurfaceNatural ||
+        model->GetTriangleCount() == 0)
+        return -1;
+    const int natural = model->GetModelNumber();
+    CSurfaceParams* ponding = surface::FirstSurfaceOfKind(list, surface::kSurfacePonding);
+    if (!ponding) {
+        const int number = list->NextNumber();
+        if (number < 1) return -1;
+        auto made = std::make_unique<CSurfaceParams>();
+        made->SetupWithAttributes(&doc.m_attributes, surface::kSurfacePonding,
+                                  static_cast<std::uint16_t>(number), doc.m_points, false);
+        surface::ApplyDefaultMaxTriangleSide(*made, doc.m_nLengthUnit3);
+        ShadePonds(*made);
+        if (!list->Add(std::move(made), false)) return -1;
+        ponding = list->SurfaceByNumber(number);
+        if (!ponding) return -1;
+    } else {
+        // The depths' range for its contours; its colours stay the user's.
+        ponding->InitRangeWithAttributes(&doc.m_attributes, doc.m_points);
+    }
+    const int number = ponding->GetNumber();
+    // A locked surface keeps its triangles; its heights are the new depths.
+    if (!ponding->GetLocked())
+        surface::CopyModelTriangles(*model, natural, surface::kSurfaceNatural, number,
+                                    surface::kSurfacePonding, true);
+    surface::ReloadSurfaceIntoModel(*model, number, surface::kSurfacePonding);
+    return number;
+}
+
+PondingSummary SummarisePonds(const CBrantlowDoc& doc)
+{
+    PondingSummary summary;
+    const int column = doc.m_attributes.FindColumn("PondDepth");
+    if (column < 0) return summary;
+    for (std::int32_t r = 0; r < doc.m_points.GetCount(); ++r) {
+        if (doc.m_points.GetPointNumber(r) < 0) continue;
+        const double depth = doc.m_attributes.GetDouble(r, column);
+        if (!(std::fabs(depth) < 1e10)) continue;
+        if (depth < kPondShadedDepth) ++summary.pondedPoints;
+        summary.deepest = std::max(summary.deepest, -depth);
+    }
+    return summary;
+}
+
+int CalculatePondingCommand(CBrantlowDoc& doc)
 {
     CPondingContext context = PondingContextFor(doc);
     CPonding ponding;
     ponding.FixPonding(nullptr, context, true, true, false);
-    platform::CurrentPrompt().Message(kPondDepthSet);
     doc.SetModifiedFlag();
+    if (doc.m_attributes.FindColumn("PondDepth") < 0) return -1;
+    const int number = MakePondingSurface(doc);
+    std::string text = kPondDepthSet;
+    if (number > 0) {
+        const PondingSummary summary = SummarisePonds(doc);
+        const CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+        const CSurfaceParams* surface = list ? list->SurfaceByNumber(number) : nullptr;
+        text += core::Format(kPondingSurfaceShown, surface ? surface->GetName() : std::string(),
+                             std::to_string(summary.pondedPoints));
+        char deepest[64];
+        std::snprintf(deepest, sizeof deepest, "%.3f", summary.deepest);
+        text += core::Format(kPondingDeepest, std::string(deepest));
+    }
+    platform::CurrentPrompt().Message(text);
+    return number;
 }
 
 }  // namespace hydrology

@@ -46,8 +46,33 @@ std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model);
 // "Fix Ponding" on the working model: design heights raised so that the
 // area drains. Returns the points raised (-1: nothing done, told).
 int FixPondingCommand(CBrantlowDoc& doc);
-// "Calculate Ponding": "PondDepth" of every point from the natural surface.
-void CalculatePondingCommand(CBrantlowDoc& doc);
+// Water shallower than this (a depth above it; depths are 0 or negative)
+// is not shaded on the plan nor counted as ponded.
+inline constexpr double kPondShadedDepth = -0.01;
+inline constexpr const char* kPondingSurfaceShown =
+    "\n\nThe surface %s shows the pond depths on the plan: %s points lie under more than 1 cm "
+    "of water";
+inline constexpr const char* kPondingDeepest = ", %s deep at most.";
+
+// The job's ponding surface made or brought up to date from the points' pond
+// depths: the first ponding surface of the list, or a new one shaded by
+// depth, gets the triangles of the natural surface the working model holds
+// (a locked one keeps its own). The working model then holds it. Its number;
+// -1 when the working model holds no natural triangles or no surface could
+// be added.
+int MakePondingSurface(CBrantlowDoc& doc);
+
+// The points under more than 1 cm of water and the deepest depth (positive).
+struct PondingSummary {
+    int pondedPoints = 0;
+    double deepest = 0;
+};
+PondingSummary SummarisePonds(const CBrantlowDoc& doc);
+
+// "Calculate Ponding": "PondDepth" of every point from the natural surface,
+// and the ponding surface that shows it (MakePondingSurface), told with what
+// it holds. The ponding surface's number; -1 when none was made.
+int CalculatePondingCommand(CBrantlowDoc& doc);
 
 // What filling the ponds would move: over the model's triangles whose
 // corners are all points with a "PondDepth" of at most 100000 in size, the

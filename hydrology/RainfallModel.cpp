@@ -154,16 +154,31 @@ void CRainfallModel::Draw(CTempLines& lines) const
     WaitForPass();
     lines.Clear();
     const RasterGeometry& g = m_geometry;
+    auto at = [&](int r, int c) -> const CellRS& {
+        return m_cells[static_cast<size_t>(r) * static_cast<size_t>(g.columns) +
+                       static_cast<size_t>(c)];
+    };
+    auto wet = [](const CellRS& cell) {
+        return cell.z >= -100 && cell.depth + cell.inflow >= 0.0005;
+    };
+    // Shaded by depth against the deepest wet cell (at least 1 cm): a cell
+    // at full colour holds the deepest water, shallow run-off is a tint, so
+    // that where water gathers shows (a single shade from 1 cm on would
+    // paint the whole field alike).
+    double deepest = kFullShadeDepth;
+    for (int c = 1; c < g.columns - 1; ++c)
+        for (int r = 1; r < g.rows - 1; ++r)
+            if (wet(at(r, c))) deepest = std::max(deepest, at(r, c).depth);
     for (int c = 1; c < g.columns - 1; ++c)
         for (int r = 1; r < g.rows - 1; ++r) {
-            const CellRS& cell = m_cells[static_cast<size_t>(r) * static_cast<size_t>(g.columns) +
-                                         static_cast<size_t>(c)];
-            if (cell.z < -100 || cell.depth + cell.inflow < 0.0005) continue;
-            const float opacity = cell.depth > 0.01
-                                      ? 1.0f
-                                      : static_cast<float>(std::floor(25500 * cell.depth) / 255.0);
-            lines.Add(g.CentreX(c), g.CentreY(r), g.CentreX(c + 1), g.CentreY(r + 1), m_waterColour,
-                      opacity, 0, 1, CTempLines::kFilledRect);
+            const CellRS& cell = at(r, c);
+            if (!wet(cell)) continue;
+            const double share = std::clamp(cell.depth / deepest, 0.0, 1.0);
+            const float opacity = static_cast<float>(kShallowShade + (1 - kShallowShade) * share);
+            // The cell's own square.
+            const double x = g.originX + c * g.size, y = g.originY + r * g.size;
+            lines.Add(x, y, x + g.size, y + g.size, m_waterColour, opacity, 0, 1,
+                      CTempLines::kFilledRect);
         }
 }
 

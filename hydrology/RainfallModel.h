@@ -62,8 +62,13 @@ public:
     double GetWaterVolume() const;
     // The largest depth among the inner cells at the start of the last pass.
     double GetMaxDepth() const;
-    // The wet inner cells as filled rectangles of the water colour.
+    // The wet inner cells (depth and inflow at least 0.0005) as their
+    // squares filled in the water colour, from a tint (kShallowShade) for
+    // the shallowest to full colour for the deepest wet cell, or for 1 cm
+    // (kFullShadeDepth) while no cell is deeper.
     void Draw(CTempLines& lines) const;
+    static constexpr double kFullShadeDepth = 0.01;
+    static constexpr double kShallowShade = 0.15;
 
     // The cells as the last finished pass left them (row by row).
     const std::vector<CellRS>& Cells() const

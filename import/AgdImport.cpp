@@ -13,6 +13,7 @@
 #include "document/BrantlowDoc.h"
 #include "import/BinaryReader.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "import/TextFormatLines.h"
 #include "import/VariableAscii.h"
 #include "platform/Progress.h"
@@ -60,12 +61,12 @@ std::vector<std::string> Fields(const std::string& line, int numbers, std::strin
     return fields;
 }
 
+// An empty height field is no height; one that holds no number is not a
+// number (NaN), which the job refuses.
 double HeightField(const std::vector<std::string>& fields, std::size_t k)
 {
     if (k >= fields.size()) return kNoValue;
-    const std::string text = TrimText(fields[k]);
-    if (text.empty()) return kNoValue;
-    return ParseNumber(text);
+    return NumberOrNaN(fields[k], kNoValue);
 }
 
 bool LatLong(const std::vector<std::string>& fields, double* latitude, double* longitude)
@@ -181,13 +182,12 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
     struct Kept {
         double x, y, height, design;
         std::string code;
+        std::int64_t line;
     };
     std::vector<Kept> kept;
-    textfmt::LineTrouble first;
-    std::int64_t skipped = 0;
     std::int64_t counter = 1;
     auto skip = [&](std::size_t i, const char* what) {
-        if (skipped++ == 0) first = {static_cast<std::int64_t>(i) + 1, 1, what};
+        summary.NoteSkipped(static_cast<std::int64_t>(i) + 1, std::string(what) + " at column 1");
     };
     for (std::size_t i = firstData; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -227,6 +227,7 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
         if (!agd && std::fabs(k.height) < kNullLimit)
             ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &k.height);
         k.code = agd ? CleanAGDCode(code) : CleanAGSCode(code);
+        k.line = static_cast<std::int64_t>(i) + 1;
         kept.push_back(std::move(k));
     }
 
@@ -243,12 +244,15 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
         prompt.Message(summary.failure);
         return summary;
     }
-    auto window = [](double h) { return (h < -1000 || h > 15000 || std::isnan(h)) ? kNoValue : h; };
+    // Heights outside the window are no value; one that is no number stays
+    // so, for the job to refuse.
+    auto window = [](double h) {
+        return std::isfinite(h) && (h < -1000 || h > 15000) ? kNoValue : h;
+    };
     for (std::int64_t i = 0; i < count; ++i) {
         const Kept& p = kept[static_cast<std::size_t>(i)];
-        batch.Add("0", static_cast<std::int32_t>(++number), p.x, p.y,
-                  static_cast<float>(window(p.height)), p.code, "", 0, 1e15f, 1e15f,
-                  static_cast<float>(window(p.design)), 0);
+        batch.Add("0", ++number, p.x, p.y, window(p.height), p.code, "", 0, kNoValue, kNoValue,
+                  window(p.design), 0, p.line);
         if (i % 100 == 0) progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
@@ -295,11 +299,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
     doc.SetModifiedFlag(true);
 
     summary.linesRead = static_cast<std::int64_t>(lines.size());
-    summary.malformedLines = skipped;
-    summary.firstMalformedLine = first.line;
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
-    std::string text = SummaryText(summary);
-    if (skipped > 0) text += "\n" + textfmt::FirstSkippedText(first);
+    const std::string text = SummaryText(summary);
     if (!text.empty()) prompt.Message(text);
     return summary;
 }
@@ -313,7 +314,7 @@ ImportSummary ReadAgd(ImportContext& context, AgdFormat format)
     if (!TakeReaderPath(context, "", "", path, summary)) return summary;
     const FileBytes file = ReadWholeFile(path);
     if (!file.opened || !file.error.empty()) {
-        NoteReadFailure(context, summary, false, textfmt::WithPath(textfmt::kCannotOpen, path));
+        NoteReadFailure(context, summary, false, CannotOpenText(textfmt::kCannotOpen, path));
         return summary;
     }
     return ImportAgdText(context.doc, format, std::string(file.bytes.begin(), file.bytes.end()),

@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -18,6 +19,8 @@ using core::kUnitUsSurveyFeet;
 namespace import {
 
 namespace {
+
+constexpr double kNoValue = CPointDatabase::kNoValue;
 
 NezDialogRunner& Runner()
 {
@@ -110,7 +113,7 @@ NezRead ReadNezFile(const std::string& path, NezFile& file)
             // A name that is no whole number gets a new number.
             const bool whole =
                 isNumber && name.find_first_not_of("+-0123456789") == std::string_view::npos;
-            point.number = whole && n > 0 ? static_cast<std::int32_t>(n) : 0;
+            point.number = whole ? n : 0;
         }
         ok = ok && textfmt::NumberField(original, fields[1].first, fields[1].second, "the northing",
                                         lineNumber, point.north, trouble);
@@ -119,9 +122,10 @@ NezRead ReadNezFile(const std::string& path, NezFile& file)
         ok = ok && textfmt::NumberField(original, fields[3].first, fields[3].second, "the height",
                                         lineNumber, point.height, trouble);
         if (!ok) {
-            if (file.skipped++ == 0) file.firstSkipped = trouble;
+            textfmt::NoteTrouble(file.skipped, trouble);
             continue;
         }
+        point.line = lineNumber;
         // The code: the rest of the line, its separators normalised.
         point.code = NormaliseSeparators(original.substr(fields[3].second));
         file.points.push_back(std::move(point));
@@ -137,13 +141,13 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
     std::string failure;
     switch (ReadNezFile(options.path, file)) {
     case NezRead::CannotOpen:
-        failure = textfmt::WithPath(textfmt::kCannotOpen, options.path);
+        failure = CannotOpenText(textfmt::kCannotOpen, options.path);
         break;
     case NezRead::Binary:
         failure = textfmt::WithPath(CVariableAsciiImport::kBinary, options.path);
         break;
     case NezRead::Ok:
-        if (file.points.empty() && file.skipped == 0)
+        if (file.points.empty() && file.skipped.malformedLines == 0)
             failure = textfmt::WithPath(textfmt::kEmptyFile, options.path);
         break;
     }
@@ -164,23 +168,34 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
         return v;
     };
 
-    std::int32_t next = doc.m_points.GetHighestNumber() + 1;
+    std::int64_t next = doc.m_points.GetHighestNumber() + 1;
     for (auto& p : file.points)
         if (p.number == 0) p.number = next++;
 
     CPointBatch batch(doc.m_points);
     batch.Reserve(static_cast<std::int64_t>(file.points.size()));
     const std::int64_t count = static_cast<std::int64_t>(file.points.size());
+    std::vector<bool> refused(file.points.size(), false);
     for (std::int64_t i = 0; i < count; ++i) {
         const NezPoint& p = file.points[static_cast<std::size_t>(i)];
-        const float h = static_cast<float>(toJob(p.height));
-        const float natural = options.heights == 1 ? 1e15f : h;
-        const float design = options.heights == 1 ? h : 1e15f;
-        batch.Add("0", p.number, toJob(p.east), toJob(p.north), natural,
-                  p.code.substr(0, kNezCodeLength), "", 0, 1e15f, 1e15f, design, 0);
+        const double h = toJob(p.height);
+        const double natural = options.heights == 1 ? kNoValue : h;
+        const double design = options.heights == 1 ? h : kNoValue;
+        if (batch.Add("0", p.number, toJob(p.east), toJob(p.north), natural,
+                      p.code.substr(0, kNezCodeLength), "", 0, kNoValue, kNoValue, design, 0,
+                      p.line) < 0)
+            refused[static_cast<std::size_t>(i)] = true;
         if (i % 100 == 0) progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
+    // Strings join only the points the job kept.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < file.points.size(); ++i)
+        if (!refused[i]) {
+            if (kept != i) file.points[kept] = std::move(file.points[i]);
+            ++kept;
+        }
+    file.points.resize(kept);
 
     // Strings: every run of consecutive points with one code (of two points or more).
     std::unique_ptr<CStringStore> perimeter, lines;
@@ -196,8 +211,9 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
                 store = std::make_unique<CStringStore>(closed ? kNezPerimeterFolder
                                                               : kNezStringsFolder);
             store->AddString(std::to_string(s++), 0, 0, 1);
-            for (std::size_t k = i; k < j; ++k) store->AddVertex(file.points[k].number, 0);
-            if (closed) store->AddVertex(file.points[i].number, 0);
+            for (std::size_t k = i; k < j; ++k)
+                store->AddVertex(static_cast<std::int32_t>(file.points[k].number), 0);
+            if (closed) store->AddVertex(static_cast<std::int32_t>(file.points[i].number), 0);
         }
         i = j;
     }
@@ -209,12 +225,10 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
     if (switchUnit) doc.m_nLengthUnit = doc.m_nLengthUnit2 = doc.m_nLengthUnit3 = dataUnit;
 
     summary.linesRead = file.linesRead;
-    summary.malformedLines = file.skipped;
-    summary.firstMalformedLine = file.firstSkipped.line;
+    summary.MergeSkipped(file.skipped);
     summary.stoppedAtLine = file.stoppedAtLine;
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
-    std::string text = SummaryText(summary);
-    if (file.skipped > 0) text += "\n" + textfmt::FirstSkippedText(file.firstSkipped);
+    const std::string text = SummaryText(summary);
     if (!text.empty()) prompt.Message(text);
     return summary;
 }

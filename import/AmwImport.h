@@ -26,16 +26,18 @@ namespace import {
 std::string NormaliseSeparators(const std::string& line);
 
 struct NezPoint {
-    std::int32_t number = 0;  // 0: the name was no number (a new number is given)
+    // 0: the name was no number (a new number is given); otherwise as
+    // written, the job refusing what it cannot keep.
+    std::int64_t number = 0;
     double north = 0, east = 0, height = 0;
     std::string code;
+    std::int64_t line = 0;
 };
 
 struct NezFile {
     std::vector<NezPoint> points;
     std::int64_t linesRead = 0;
-    std::int64_t skipped = 0;
-    textfmt::LineTrouble firstSkipped;
+    ImportSummary skipped;  // the lines that could not be read, and why
     std::int64_t stoppedAtLine = 0;
 };
 

@@ -1,9 +1,11 @@
 #include "import/BinaryReader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "import/SourceFile.h"
 #include "platform/Cp1252.h"
 
 namespace import {
@@ -62,28 +64,32 @@ std::string TextOf(const std::u16string& units, bool* ok)
 FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit)
 {
     FileBytes result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = "the file could not be opened";
+    std::string why;
+    std::FILE* f = OpenSourceFile(path, &why);
+    if (!f) {
+        result.notAFile = !why.empty();
+        result.error = why.empty() ? "the file could not be opened" : why;
         return result;
     }
     result.opened = true;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || st.st_size < 0) {
+        std::fclose(f);
         result.error = "the file could not be read";
         return result;
     }
-    if (static_cast<std::uint64_t>(size) > limit) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limit) {
+        std::fclose(f);
         result.error = "the file is too large to be read";
         return result;
     }
-    in.seekg(0, std::ios::beg);
     result.bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(result.bytes.data()), size)) {
+    if (size > 0 && std::fread(result.bytes.data(), 1, result.bytes.size(), f) != size) {
         result.bytes.clear();
         result.error = "the file could not be read";
     }
+    std::fclose(f);
     return result;
 }
 

@@ -28,11 +28,13 @@ public:
 };
 
 // A file read whole into memory. Fails (with a message) when it cannot be
-// opened or read, or is larger than the limit.
+// opened or read, is no regular file (then never opened) or is larger than
+// the limit.
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
     std::string error;  // empty when the file was read
     bool opened = false;
+    bool notAFile = false;  // a folder, a pipe, a device: `error` says which
 };
 FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit = 1ull << 31);
 

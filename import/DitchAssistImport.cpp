@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -104,9 +105,10 @@ XyzRead ReadXyzFile(const std::string& path, XyzFile& file)
             ok = false;
         }
         if (!ok) {
-            if (file.skipped++ == 0) file.firstSkipped = trouble;
+            textfmt::NoteTrouble(file.skipped, trouble);
             continue;
         }
+        p.line = lineNumber;
         file.points.push_back(p);
     }
     return XyzRead::Ok;
@@ -121,13 +123,13 @@ ImportSummary ButtonXYZ(ImportContext& context)
     std::string failure;
     switch (ReadXyzFile(path, file)) {
     case XyzRead::CannotOpen:
-        failure = textfmt::WithPath(textfmt::kCannotOpen, path);
+        failure = CannotOpenText(textfmt::kCannotOpen, path);
         break;
     case XyzRead::Binary:
         failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path);
         break;
     case XyzRead::Ok:
-        if (file.points.empty() && file.skipped == 0)
+        if (file.points.empty() && file.skipped.malformedLines == 0)
             failure = textfmt::WithPath(textfmt::kEmptyFile, path);
         break;
     }
@@ -148,6 +150,7 @@ ImportSummary ButtonXYZ(ImportContext& context)
 
     struct Kept {
         double x, y, height;
+        std::int64_t line;
     };
     std::vector<Kept> kept;
     kept.reserve(file.points.size());
@@ -156,35 +159,35 @@ ImportSummary ButtonXYZ(ImportContext& context)
         if (c % 100 == 0) context.progress.SetText("parsing line " + std::to_string(c));
         Redfearn projection;
         if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees,
-                                 static_cast<std::int16_t>(zone)) != 0)
+                                 static_cast<std::int16_t>(zone)) != 0) {
+            summary.NoteSkipped(p.line, "the position cannot be projected");
             continue;
+        }
         double x = projection.easting, y = projection.northing, h = p.height;
         ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &x);
         ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &y);
         if (std::fabs(h) < kNullLimit) ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &h);
-        kept.push_back({x, y, h});
+        kept.push_back({x, y, h, p.line});
         ++c;
     }
 
     CPointBatch batch(doc.m_points);
     batch.Reserve(static_cast<std::int64_t>(kept.size()));
-    std::int32_t number = doc.m_points.GetHighestNumber();
+    std::int64_t number = doc.m_points.GetHighestNumber();
     const std::int64_t count = static_cast<std::int64_t>(kept.size());
     for (std::int64_t i = 0; i < count; ++i) {
         Kept& p = kept[static_cast<std::size_t>(i)];
         if (p.height < kXyzLowestHeight || p.height > kXyzHighestHeight) p.height = kNoValue;
-        batch.Add("0", ++number, p.x, p.y, static_cast<float>(p.height), "", "", 0, 1e15f, 1e15f,
-                  1e15f, 0);
+        batch.Add("0", ++number, p.x, p.y, p.height, "", "", 0, kNoValue, kNoValue, kNoValue, 0,
+                  p.line);
         if (i % 100 == 0) context.progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
     summary.linesRead = file.linesRead;
-    summary.malformedLines = file.skipped;
-    summary.firstMalformedLine = file.firstSkipped.line;
+    summary.MergeSkipped(file.skipped);
     summary.stoppedAtLine = file.stoppedAtLine;
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
-    std::string text = SummaryText(summary);
-    if (file.skipped > 0) text += "\n" + textfmt::FirstSkippedText(file.firstSkipped);
+    const std::string text = SummaryText(summary);
     if (!text.empty()) context.prompt.Message(text);
     return summary;
 }

@@ -25,13 +25,14 @@ void ParseXyzLine(const std::string& line, double* latitude, double* longitude, 
 struct XyzPoint {
     double latitude = 0, longitude = 0;
     double height = 1e15;  // metres
+    std::int64_t line = 0;
 };
 
 struct XyzFile {
     std::vector<XyzPoint> points;
     std::int64_t linesRead = 0;
-    std::int64_t skipped = 0;  // lines that are no point (blank lines not counted)
-    textfmt::LineTrouble firstSkipped;
+    // The lines that are no point (blank lines not counted), and why.
+    ImportSummary skipped;
     std::int64_t stoppedAtLine = 0;
 };
 

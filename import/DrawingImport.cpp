@@ -93,6 +93,7 @@ DrawingFile ReadDrawingText(std::string_view bytes)
             continue;
         }
         point.starts = pen == 1;
+        point.line = file.lines;
         file.points.push_back(point);
     }
     return file;
@@ -116,14 +117,14 @@ DrawingAddResult AddDrawingToJob(CBrantlowDoc& doc, const DrawingFile& file)
             store->AddStringEx("drw" + std::to_string(++result.strings), 0, 0, 1, 1, "0", 1, 0, "");
         }
         const std::int32_t number = n++;
-        if (batch.Add("drw", number, p.easting, p.northing, static_cast<float>(p.height), "", "", 0,
-                      1e15f, 1e15f, 1e15f, 0) < 0)
+        const double none = CPointDatabase::kNoValue;
+        if (batch.Add("drw", number, p.easting, p.northing, p.height, "", "", 0, none, none, none,
+                      0, p.line) < 0)
             continue;
         if (store) store->AddVertex(number, 0);
     }
-    ImportSummary summary;
-    batch.Finish(summary);
-    result.points = summary.pointsAdded;
+    batch.Finish(result.refused);
+    result.points = result.refused.pointsAdded;
     if (store) {
         doc.AddStringsToFolder(store.release(), 0, 0);
         if (doc.HasJobStorage()) doc.SaveStrings();
@@ -143,8 +144,8 @@ ImportSummary ButtonDRW(ImportContext& context)
     const DrawingAddResult added = AddDrawingToJob(context.doc, drawing);
     summary.pointsAdded = added.points;
     summary.linesRead = drawing.lines;
-    summary.malformedLines = drawing.unreadLines;
-    summary.firstMalformedLine = drawing.firstUnreadLine;
+    summary.CountSkipped(drawing.unreadLines, drawing.firstUnreadLine);
+    summary.MergeSkipped(added.refused);
     summary.status = added.points > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
     std::string text = SummaryText(summary);
     if (added.points == 0)

@@ -31,6 +31,7 @@ inline constexpr const char* kDrawingCannotOpen = "File %s could not be opened";
 struct DrawingPoint {
     double northing = 0, easting = 0, height = 0;
     bool starts = false;  // pen code 1
+    std::int64_t line = 0;
 };
 
 struct DrawingFile {
@@ -52,6 +53,7 @@ DrawingFile ReadDrawingText(std::string_view bytes);
 struct DrawingAddResult {
     std::int64_t points = 0;
     int strings = 0;
+    ImportSummary refused;  // the points the job could not keep, by line
 };
 DrawingAddResult AddDrawingToJob(CBrantlowDoc& doc, const DrawingFile& file);
 

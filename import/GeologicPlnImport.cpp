@@ -8,6 +8,7 @@
 #include "document/BrantlowDoc.h"
 #include "import/ImportedPipes.h"
 #include "import/PointBatch.h"
+#include "import/VariableAscii.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
@@ -21,7 +22,7 @@ bool Usable(double v)
     return std::fabs(v) < 1e10;
 }
 
-std::string_view TrimView(std::string_view s, std::string_view blanks = " \t\r\n")
+std::string_view TrimmedView(std::string_view s, std::string_view blanks = " \t\r\n")
 {
     const auto b = s.find_first_not_of(blanks);
     if (b == std::string_view::npos) return {};
@@ -31,11 +32,9 @@ std::string_view TrimView(std::string_view s, std::string_view blanks = " \t\r\n
 
 double Number(std::string_view text)
 {
-    const std::string s(TrimView(text));
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(v)) return 0;
-    return v;
+    bool ok = false;
+    const double v = import::ParseNumber(TrimmedView(text), &ok);
+    return ok ? v : 0;
 }
 
 // The item's fields: commas inside quotes or parentheses do not separate.
@@ -109,7 +108,7 @@ Keyword KeywordOf(std::string_view field)
                        {"absolute_min_depth", Keyword::AbsoluteMinDepth},
                        {"min_depth", Keyword::MinDepth},
                        {"min_slope", Keyword::MinSlope}};
-    const std::string_view word = TrimView(field);
+    const std::string_view word = TrimmedView(field);
     if (word.substr(0, 4) == "xyh(") return Keyword::Position;
     for (const Entry& e : table)
         if (word == e.text) return e.keyword;
@@ -159,7 +158,7 @@ PlnFile ReadPlanText(std::string_view bytes)
             ++file.unreadItems;
             continue;
         }
-        const std::string name(TrimView(fields[0], " \t\r\n'"));
+        const std::string name(TrimmedView(fields[0], " \t\r\n'"));
         const Keyword keyword = KeywordOf(fields[1]);
         const bool hasValue = fields.size() >= 3;
         const double value = hasValue ? Number(fields[2]) : kPlnNoValue;
@@ -167,7 +166,7 @@ PlnFile ReadPlanText(std::string_view bytes)
         std::string rest;
         if (hasValue) {
             const std::size_t at = static_cast<std::size_t>(fields[2].data() - item.data());
-            rest = std::string(TrimView(item.substr(at), " \t\r\n'"));
+            rest = std::string(TrimmedView(item.substr(at), " \t\r\n'"));
         }
         switch (keyword) {
         case Keyword::GoodPos:
@@ -253,6 +252,7 @@ PlnAddResult AddPlanToJob(CBrantlowDoc& doc, const PlnFile& file)
     CPointDatabase& points = doc.m_points;
     CPointBatch batch(points);
     std::int32_t n = points.GetHighestNumber() + 1;
+    std::int64_t place = 0;  // of the position among the file's
     for (const PlnBlock& block : file.blocks) {
         std::vector<double> x, y, design, natural;
         for (const PlnPosition& p : block.positions) {
@@ -300,14 +300,15 @@ PlnAddResult AddPlanToJob(CBrantlowDoc& doc, const PlnFile& file)
             if (!block.flowsInto.empty()) pipe.SetJoinsTo(block.flowsInto);
         }
         for (const PlnPosition& p : block.positions) {
+            ++place;
             if (!Usable(p.depth)) continue;
-            batch.Add("0", n++, p.x, p.y, static_cast<float>(p.design), "", "", 0, 1e15f, 1e15f,
-                      1e15f, 0);
+            batch.Add("0", n++, p.x, p.y, p.design, "", "", 0, kPlnNoValue, kPlnNoValue,
+                      kPlnNoValue, 0, place);
         }
     }
-    ImportSummary summary;
-    batch.Finish(summary);
-    result.points = summary.pointsAdded;
+    result.refused.place = SourcePlace::Point;
+    batch.Finish(result.refused);
+    result.points = result.refused.pointsAdded;
     if (result.points > 0 || result.pipes > 0) doc.SetModifiedFlag(true);
     return result;
 }
@@ -337,6 +338,7 @@ ImportSummary ButtonPLN(ImportContext& context)
         text += core::Format("\n%s items of the file could not be read and were skipped.",
                              std::to_string(pln.unreadItems));
     if (pln.unclosedItem) text += "\nThe file ends inside an item (no closing \"]\").";
+    if (added.refused.malformedLines > 0) text += "\n" + SkippedText(added.refused);
     context.prompt.Message(text);
     return summary;
 }

@@ -77,6 +77,9 @@ struct PlnAddResult {
     int pipes = 0;
     std::int64_t points = 0;
     int blocksWithoutPipe = 0;  // fewer than two usable positions
+    // The points the job could not keep (by their place among the file's
+    // positions), and why.
+    ImportSummary refused;
 };
 
 // Adds the blocks' pipes and points to the job.

@@ -18,7 +18,9 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/BinaryReader.h"
 #include "import/ImportReader.h"
+#include "import/SourceFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -55,7 +57,8 @@ void Parse(const std::string& line, std::size_t minFields, bool withName, double
     if (fields.size() < minFields) return;
     if (e) *e = import::ParseNumber(fields[0]);
     if (n) *n = import::ParseNumber(fields[1]);
-    if (h) *h = import::ParseNumber(fields[2]);
+    // A height that is no number is no 0: the job refuses it.
+    if (h) *h = import::NumberOrNaN(fields[2], 0);
     if (withName && name) *name = fields[8];
 }
 
@@ -190,14 +193,13 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
             continue;
         }
         if (!ContainsNoCase(path, ".path")) continue;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            prompt.Message(core::Format(kCannotOpen, path));
+        const import::FileBytes file = import::ReadWholeFile(path);
+        if (!file.error.empty()) {
+            prompt.Message(import::CannotOpenText(kCannotOpen, path));
             stopped = true;
             break;
         }
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
+        std::string text(file.bytes.begin(), file.bytes.end());
         // A zero byte or a byte 255 ends the text.
         const auto zero = text.find_first_of(std::string("\0\xff", 2));
         if (zero != std::string::npos) text.resize(zero);
@@ -228,15 +230,17 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
                 ParseMarkLine(line, &e, &n, &h, &name);
             else
                 ParsePathLine(line, &e, &n, &h, &name);
+            auto reject = [&](const std::string& why) {
+                if (result.rejectedLines++ == 0) {
+                    result.firstRejectedLine = lineNumber;
+                    result.firstRejectedFile = path;
+                    result.firstRejectedWhy = why;
+                }
+            };
             if (std::fabs(e) > 1e10 || std::fabs(n) > 1e10 || std::fabs(e) < 0.001 ||
                 std::fabs(n) < 0.001) {
                 // A rejected line still uses up its number.
-                if (line.find_first_not_of(" \t") != std::string::npos) {
-                    if (result.rejectedLines++ == 0) {
-                        result.firstRejectedLine = lineNumber;
-                        result.firstRejectedFile = path;
-                    }
-                }
+                if (line.find_first_not_of(" \t") != std::string::npos) reject("");
                 continue;
             }
             if (n > kNorthernOffset) {
@@ -248,9 +252,11 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
             if (std::fabs(h) < 1e10) ConvertUnits(0, doc.m_nLengthUnit3, &h);
             std::string code = import::Trim(name), description;
             if (rules.codeOrDescription) SplitGuidanceName(name, code, description);
-            if (batch.Add("0", number, e, n, static_cast<float>(h), code, description, 0, 1e15f,
-                          1e15f, 1e15f, 0) >= 0)
+            if (batch.Add("0", number, e, n, h, code, description, 0, kNoValue, kNoValue, kNoValue,
+                          0, lineNumber) >= 0)
                 highest = std::max(highest, number);
+            else
+                reject(batch.LastRefusal());
         }
     }
     import::ImportSummary summary;
@@ -282,6 +288,7 @@ std::string GuidanceSummaryText(const GuidanceResult& r)
                       static_cast<long long>(r.rejectedLines),
                       static_cast<long long>(r.firstRejectedLine), r.firstRejectedFile.c_str());
         text += line;
+        if (!r.firstRejectedWhy.empty()) text += "\nIn that line " + r.firstRejectedWhy + ".";
     }
     if (r.duplicateNumbers > 0) {
         if (!text.empty()) text += "\n";

@@ -70,6 +70,7 @@ struct GuidanceResult {
     std::int64_t rejectedLines = 0;
     std::int64_t firstRejectedLine = 0;  // within its file, 1-based
     std::string firstRejectedFile;
+    std::string firstRejectedWhy;  // what is wrong in it, when told
     std::int64_t duplicateNumbers = 0;
     std::int32_t firstDuplicateNumber = 0;
 };

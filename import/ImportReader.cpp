@@ -200,20 +200,62 @@ void RegisterStandardReaders()
     InstallDeclaredReaders(registry);
 }
 
-std::string SummaryText(const ImportSummary& s)
+void ImportSummary::NoteSkipped(std::int64_t line, std::string why)
+{
+    CountSkipped(1, line);
+    if (skipped.size() >= kListedSkips && line >= skipped.back().line) return;
+    auto at = std::upper_bound(skipped.begin(), skipped.end(), line,
+                               [](std::int64_t l, const SkippedLine& s) { return l < s.line; });
+    skipped.insert(at, SkippedLine{line, std::move(why)});
+    if (skipped.size() > kListedSkips) skipped.pop_back();
+}
+
+void ImportSummary::CountSkipped(std::int64_t n, std::int64_t first)
+{
+    if (n <= 0) return;
+    if (malformedLines == 0 || (first > 0 && first < firstMalformedLine))
+        firstMalformedLine = first;
+    malformedLines += n;
+}
+
+void ImportSummary::MergeSkipped(const ImportSummary& other)
+{
+    const std::int64_t listed = static_cast<std::int64_t>(other.skipped.size());
+    for (const SkippedLine& s : other.skipped) NoteSkipped(s.line, s.why);
+    CountSkipped(other.malformedLines - listed, other.firstMalformedLine);
+}
+
+std::string SkippedText(const ImportSummary& s)
 {
     std::string text;
-    char line[256];
+    char line[512];
+    const bool points = s.place == SourcePlace::Point;
     if (s.malformedLines > 0) {
-        std::snprintf(line, sizeof line,
-                      s.malformedLines == 1
-                          ? "%lld line could not be read as a point and was skipped (line %lld)."
-                          : "%lld lines could not be read as points and were skipped (the first is "
-                            "line %lld).",
+        const char* one =
+            points ? "%lld point of the file could not be kept and was skipped (point %lld)."
+                   : "%lld line could not be read as a point and was skipped (line %lld).";
+        const char* many = points ? "%lld points of the file could not be kept and were skipped "
+                                    "(the first is point %lld)."
+                                  : "%lld lines could not be read as points and were skipped (the "
+                                    "first is line %lld).";
+        std::snprintf(line, sizeof line, s.malformedLines == 1 ? one : many,
                       static_cast<long long>(s.malformedLines),
                       static_cast<long long>(s.firstMalformedLine));
         text += line;
+        for (const ImportSummary::SkippedLine& skip : s.skipped) {
+            if (skip.why.empty()) continue;
+            std::snprintf(line, sizeof line, points ? "\nPoint %lld: %s." : "\nLine %lld: %s.",
+                          static_cast<long long>(skip.line), skip.why.c_str());
+            text += line;
+        }
     }
+    return text;
+}
+
+std::string SummaryText(const ImportSummary& s)
+{
+    std::string text = SkippedText(s);
+    char line[512];
     if (s.stoppedAtLine > 0) {
         if (!text.empty()) text += "\n";
         std::snprintf(line, sizeof line,
@@ -275,7 +317,7 @@ bool TakeReaderBytes(ImportContext& context, const char* cannotOpen, FileBytes& 
         char text[4096];
         std::snprintf(text, sizeof text, cannotOpen, path.c_str());
         summary.failure = text;
-        if (file.opened) summary.failure += " (" + file.error + ")";
+        if (file.opened || file.notAFile) summary.failure += " (" + file.error + ")";
         context.prompt.Message(summary.failure);
         return false;
     }

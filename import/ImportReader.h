@@ -90,14 +90,30 @@ enum class ReadStatus {
     Failed,           // the file could not be opened or is not of the format
 };
 
+// How a reader's file counts where its points stand: by the lines of a
+// text, or by the points of a binary file in the order they come.
+enum class SourcePlace { Line, Point };
+
 // What an import did, for the summary shown when it ends.
 struct ImportSummary {
     ReadStatus status = ReadStatus::NothingImported;
+    // The points the job keeps: those refused are not among them.
     std::int64_t pointsAdded = 0;
     std::int64_t linesRead = 0;
-    // Lines that could not be read as a point (skipped).
+    // Lines that could not be read as a point, or that hold a point the job
+    // cannot keep (skipped).
     std::int64_t malformedLines = 0;
     std::int64_t firstMalformedLine = 0;  // 1-based line number, 0 when none
+    // The first of the skipped lines (by line) with what is wrong in each,
+    // for the message; at most kListedSkips.
+    struct SkippedLine {
+        std::int64_t line = 0;
+        std::string why;
+    };
+    std::vector<SkippedLine> skipped;
+    static constexpr std::size_t kListedSkips = 10;
+    // Whether the numbers above are lines of a text or points of a binary file.
+    SourcePlace place = SourcePlace::Line;
     // Imported points whose number another live point of the job already has.
     std::int64_t duplicateNumbers = 0;
     std::int32_t firstDuplicateNumber = 0;
@@ -107,6 +123,13 @@ struct ImportSummary {
     std::string failure;
 
     bool Succeeded() const { return status == ReadStatus::Imported; }
+    // Counts one skipped line and keeps what is wrong in it for the message.
+    void NoteSkipped(std::int64_t line, std::string why);
+    // Counts n skipped lines, the first of them at line `first`, whose
+    // reasons the reader tells itself.
+    void CountSkipped(std::int64_t n, std::int64_t first);
+    // Takes over the skipped lines of another summary (the counts add up).
+    void MergeSkipped(const ImportSummary& other);
 };
 
 // The user-interface services a reader may ask for. The dialog implements
@@ -251,6 +274,9 @@ std::vector<const ImportFormat*> ForeignFormats();
 // The one message that sums up an import's troubles (malformed lines,
 // repeated point numbers, an early stop); empty when there is nothing to say.
 std::string SummaryText(const ImportSummary& summary);
+// Its part on the skipped lines alone (how many, the first, and what is
+// wrong in those listed); empty when none was skipped.
+std::string SkippedText(const ImportSummary& summary);
 
 // "point %d of %d", shown every 100 points counted from 0.
 std::string PointProgressText(std::int64_t index, std::int64_t count);

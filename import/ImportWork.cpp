@@ -39,9 +39,7 @@ for (const auto& info : import::ReaderTable()) {
     // Several readers in one run: the counts add up, the best status wins.
     total.pointsAdded += one.pointsAdded;
     total.linesRead += one.linesRead;
-    if (one.malformedLines && !total.malformedLines)
-        total.firstMalformedLine = one.firstMalformedLine;
-    total.malformedLines += one.malformedLines;
+    total.MergeSkipped(one);
     if (one.duplicateNumbers && !total.duplicateNumbers)
         total.firstDuplicateNumber = one.firstDuplicateNumber;
     total.duplicateNumbers += one.duplicateNumbers;

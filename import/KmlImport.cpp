@@ -26,6 +26,8 @@ namespace {
 
 using pugi::xml_node;
 
+constexpr double kNoValue = CPointDatabase::kNoValue;
+
 // KML names are matched without regard to case, as the program always has.
 bool Is(xml_node n, std::string_view name)
 {
@@ -211,9 +213,11 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress)
     std::int32_t next = std::max<std::int32_t>(points.GetHighestNumber(), 0) + 1;
     import::CPointBatch batch(points);
     std::vector<std::vector<std::int32_t>> strings;
+    std::int64_t place = 0;  // of the position among the file's
     for (const Geometry& g : m_Geometries) {
         std::vector<std::int32_t> numbers;
         for (const Position& p : g.positions) {
+            ++place;
             Redfearn projection;
             if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees,
                                      static_cast<std::int16_t>(zone)) != 0) {
@@ -225,15 +229,18 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress)
             ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &n);
             ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &h);
             const std::int32_t number = next++;
-            if (batch.Add("0", number, e, n, static_cast<float>(h), "", "", 0, 1e15f, 1e15f, 1e15f,
-                          0) >= 0)
+            if (batch.Add("0", number, e, n, h, "", "", 0, kNoValue, kNoValue, kNoValue, 0,
+                          place) >= 0)
                 numbers.push_back(number);
         }
         strings.push_back(g.line ? numbers : std::vector<std::int32_t>{});
     }
     import::ImportSummary summary;
+    summary.place = import::SourcePlace::Point;
     batch.Finish(summary);
     result.points = summary.pointsAdded;
+    // The positions the job could not keep are told with the result.
+    if (summary.malformedLines > 0) result.message = import::SummaryText(summary);
 
     progress.SetText("adding in strings and polygons");
     std::map<std::string, std::unique_ptr<CStringStore>> stores;

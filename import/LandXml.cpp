@@ -43,6 +43,13 @@ constexpr double kNoValue = 1e15;
 constexpr std::int64_t kLargestId = 1000000000;  // P ids above this are refused
 constexpr int kMaxSurfaces = 99;
 
+// A point number of the file as the job may keep it; 0 for one it cannot.
+std::int32_t KeptNumber(std::int64_t number)
+{
+    return number > 0 && number <= import::kHighestPointNumber ? static_cast<std::int32_t>(number)
+                                                               : 0;
+}
+
 // The survey attribute columns of a CgPoint (a name's later lines are the
 // values the attribute table offers).
 constexpr const char* kStateColumn = "state\nproposed\nexisting\nexisting";
@@ -342,7 +349,7 @@ void CLandXmlImport::ParseCgPoints(xml_node cgPoints)
             std::vector<double> chainages;
             std::vector<std::string> labels, values;
             ParseFeature(c, name, chainages, labels, values);
-            const std::int32_t number = m_NameMap.Lookup(name);
+            const std::int64_t number = m_NameMap.Lookup(name);
             if (number <= 0) continue;
             for (CgPointRecord& p : m_Points)
                 if (p.number == number) {
@@ -356,6 +363,7 @@ void CLandXmlImport::ParseCgPoints(xml_node cgPoints)
 void CLandXmlImport::ParseCgPoint(xml_node n)
 {
     CgPointRecord p;
+    p.line = LineOfNode(n);
     const pugi::xml_attribute name = n.attribute("name");
     if (name) {
         p.number = m_NameMap.Lookup(name.value());
@@ -428,7 +436,7 @@ void CLandXmlImport::ParseMonument(xml_node n)
         ++m_nSkipped;
         return;
     }
-    m.number = m_NameMap.Lookup(ref.value());
+    m.number = KeptNumber(m_NameMap.Lookup(ref.value()));
     m.name = Attr(n, "name");
     m.type = Attr(n, "type");
     m.state = Attr(n, "state");
@@ -487,12 +495,19 @@ void CLandXmlImport::ParseCoordGeom(xml_node coordGeom, std::vector<Segment>& se
     }
 }
 
+std::int64_t CLandXmlImport::LineOfNode(xml_node node) const
+{
+    const std::ptrdiff_t offset = node.offset_debug();
+    if (!m_pText || offset < 0) return 0;
+    return import::LineOf(*m_pText, static_cast<std::size_t>(offset));
+}
+
 bool CLandXmlImport::ResolvePoint(xml_node point, PointRef& ref)
 {
     if (!point) return false;
     const pugi::xml_attribute name = point.attribute("pntRef");
     if (name) {
-        ref.number = m_NameMap.Lookup(name.value());
+        ref.number = KeptNumber(m_NameMap.Lookup(name.value()));
         return ref.number > 0;
     }
     ref.number = 0;
@@ -560,10 +575,11 @@ void CLandXmlImport::ParseIrregularLine(xml_node line, std::vector<Segment>& seg
 void CLandXmlImport::ParsePntList3D(xml_node list, std::vector<Position3>& points)
 {
     const std::string text = TextOf(list);
+    const std::int64_t line = LineOfNode(list);
     std::size_t pos = 0;
     double n, e, h;
     while (NextNumber(text, pos, n) && NextNumber(text, pos, e) && NextNumber(text, pos, h))
-        points.push_back({n, e, h});
+        points.push_back({n, e, h, line});
 }
 
 bool CLandXmlImport::ParseSurface(xml_node surface)
@@ -596,7 +612,7 @@ bool CLandXmlImport::ParseSurface(xml_node surface)
                 return Fail("Surface " + shown + ": the point id " + std::to_string(id) +
                             onLine(p) + " is larger than " + std::to_string(kLargestId) + ".");
             }
-            Position3 pos{0, 0, kNoValue};
+            Position3 pos{0, 0, kNoValue, LineOfNode(p)};
             if (ParseCoordinates(TextView(p, scratch), pos.northing, pos.easting, pos.height) < 2) {
                 ++m_nSkipped;
                 continue;
@@ -690,8 +706,9 @@ class Adder {
 public:
     Adder(CBrantlowDoc& doc, double toJob) : m_doc(doc), m_points(doc.m_points), m_toJob(toJob) {}
 
-    double L(double v) const { return std::fabs(v) < kNullLimit ? v * m_toJob : kNoValue; }
-    float F(double v) const { return static_cast<float>(L(v)); }
+    // A length of the file in the job's unit; what is no value, or no number,
+    // stays as it is for the job to judge.
+    double L(double v) const { return std::fabs(v) < kNullLimit ? v * m_toJob : v; }
 
     std::int32_t Highest() const { return std::max<std::int32_t>(m_points.GetHighestNumber(), 0); }
 
@@ -705,11 +722,14 @@ public:
             return it == remap.end() ? ref.number : it->second;
         }
         const double x = L(ref.easting), y = L(ref.northing);
+        double h = L(ref.height), none = kNoValue, design = kNoValue;
+        std::int32_t number = Highest() + 1;
+        // A position the job cannot keep names no point.
+        if (!import::SurveyPointFault(number, x, y, h, none, none, design).empty()) return 0;
         std::vector<std::int32_t> near;
         m_points.FindWithin(x, y, 0.001, near);
         if (!near.empty()) return m_points.GetPointNumber(near.front());
-        std::int32_t number = Highest() + 1;
-        if (m_points.AddPoint("0", number, x, y, F(ref.height), "$string", "", 0, kNoValue,
+        if (m_points.AddPoint("0", number, x, y, static_cast<float>(h), "$string", "", 0, kNoValue,
                               kNoValue, kNoValue, 0, true) < 0)
             return 0;
         ++added;
@@ -780,7 +800,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
     // earlier one of the file.
     std::vector<CgPointRecord*> records;
     {
-        std::unordered_map<std::int32_t, std::size_t> last;
+        std::unordered_map<std::int64_t, std::size_t> last;
         for (std::size_t i = 0; i < m_Points.size(); ++i)
             if (m_Points[i].number > 0) last[m_Points[i].number] = i;
         for (std::size_t i = 0; i < m_Points.size(); ++i) {
@@ -792,13 +812,16 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
             records.push_back(&p);
         }
     }
+    // (Numbers beyond what the job keeps take no part: the job refuses their points.)
     std::int32_t fileHighest = 0;
-    for (const CgPointRecord* p : records) fileHighest = std::max(fileHighest, p->number);
+    for (const CgPointRecord* p : records)
+        fileHighest = std::max(fileHighest, KeptNumber(p->number));
     std::vector<std::int32_t> clashes, clashRecords;
     for (const CgPointRecord* p : records) {
-        const std::int32_t record = p->number > 0 ? points.FindPoint(p->number, false) : -1;
+        const std::int32_t number = KeptNumber(p->number);
+        const std::int32_t record = number > 0 ? points.FindPoint(number, false) : -1;
         if (record < 0) continue;
-        clashes.push_back(p->number);
+        clashes.push_back(number);
         clashRecords.push_back(record);
     }
     NumberClash clash = NumberClash::Replace;
@@ -835,16 +858,16 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
         batch.Reserve(static_cast<std::int64_t>(records.size()));
         std::vector<std::pair<std::int32_t, const CgPointRecord*>> added;
         for (CgPointRecord* p : records) {
-            std::int32_t number = p->number;
+            std::int64_t number = p->number;
             if (number <= 0)
                 number = ++next;
-            else if (auto it = remap.find(number); it != remap.end())
+            else if (auto it = remap.find(KeptNumber(number)); it != remap.end())
                 number = it->second;
-            const std::int32_t record = batch.Add("0", number, adder.L(p->easting),
-                                                  adder.L(p->northing), adder.F(p->height), p->code,
-                                                  p->textName, 0, kNoValue, kNoValue, kNoValue, 0);
+            const std::int32_t record = batch.Add(
+                "0", number, adder.L(p->easting), adder.L(p->northing), adder.L(p->height), p->code,
+                p->textName, 0, kNoValue, kNoValue, kNoValue, 0, p->line);
             if (record < 0) continue;
-            added.emplace_back(number, p);
+            added.emplace_back(static_cast<std::int32_t>(number), p);
             for (std::size_t i = 0; i < p->labels.size(); ++i) {
                 attributes.AddColumn(p->labels[i], CAttributeTable::kText);
                 attributes.SetTextByName(record, p->labels[i], p->values[i]);
@@ -853,6 +876,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
         import::ImportSummary summary;
         batch.Finish(summary);
         result.points += summary.pointsAdded;
+        result.refused.MergeSkipped(summary);
         for (const auto& [number, p] : added) {
             const std::int32_t record = points.FindPoint(number, false);
             if (record < 0) continue;
@@ -940,12 +964,12 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
         const SurfaceKind kindNumber = design ? kSurfaceDesign : kSurfaceNatural;
         progress.SetText("Adding surface " + (s.name.empty() ? std::to_string(k + 1) : s.name) +
                          " to the job");
-        auto addPoint = [&](import::CPointBatch& batch, const char* layer, std::int32_t number,
+        auto addPoint = [&](import::CPointBatch& batch, const char* layer, std::int64_t number,
                             const Position3& p, const std::string& code, double chainage) {
-            const float h = adder.F(p.height);
+            const double h = adder.L(p.height);
             return batch.Add(layer, number, adder.L(p.easting), adder.L(p.northing),
-                             design ? 1e15f : h, code, "", 0, static_cast<float>(adder.L(chainage)),
-                             kNoValue, design ? h : 1e15f, 0);
+                             design ? kNoValue : h, code, "", 0, adder.L(chainage), kNoValue,
+                             design ? h : kNoValue, 0, p.line);
         };
         auto enter = [&](std::uint8_t locked, const std::vector<std::int32_t>& p0,
                          const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2) {
@@ -970,8 +994,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
             double minX = 1e15, minY = 1e15, minH = 1e15, maxX = -1e15, maxY = -1e15, maxH = -1e15;
             for (std::size_t i = 0; i < s.ids.size(); ++i) {
                 const std::int32_t record =
-                    addPoint(batch, "0", static_cast<std::int32_t>(s.ids[i] + offset), s.pnts[i],
-                             "", kNoValue);
+                    addPoint(batch, "0", s.ids[i] + offset, s.pnts[i], "", kNoValue);
+                if (record < 0) continue;
                 records.emplace_back(s.ids[i], record);
                 const double x = adder.L(s.pnts[i].easting), y = adder.L(s.pnts[i].northing);
                 const double h = adder.L(s.pnts[i].height);
@@ -983,6 +1007,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
             import::ImportSummary summary;
             batch.Finish(summary);
             result.points += summary.pointsAdded;
+            result.refused.MergeSkipped(summary);
             // The surface's entry through the surface services, then its
             // triangles exactly as the file gives them (a locked surface is
             // not formed again, nor are breaklines forced into it).
@@ -1016,15 +1041,21 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
                         std::make_pair(id, std::numeric_limits<std::int32_t>::min()));
                     return it != records.end() && it->first == id ? it->second : -1;
                 };
-                for (const auto& f : s.faces)
+                // A face with a corner the job did not keep is left out.
+                std::int64_t faces = 0;
+                for (const auto& f : s.faces) {
+                    const std::int32_t r0 = recordOf(f[0]), r1 = recordOf(f[1]),
+                                       r2 = recordOf(f[2]);
+                    if (r0 < 0 || r1 < 0 || r2 < 0) continue;
                     model.AppendTriangle(static_cast<std::int32_t>(f[0] + offset),
                                          static_cast<std::int32_t>(f[1] + offset),
-                                         static_cast<std::int32_t>(f[2] + offset), recordOf(f[0]),
-                                         recordOf(f[1]), recordOf(f[2]));
+                                         static_cast<std::int32_t>(f[2] + offset), r0, r1, r2);
+                    ++faces;
+                }
                 model.SetGridDirty();
                 model.m_edgeCacheValid = false;
                 if (model.WriteModel() == 0) model.ReadModel(true);
-                result.triangles += static_cast<std::int64_t>(s.faces.size());
+                result.triangles += faces;
             }
         }
         // Data points, then boundaries and breaklines as strings of the
@@ -1040,15 +1071,15 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
                 std::snprintf(name, sizeof name, "discon%1d", folder);
                 auto store = NewStore(doc, name);
                 for (const PointLine& line : lines) {
-                    const std::int32_t first = number + 1;
+                    std::vector<std::int32_t> kept;
                     for (std::size_t i = 0; i < line.points.size(); ++i)
-                        addPoint(batch, "breakline", ++number, line.points[i], line.name,
-                                 i < line.chainages.size() ? line.chainages[i] : kNoValue);
-                    if (number - first + 1 < 2) continue;
+                        if (addPoint(batch, "breakline", ++number, line.points[i], line.name,
+                                     i < line.chainages.size() ? line.chainages[i] : kNoValue) >= 0)
+                            kept.push_back(number);
+                    if (kept.size() < 2) continue;
                     store->AddString(line.name, 0, 0, 1);
                     ++result.strings;
-                    for (std::int32_t v = first; v <= number; ++v)
-                        store->AddVertex(v, kVertexPlain);
+                    for (std::int32_t v : kept) store->AddVertex(v, kVertexPlain);
                 }
                 if (store->GetStringCount() > 0) doc.AddStringsToFolder(store.release(), 0, 0);
             };
@@ -1057,6 +1088,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
             import::ImportSummary summary;
             batch.Finish(summary);
             result.points += summary.pointsAdded;
+            result.refused.MergeSkipped(summary);
         }
         if (!s.hasPnts && !s.breaklines.empty()) enter(0, {}, {}, {});
     }
@@ -1155,6 +1187,7 @@ std::string ResultText(const LandXmlResult& r, std::int64_t skipped)
                       static_cast<long long>(skipped));
         text += line;
     }
+    if (r.refused.malformedLines > 0) text += import::SkippedText(r.refused) + "\n";
     if (text.empty()) return text;
     std::snprintf(line, sizeof line, "%lld points, %lld strings and %lld surfaces were imported.\n",
                   static_cast<long long>(r.points), static_cast<long long>(r.strings),

@@ -58,7 +58,10 @@ public:
 
 // One CgPoint of the file.
 struct CgPointRecord {
-    std::int32_t number = 0;  // 0: no name (numbered when added)
+    // 0: no name (numbered when added); otherwise as the name gives it, the
+    // job refusing a number it cannot keep.
+    std::int64_t number = 0;
+    std::int64_t line = 0;  // of the file
     double easting = 0, northing = 0, height = 1e15;
     std::string code, textName, description;
     std::string state, pntSurv, oID, role, timeStamp;
@@ -92,6 +95,7 @@ struct LineworkRecord {
 
 struct Position3 {
     double northing, easting, height;
+    std::int64_t line = 0;  // of the file
 };
 
 // One PntList3D of a boundary or a breakline.
@@ -121,6 +125,8 @@ struct LandXmlResult {
     std::int64_t replaced = 0;    // job points replaced by file points of the same number
     std::int64_t renumbered = 0;  // file points given new numbers
     std::string message;          // a failure, already worded for the user
+    // The points the job could not keep (by their lines), and why.
+    import::ImportSummary refused;
 };
 
 class CLandXmlImport {
@@ -158,6 +164,8 @@ public:
     // how many numbers were read (a fourth and later replace the height).
     static int ParseCoordinates(std::string_view text, double& northing, double& easting,
                                 double& height);
+    // The line of the file an element begins on (0 when unknown).
+    std::int64_t LineOfNode(pugi::xml_node node) const;
     void ParseCgPoints(pugi::xml_node cgPoints);
     void ParseCgPoint(pugi::xml_node cgPoint);
     // Name, chainages and label/value pairs of a Feature's Properties.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "import/PointBatch.h"
+#include "import/SourceFile.h"
 
 namespace import {
 
@@ -111,10 +114,10 @@ std::uint16_t LasMinimumRecordLength(std::uint8_t pointFormat)
 
 std::unique_ptr<LasSource> OpenLasFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenSourceDescriptor(path);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -131,6 +134,8 @@ bool CLasReader::ReadHeader(const std::string& path)
     std::unique_ptr<LasSource> source = OpenLasFile(path);
     if (!source) {
         m_strError = kLasErrorOpening;
+        const std::string why = NotARegularFile(path);
+        if (!why.empty()) m_strError += ": " + why + ".";
         return false;
     }
     return ReadHeader(std::move(source));
@@ -303,7 +308,10 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept)
                     m_bFull = true;
                     break;
                 }
-                kept.push_back({x, y, static_cast<float>(I32(p + 8) * sz + oz)});
+                kept.push_back(
+                    {x, y, static_cast<float>(I32(p + 8) * sz + oz),
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                         nextCandidate + 1, std::numeric_limits<std::uint32_t>::max()))});
                 ++keptCount;
             }
             nextCandidate += skip + 1;
@@ -325,15 +333,22 @@ std::string CLasReader::ProgressText() const
 }
 
 std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, std::size_t first,
-                          std::size_t last, std::int32_t number)
+                          std::size_t last, std::int32_t number, ImportSummary* refused)
 {
     CPointDatabase& points = doc.m_points;
     const std::int32_t layer = points.FindOrAddLayer("0");
     const float none = static_cast<float>(CPointDatabase::kNoValue);
     for (std::size_t i = first; i < last && i < kept.size(); ++i) {
         const LasPoint& p = kept[i];
-        if (points.AppendRecord(layer, number, p.x, p.y, p.z, "", "", 0, none, none, none, 0,
-                                false) >= 0)
+        double height = p.z, chainage = CPointDatabase::kNoValue, offset = chainage,
+               design = chainage;
+        std::string why = SurveyPointFault(number, p.x, p.y, height, chainage, offset, design);
+        if (!why.empty()) {
+            if (refused) refused->NoteSkipped(p.record, std::move(why));
+            continue;
+        }
+        if (points.AppendRecord(layer, number, p.x, p.y, static_cast<float>(height), "", "", 0,
+                                none, none, none, 0, false) >= 0)
             ++number;
     }
     return number;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "import/ImportReader.h"
+
 class CBrantlowDoc;
 
 namespace import {
@@ -38,6 +40,9 @@ std::uint16_t LasMinimumRecordLength(std::uint8_t pointFormat);
 struct LasPoint {
     double x = 0, y = 0;
     float z = 0;
+    // The record's place in the file, from 1, for the import's message (a
+    // file of more records than this holds tells the last it holds).
+    std::uint32_t record = 0;
 };
 
 // Where the reader takes its bytes: a file (read in pieces, never whole) or
@@ -122,8 +127,10 @@ private:
 
 // Adds kept points [first, last) to the job: numbered from `number` on, on
 // layer "0", without re-sorting the indexes (the caller rebuilds them once).
-// Returns the number the next point takes.
+// A point the job cannot keep (SurveyPointFault) is left out and takes no
+// number; `refused`, when given, counts it by its record's place in the
+// file. Returns the number the next point takes.
 std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, std::size_t first,
-                          std::size_t last, std::int32_t number);
+                          std::size_t last, std::int32_t number, ImportSummary* refused = nullptr);
 
 }  // namespace import

@@ -9,6 +9,7 @@
 #include "document/BrantlowDoc.h"
 #include "import/ImportWork.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -81,7 +82,7 @@ bool DmsAngle(const std::string& text, double* angle)
 
 }  // namespace
 
-void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* x, double* y,
+void ParseMultiplaneLine(const std::string& line, std::int64_t* number, double* x, double* y,
                          double* height, std::string* code)
 {
     *number = -1;
@@ -93,7 +94,7 @@ void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* 
         const std::size_t to = k < at.size() ? FieldEnd(line, at, k, sep) : line.size();
         return std::string_view(line).substr(from, to > from ? to - from : 0);
     };
-    if (at.size() >= 1) *number = static_cast<std::int32_t>(ParseInteger(field(0)));
+    if (at.size() >= 1) *number = ParseInteger(field(0));
     if (at.size() >= 2) *x = ParseNumber(field(1));
     if (at.size() >= 3) *y = ParseNumber(field(2));
     if (at.size() >= 3) {
@@ -185,6 +186,7 @@ MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
             return MultiplaneRead::BadLine;
         }
         p.code = code;
+        p.line = lineNumber;
         if (!haveBench) {
             if (!ParseMultiplaneLatLong(code, &file.latitude, &file.longitude)) {
                 trouble.line = lineNumber;
@@ -215,14 +217,14 @@ ImportSummary ButtonMultiPlane(ImportContext& context)
         }
     }
     CBrantlowDoc& doc = context.doc;
-    std::int32_t h = doc.m_points.GetHighestNumber();
+    std::int64_t h = doc.m_points.GetHighestNumber();
 
     MultiplaneFile file;
     textfmt::LineTrouble trouble;
     std::string failure;
     switch (ReadMultiplaneFile(path, file, trouble)) {
     case MultiplaneRead::CannotOpen:
-        failure = textfmt::WithPath(textfmt::kCannotOpen, path);
+        failure = CannotOpenText(textfmt::kCannotOpen, path);
         break;
     case MultiplaneRead::Binary:
         failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path);
@@ -253,17 +255,18 @@ ImportSummary ButtonMultiPlane(ImportContext& context)
     const double x0 = file.bench.x, y0 = file.bench.y;
 
     struct Out {
-        std::int32_t number;
+        std::int64_t number;
         double x, y, height;
         std::string code, description;
+        std::int64_t line;
     };
     std::vector<Out> out;
     out.reserve(file.points.size() + 1);
     char description[96];
     std::snprintf(description, sizeof description, "LL:%.8f %.8f", phi, lambda);
-    out.push_back({file.bench.number, E, N, file.bench.height, "MB", description});
+    out.push_back({file.bench.number, E, N, file.bench.height, "MB", description, file.bench.line});
     for (const auto& p : file.points) {
-        out.push_back({p.number, p.x - x0 + E, p.y - y0 + N, p.height, p.code, ""});
+        out.push_back({p.number, p.x - x0 + E, p.y - y0 + N, p.height, p.code, "", p.line});
         context.work.AddCode(p.code);
     }
 
@@ -272,13 +275,16 @@ ImportSummary ButtonMultiPlane(ImportContext& context)
     const std::int64_t count = static_cast<std::int64_t>(out.size());
     for (std::int64_t i = 0; i < count; ++i) {
         Out& p = out[static_cast<std::size_t>(i)];
-        // Numbers keep their order and never fall to or below one already used.
-        if (p.number > h)
+        // Numbers keep their order and never fall to or below one already
+        // used; one beyond what the job keeps is refused and raises none.
+        if (p.number > kHighestPointNumber) {
+        } else if (p.number > h) {
             h = p.number;
-        else
+        } else {
             p.number = ++h;
-        batch.Add("0", p.number, p.x, p.y, static_cast<float>(p.height), p.code, p.description, 0,
-                  1e15f, 1e15f, 1e15f, 0);
+        }
+        batch.Add("0", p.number, p.x, p.y, p.height, p.code, p.description, 0, kNoValue, kNoValue,
+                  kNoValue, 0, p.line);
         if (i % 100 == 0) context.progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);

@@ -24,7 +24,7 @@ namespace import {
 // Splits one line (no line end). Number -1, X, Y and height 1e15 unless
 // read; a value is read only when the separator after it is there (the
 // height: when the third separator is there); the code only with the height.
-void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* x, double* y,
+void ParseMultiplaneLine(const std::string& line, std::int64_t* number, double* x, double* y,
                          double* height, std::string* code);
 
 // The bench's latitude and longitude from its code field; false when the
@@ -32,9 +32,10 @@ void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* 
 bool ParseMultiplaneLatLong(const std::string& codeField, double* latitude, double* longitude);
 
 struct MultiplanePoint {
-    std::int32_t number = -1;
+    std::int64_t number = -1;
     double x = 1e15, y = 1e15, height = 1e15;
     std::string code;
+    std::int64_t line = 0;
 };
 
 struct MultiplaneFile {

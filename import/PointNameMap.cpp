@@ -12,7 +12,7 @@ bool IsWhite(char c)
 CPointNameMap::CPointNameMap() = default;
 CPointNameMap::~CPointNameMap() = default;
 
-std::int32_t CPointNameMap::Lookup(std::string name)
+std::int64_t CPointNameMap::Lookup(std::string name)
 {
     std::size_t b = 0, e = name.size();
     while (b < e && IsWhite(name[b])) ++b;
@@ -27,13 +27,14 @@ std::int32_t CPointNameMap::Lookup(std::string name)
         }
     if (digits) {
         m_bTextName = false;
+        constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
         std::int64_t value = 0;
         for (char c : name) {
-            value = value * 10 + (c - '0');
-            if (value > std::numeric_limits<std::int32_t>::max())
-                return std::numeric_limits<std::int32_t>::max();
+            const int d = c - '0';
+            if (value > (kLargest - d) / 10) return kLargest;
+            value = value * 10 + d;
         }
-        return static_cast<std::int32_t>(value);
+        return value;
     }
     m_bTextName = true;
     for (std::size_t i = 0; i < m_Names.size(); ++i)

@@ -14,8 +14,10 @@ public:
     ~CPointNameMap();
 
     // The number of the name (leading and trailing white space ignored). An
-    // empty name gives 0; all-digit names saturate at 2147483647.
-    std::int32_t Lookup(std::string name);
+    // empty name gives 0; an all-digit name gives the number it writes, as
+    // large as it is (past 64 bits it stays at their largest), for the
+    // caller to refuse a number the job cannot keep.
+    std::int64_t Lookup(std::string name);
     // Whether the name of the last Lookup was not all digits.
     bool IsTextName() const { return m_bTextName; }
 

@@ -18,6 +18,8 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
+#include "import/VariableAscii.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
@@ -77,10 +79,15 @@ HookFile* Of(SAFile file)
 
 SAFile OpenNoCase(const char* filename, const char* access)
 {
-    FILE* f = std::fopen(filename, access);
-    if (!f && access && std::strchr(access, 'r') && !std::strchr(access, '+')) {
+    // What is only read is opened only when it is a regular file.
+    const bool reading = access && std::strchr(access, 'r') && !std::strchr(access, '+');
+    auto open = [&](const char* name) {
+        return reading ? import::OpenSourceFile(name) : std::fopen(name, access);
+    };
+    FILE* f = open(filename);
+    if (!f && reading && import::NotARegularFile(filename).empty()) {
         const std::string other = FindNoCase(filename);
-        if (!other.empty()) f = std::fopen(other.c_str(), access);
+        if (!other.empty()) f = open(other.c_str());
     }
     if (!f) return nullptr;
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
@@ -180,14 +187,6 @@ const core::ListedHook kShapeUiListing(
     "shapefile import: the attribute and unit questions (import's windows)",
     [] { return static_cast<bool>(UiSlot()); });
 
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 std::string Printf(const char* format, long long value)
 {
     char text[512];
@@ -278,35 +277,9 @@ int PreselectedHeightColumn(const std::vector<std::string>& names)
 
 double DbfNumber(const std::string& text)
 {
-    // Sign, digits with one decimal point, then an exponent only when digits follow it.
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    std::string number;
-    if (i < n && (text[i] == '+' || text[i] == '-')) number += text[i++];
-    bool digits = false, point = false;
-    while (i < n) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        number += c;
-        ++i;
-    }
-    if (!digits) return 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < n && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-        const std::size_t first = j;
-        while (j < n && text[j] >= '0' && text[j] <= '9') exponent += text[j++];
-        if (j > first) number += exponent;
-    }
-    const double value = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0;
+    // The survey readers' one number rule: a text that holds no number (nor
+    // blanks only) is not a number, which the job refuses as a height.
+    return NumberOrNaN(text, kShapeNoValue);
 }
 
 bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error)
@@ -407,6 +380,10 @@ bool CShapeFileReader::Read(const std::string& path)
     m_strPrj.clear();
     m_nShapeType = 0;
 
+    if (const std::string why = import::NotARegularFile(path); !why.empty()) {
+        m_strError = WithText("The shapefile %s could not be opened", path) + ": " + why + ".";
+        return false;
+    }
     const std::string shxPath = FindPartner(path, ".shx");
     if (SizeOf(path) == 0 && !fs::exists(path)) {
         m_strError = WithText("The shapefile %s could not be opened.", path);
@@ -453,7 +430,7 @@ bool CShapeFileReader::Read(const std::string& path)
         }
     }
     const std::string prjPath = FindPartner(path, ".prj");
-    if (!prjPath.empty() && SizeOf(prjPath) < 65536) {
+    if (!prjPath.empty() && import::NotARegularFile(prjPath).empty() && SizeOf(prjPath) < 65536) {
         std::ifstream in(prjPath, std::ios::binary);
         m_strPrj.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -560,8 +537,9 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     };
     // A height of the file in the job's unit, or no value.
     const int heightUnit = options.geographic ? kUnitMetres : options.fileUnit;
+    // (A height that is no number stays so, for the job to refuse.)
     auto height = [&](double h) {
-        if (!std::isfinite(h) || std::fabs(h) >= 1e10) return kShapeNoValue;
+        if (std::isfinite(h) && std::fabs(h) >= 1e10) return kShapeNoValue;
         double metres = h;
         ConvertUnits(heightUnit, kUnitMetres, &metres);
         if (metres < kLowestHeight || metres > kHighestHeight) return kShapeNoValue;
@@ -684,16 +662,14 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             ++result.strings;
         }
         ++number;
-        if (batch.Add("0", number, p.x, p.y, static_cast<float>(p.height), "", "", 0, 1e15f, 1e15f,
-                      static_cast<float>(p.design), 0) >= 0 &&
-            store)
-            store->AddVertex(number, kVertexPlain);
-        if (std::fabs(p.height) < 1e10 || std::fabs(p.design) < 1e10) ++result.withHeight;
+        const bool kept = batch.Add("0", number, p.x, p.y, p.height, "", "", 0, kShapeNoValue,
+                                    kShapeNoValue, p.design, 0, i + 1) >= 0;
+        if (kept && store) store->AddVertex(number, kVertexPlain);
+        if (kept && (std::fabs(p.height) < 1e10 || std::fabs(p.design) < 1e10)) ++result.withHeight;
         if (i % 100 == 0) progress.SetText(import::PointProgressText(i, count));
     }
-    import::ImportSummary summary;
-    batch.Finish(summary);
-    result.points = summary.pointsAdded;
+    batch.Finish(result.refused);
+    result.points = result.refused.pointsAdded;
     if (store && store->GetStringCount() > 0) doc.AddStringsToFolder(store.release(), 0, 0);
     if (result.points > 0) doc.SetModifiedFlag(true);
     return result;
@@ -799,8 +775,11 @@ if (!options.geographic && ui) {
 
 const ShapeImportResult result = AddShapesToJob(context.doc, reader, options, context.progress);
 summary.pointsAdded = result.points;
+summary.place = import::SourcePlace::Point;
+summary.MergeSkipped(result.refused);
 summary.status =
     result.points > 0 ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
+if (summary.malformedLines > 0) prompt.Message(import::SummaryText(summary));
 if (result.withHeight == 0) {
     prompt.Message(message);
     prompt.Message(kNoHeights);

@@ -111,7 +111,9 @@ bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error);
 
 // A dBASE number as the import reads a height: optional sign, digits with a
 // decimal point, optional exponent; reading stops at the first character
-// that cannot continue the number; a text without a number reads 0.
+// that cannot continue the number. Blanks only read as no value; a text
+// without a number, or with an exponent without digits, is not a number
+// (NaN), which the job refuses.
 double DbfNumber(const std::string& text);
 
 class CShapeFileReader {
@@ -172,6 +174,9 @@ struct ShapeImportResult {
     std::int64_t notProjected = 0;  // positions that could not be projected (left out)
     int zone = 0;                   // the UTM zone of projected positions
     std::string folder;             // the string folder filled, empty when none
+    // The positions the job could not keep (by their place among the file's
+    // positions), and why.
+    import::ImportSummary refused;
 };
 
 // Whether every position of the file lies within 180 and 90 degrees.

@@ -87,14 +87,11 @@ std::string LineErrorText(const std::string& path, const LineTrouble& t)
     return std::string(head) + path + " cannot be read: " + t.what + ".\nNothing was imported.";
 }
 
-std::string FirstSkippedText(const LineTrouble& t)
+void NoteTrouble(ImportSummary& summary, const LineTrouble& t)
 {
-    char head[64];
-    std::snprintf(head, sizeof head,
-                  "The first skipped line is line %lld: ", static_cast<long long>(t.line));
     char tail[32];
-    std::snprintf(tail, sizeof tail, " at column %d.", t.column);
-    return std::string(head) + t.what + tail;
+    std::snprintf(tail, sizeof tail, " at column %d", t.column);
+    summary.NoteSkipped(t.line, t.what + tail);
 }
 
 }  // namespace import::textfmt

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/ImportReader.h"
+
 namespace import::textfmt {
 
 inline constexpr const char* kCannotOpen = "File %s could not be opened";
@@ -50,8 +52,9 @@ bool IsBlankLine(std::string_view line);
 
 // "Line 3, column 7 of /path/file.txt cannot be read: ...".
 std::string LineErrorText(const std::string& path, const LineTrouble& trouble);
-// "The first skipped line is line 3: ... at column 7."
-std::string FirstSkippedText(const LineTrouble& trouble);
+// Counts the line as skipped in the summary, with what was wrong and where
+// ("... at column 7").
+void NoteTrouble(ImportSummary& summary, const LineTrouble& trouble);
 // The text with its "%s" replaced by the path.
 std::string WithPath(const char* text, const std::string& path);
 

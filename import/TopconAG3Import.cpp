@@ -13,6 +13,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "import/PointBatch.h"
 #include "import/TopconBlockFile.h"
 #include "surface/SurfaceServices.h"
 #include "platform/Progress.h"
@@ -62,18 +63,13 @@ std::int64_t NextThousand(std::int64_t highest)
     return (highest + 1) / 1000 * 1000 + 1000;
 }
 
-// A length of the file (metres) in the job's unit; no value stays no value.
+// A length of the file (metres) in the job's unit; no value, and what is no
+// number, stay as they are for the job to judge.
 double Length(double metres, int unit)
 {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
-        return kNoValue;
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return metres;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
-}
-
-float Height(double metres, int unit)
-{
-    return static_cast<float>(Length(metres, unit));
 }
 
 // The coordinates of the first header fields: where the first block lies.
@@ -208,9 +204,16 @@ private:
                    ? &m_r.m_Block02[static_cast<std::size_t>(index)]
                    : nullptr;
     }
+    // Adds a point of the file when the job can keep it (the record index),
+    // else notes it as refused (-1). Lengths are in metres.
     std::int32_t Add(const std::string& layer, std::int64_t number, double x, double y,
-                     float height, const std::string& code, const std::string& description,
-                     float designHeight, bool resort);
+                     double height, const std::string& code, const std::string& description,
+                     double designHeight, bool resort);
+
+public:
+    const ImportSummary& Refused() const { return m_refused; }
+
+private:
     void ImportPoints(AG3Result& result);
     void ImportLines(AG3Result& result);
     void ImportSurfaces(AG3Result& result);
@@ -232,6 +235,9 @@ private:
     std::int64_t m_highest = 0;
     // Coordinates records used by the points and the line work.
     std::int64_t m_used = 0;
+    // The points offered so far, and those the job could not keep.
+    std::int64_t m_offered = 0;
+    ImportSummary m_refused;
 };
 
 Layer CAG3Import::LayerOf(std::int64_t index) const
@@ -247,13 +253,22 @@ Layer CAG3Import::LayerOf(std::int64_t index) const
 }
 
 std::int32_t CAG3Import::Add(const std::string& layer, std::int64_t number, double x, double y,
-                             float height, const std::string& code, const std::string& description,
-                             float designHeight, bool resort)
+                             double height, const std::string& code, const std::string& description,
+                             double designHeight, bool resort)
 {
-    const std::int32_t record = m_points.AddPoint(
-        layer, static_cast<std::int32_t>(number), Length(x, m_unit), Length(y, m_unit), height,
-        code, description, 0, static_cast<float>(kNoValue), static_cast<float>(kNoValue),
-        designHeight, 0, resort);
+    ++m_offered;
+    const double east = Length(x, m_unit), north = Length(y, m_unit);
+    double h = Length(height, m_unit), d = Length(designHeight, m_unit);
+    double chainage = kNoValue, offset = kNoValue;
+    std::string why = SurveyPointFault(number, east, north, h, chainage, offset, d);
+    if (!why.empty()) {
+        m_refused.NoteSkipped(m_offered, std::move(why));
+        return -1;
+    }
+    const std::int32_t record =
+        m_points.AddPoint(layer, static_cast<std::int32_t>(number), east, north,
+                          static_cast<float>(h), code, description, 0, static_cast<float>(kNoValue),
+                          static_cast<float>(kNoValue), static_cast<float>(d), 0, resort);
     if (number > m_highest) m_highest = number;
     return record;
 }
@@ -299,7 +314,8 @@ void CAG3Import::ImportPoints(AG3Result& result)
     const std::int64_t h = std::max<std::int64_t>(m_points.GetHighestNumber(), 0);
     m_highest = h;
     std::int64_t r = h + 1;  // names of unnamed points
-    std::int64_t c = 0;
+    std::int64_t c = 0;      // coordinates used
+    std::int64_t kept = 0;
     const std::int64_t count = static_cast<std::int64_t>(m_r.m_Block01.size());
     for (std::int64_t k = 0; k < count; ++k) {
         Progress(k, count);
@@ -319,12 +335,13 @@ void CAG3Import::ImportPoints(AG3Result& result)
         if (!xyz) continue;
         // Numbered on from the job's highest number, so that no point of the
         // file takes the number of a point the job already has.
-        Add(layer.name, h + c + 1, xyz->x + layer.east, xyz->y + layer.north,
-            Height(xyz->z, m_unit), name, second, static_cast<float>(kNoValue), false);
+        if (Add(layer.name, h + c + 1, xyz->x + layer.east, xyz->y + layer.north, xyz->z, name,
+                second, kNoValue, false) >= 0)
+            ++kept;
         ++c;
     }
     m_points.RebuildIndexes(nullptr);
-    result.points = c;
+    result.points = kept;
     m_used = c;
 }
 
@@ -343,11 +360,12 @@ void CAG3Import::ImportLines(AG3Result& result)
         for (std::int64_t k = 0; k < line.vertices; ++k) {
             const Block_02* xyz = Coordinates(s + k);
             if (!xyz) break;
-            Add("linework", v, xyz->x + layer.east, xyz->y + layer.north,
-                static_cast<float>(kNoValue), "", "", Height(xyz->z, m_unit), false);
-            store->AddVertex(static_cast<int>(v), 0);
+            if (Add("linework", v, xyz->x + layer.east, xyz->y + layer.north, kNoValue, "", "",
+                    xyz->z, false) >= 0) {
+                store->AddVertex(static_cast<int>(v), 0);
+                ++result.lineVertices;
+            }
             ++v;
-            ++result.lineVertices;
             ++m_used;
         }
     }
@@ -398,31 +416,38 @@ void CAG3Import::ImportSurfaces(AG3Result& result)
         const std::int64_t n0 = m_highest + 1;
         const std::string code = "surf" + std::to_string(s);
         std::vector<std::int32_t> vertexNumbers;
+        // Whether the job kept the vertex's points: a triangle needs all three.
+        std::vector<bool> keptVertex;
         for (std::int64_t v = 0; v < present[s]; ++v) {
             Progress(v, present[s]);
             const Block_02& p = m_r.m_Block02[static_cast<std::size_t>(start[s] + v)];
             const double x = p.x + east, y = p.y + north;
-            const float z = Height(p.z, m_unit);
-            const float none = static_cast<float>(kNoValue);
+            const double z = p.z;
+            const double none = kNoValue;
             const std::int64_t number = n0 + v;
             vertexNumbers.push_back(static_cast<std::int32_t>(number));
             if (cls == 0) {
-                Add("tris_natural", number, x, y, z, code, "", none, false);
+                const bool kept = Add("tris_natural", number, x, y, z, code, "", none, false) >= 0;
+                keptVertex.push_back(kept);
+                result.surfacePoints += kept;
                 continue;
             }
             const bool designFirst = cls == 1 || cls == 3;
             const std::int32_t first = Add(designFirst ? "tris_design" : "tris_diff", number, x, y,
                                            none, code, "", z, false);
             (designFirst ? designList : differenceList).push_back(first);
+            bool kept = first >= 0;
+            result.surfacePoints += kept;
             if (cls == 3 || cls == 4) {
                 const std::int32_t second =
                     Add(cls == 3 ? "tris_diff" : "tris_design", n0 + present[s] + v, x, y, none,
                         code, "", z, false);
                 (cls == 3 ? differenceList : designList).push_back(second);
+                result.surfacePoints += second >= 0;
+                kept = kept && second >= 0;
             }
+            keptVertex.push_back(kept);
         }
-        result.surfacePoints +=
-            static_cast<std::int64_t>(vertexNumbers.size()) * ((cls == 3 || cls == 4) ? 2 : 1);
         m_points.RebuildIndexes(nullptr);
 
         std::vector<std::int32_t> c1, c2, c3;
@@ -432,6 +457,10 @@ void CAG3Import::ImportSurfaces(AG3Result& result)
             if (tri.c[0] < 0 || tri.c[1] < 0 || tri.c[2] < 0) continue;
             const auto size = static_cast<std::int64_t>(vertexNumbers.size());
             if (tri.c[0] >= size || tri.c[1] >= size || tri.c[2] >= size) break;
+            if (!keptVertex[static_cast<std::size_t>(tri.c[0])] ||
+                !keptVertex[static_cast<std::size_t>(tri.c[1])] ||
+                !keptVertex[static_cast<std::size_t>(tri.c[2])])
+                continue;
             c1.push_back(vertexNumbers[static_cast<std::size_t>(tri.c[0])]);
             c2.push_back(vertexNumbers[static_cast<std::size_t>(tri.c[1])]);
             c3.push_back(vertexNumbers[static_cast<std::size_t>(tri.c[2])]);
@@ -493,12 +522,12 @@ void CAG3Import::ImportControlPoints(AG3Result& result)
     std::vector<Remembered> remembered;
     for (const auto& cp : m_r.m_Block0F) {
         if (Upper(cp.name).find("BASE") != std::string::npos) continue;
-        const std::int32_t record = Add("0", n, cp.easting, cp.northing, Height(cp.height, m_unit),
-                                        cp.name, "", static_cast<float>(kNoValue), true);
+        const std::int32_t record =
+            Add("0", n, cp.easting, cp.northing, cp.height, cp.name, "", kNoValue, true);
         if (record >= 0 && std::fabs(cp.latitude) < 90 && std::fabs(cp.longitude) < 180)
             remembered.push_back({record, cp.latitude, cp.longitude});
         ++n;
-        ++result.controlPoints;
+        if (record >= 0) ++result.controlPoints;
     }
     m_points.RebuildIndexes(nullptr);
     if (remembered.empty()) return;
@@ -572,7 +601,10 @@ ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     reader.Run(result);
     summary.pointsAdded =
         result.points + result.lineVertices + result.surfacePoints + result.controlPoints;
-    summary.status = ReadStatus::Imported;
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    summary.place = SourcePlace::Point;
+    summary.MergeSkipped(reader.Refused());
+    if (summary.malformedLines > 0) prompt.Message(SkippedText(summary));
     if (!file.problem.empty()) {
         prompt.Message(Printf("The file %s is damaged: ", path) + file.problem +
                        ".\nWhat could be read before that point was imported.");

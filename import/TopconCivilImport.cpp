@@ -20,6 +20,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "import/BinaryReader.h"
+#include "import/PointBatch.h"
 #include "import/TopconBlockFile.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -59,24 +60,27 @@ std::int64_t NextThousand(std::int64_t highest)
     return (highest + 1) / 1000 * 1000 + 1000;
 }
 
-// A length of the file (metres) in the job's unit; no value stays no value.
+// A length of the file (metres) in the job's unit; no value, and what is no
+// number, stay as they are for the job to judge.
 double Length(double metres, int unit)
 {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
-        return kNoValue;
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return metres;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
 }
 
-float Height(double metres, int unit)
-{
-    return static_cast<float>(Length(metres, unit));
-}
-
-// Heights outside the window of the machine files are no value.
+// Heights outside the window of the machine files are no value; one that is
+// no number stays so, for the job to refuse.
 double Windowed(double height)
 {
-    return (height < -1000 || height > 15000 || std::isnan(height)) ? kNoValue : height;
+    return std::isfinite(height) && (height < -1000 || height > 15000) ? kNoValue : height;
+}
+
+// The points of a file the job could not keep, told once.
+void TellRefused(platform::Prompt& prompt, ImportSummary& summary)
+{
+    summary.place = SourcePlace::Point;
+    if (summary.malformedLines > 0) prompt.Message(SkippedText(summary));
 }
 
 // What our own lines file writes for a vertex without a height.
@@ -297,15 +301,15 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     }
 
     const std::int64_t count = static_cast<std::int64_t>(plan.size());
+    CPointBatch batch(points);
     for (std::int64_t k = 0; k < count; ++k) {
         Progress(progress, k, count);
         const PlannedPoint& p = plan[static_cast<std::size_t>(k)];
-        points.AddPoint(p.layer, static_cast<std::int32_t>(p.number), Length(p.x, unit),
-                        Length(p.y, unit), Height(p.z, unit), p.code, p.description, 0,
-                        static_cast<float>(kNoValue), static_cast<float>(kNoValue),
-                        static_cast<float>(kNoValue), 0, false);
+        batch.Add(p.layer, p.number, Length(p.x, unit), Length(p.y, unit), Length(p.z, unit),
+                  p.code, p.description, 0, kNoValue, kNoValue, kNoValue, 0, k + 1);
     }
-    if (count > 0) points.RebuildIndexes(nullptr);
+    batch.Finish(summary);
+    const std::int64_t added = summary.pointsAdded;
     if (!again.empty()) {
         char text[160];
         std::snprintf(text, sizeof text, "There are %d duplicate points",
@@ -315,14 +319,14 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
                       static_cast<int>(from));
         prompt.Message(text);
     }
+    TellRefused(prompt, summary);
     TellDamage(prompt, path, walk.problem);
     // The plan view follows with the job's extents.
     document::NotifyViewsImported(doc);
     doc.SetModifiedFlag(true);
-    summary.pointsAdded = count;
-    summary.status = count > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    summary.status = added > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
     if (out) {
-        out->points = count;
+        out->points = added;
         out->renumbered = static_cast<std::int64_t>(again.size());
         out->renumberedFrom = again.empty() ? 0 : static_cast<std::int32_t>(from);
     }
@@ -407,23 +411,29 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     if (n0 + V > kHighestNumber) return Refuse(prompt, "TN3", path, import::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
+    CPointBatch batch(points);
+    std::vector<bool> kept(static_cast<std::size_t>(V), false);
     for (std::int64_t i = 0; i < V; ++i) {
         Progress(progress, i, V);
         const Vertex& v = vertices[static_cast<std::size_t>(i)];
-        const float h = Height(Windowed(v.height), unit);
-        const float none = static_cast<float>(kNoValue);
-        points.AddPoint("0", static_cast<std::int32_t>(n0 + i), Length(v.east, unit),
-                        Length(v.north, unit), design ? none : h, "", "", 0, none, none,
-                        design ? h : none, 0, false);
+        const double h = Length(Windowed(v.height), unit);
+        kept[static_cast<std::size_t>(i)] =
+            batch.Add("0", n0 + i, Length(v.east, unit), Length(v.north, unit),
+                      design ? kNoValue : h, "", "", 0, kNoValue, kNoValue, design ? h : kNoValue,
+                      0, i + 1) >= 0;
     }
-    if (V > 0) points.RebuildIndexes(nullptr);
+    batch.Finish(summary);
 
-    // Triangles whose corners all name vertices of the file; the others
-    // would join points of the job that are not of this surface.
+    // Triangles whose corners all name vertices of the file that the job
+    // kept; the others would join points of the job that are not of this
+    // surface, or no point at all.
     std::vector<std::int32_t> c1, c2, c3;
     std::int64_t dropped = 0;
+    auto keptCorner = [&](std::int64_t c) {
+        return c >= 0 && c < V && kept[static_cast<std::size_t>(c)];
+    };
     for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
-        if (corners[t] >= V || corners[t + 1] >= V || corners[t + 2] >= V) {
+        if (!keptCorner(corners[t]) || !keptCorner(corners[t + 1]) || !keptCorner(corners[t + 2])) {
             ++dropped;
             continue;
         }
@@ -443,16 +453,17 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         char text[256];
         std::snprintf(
             text, sizeof text,
-            "%lld triangles of the file name vertices it does not hold; they were left out.",
+            "%lld triangles of the file name vertices it does not hold, or that the job could "
+            "not keep; they were left out.",
             static_cast<long long>(dropped));
         prompt.Message(text);
     }
+    TellRefused(prompt, summary);
     TellDamage(prompt, path, problem);
     doc.SetModifiedFlag(true);
-    summary.pointsAdded = V;
-    summary.status = V > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
     if (out) {
-        out->points = V;
+        out->points = summary.pointsAdded;
         out->triangles = static_cast<std::int64_t>(c1.size());
         out->droppedTriangles = dropped;
     }
@@ -544,16 +555,16 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     const int unit = doc.m_nLengthUnit;
     CAttributeTable& table = doc.m_attributes;
     const std::int64_t count = static_cast<std::int64_t>(controls.size());
-    const float none = static_cast<float>(kNoValue);
+    CPointBatch batch(points);
     for (std::int64_t k = 0; k < count; ++k) {
         Progress(progress, k, count);
         const Control& c = controls[static_cast<std::size_t>(k)];
         // The bench's code: what the file keeps beside its name (files this
         // program writes put the job point's code there), else its name.
         const std::string code = c.second.empty() ? c.name : c.second;
-        const std::int32_t record = points.AddPoint(
-            "0", static_cast<std::int32_t>(n), Length(c.east, unit), Length(c.north, unit),
-            Height(Windowed(c.height), unit), code, "", 0, none, none, none, 0, true);
+        const std::int32_t record = batch.Add("0", n, Length(c.east, unit), Length(c.north, unit),
+                                              Length(Windowed(c.height), unit), code, "", 0,
+                                              kNoValue, kNoValue, kNoValue, 0, k + 1);
         if (record >= 0 && (c.flags & 1) && std::isfinite(c.latitude) &&
             std::isfinite(c.longitude)) {
             table.SetDouble(record, table.AddColumn("Latitude", CAttributeTable::kDouble),
@@ -566,12 +577,13 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         }
         ++n;
     }
+    batch.Finish(summary);
     if (unsupported) prompt.Message(std::string(kTopconUnsupportedEntity) + kTopconSupportAddress);
+    TellRefused(prompt, summary);
     TellDamage(prompt, path, problem);
-    if (count > 0) doc.SetModifiedFlag(true);
-    summary.pointsAdded = count;
-    summary.status = count > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
-    if (out) out->points = count;
+    if (summary.pointsAdded > 0) doc.SetModifiedFlag(true);
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    if (out) out->points = summary.pointsAdded;
     return summary;
 }
 
@@ -729,17 +741,19 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     };
 
     const int unit = doc.m_nLengthUnit;
-    const float none = static_cast<float>(kNoValue);
+    CPointBatch batch(points);
+    std::vector<bool> kept(static_cast<std::size_t>(V), false);
     for (std::int64_t k = 0; k < V; ++k) {
         Progress(progress, k, V);
         const Layer* l = layerOf(k);
-        points.AddPoint(l ? l->name : "", static_cast<std::int32_t>(n0 + k),
-                        Length(eastOf(k), unit), Length(northOf(k), unit),
-                        Height(LineHeight(vertices[static_cast<std::size_t>(k)].height), unit), "",
-                        "", 0, none, none, none, 0, false);
+        kept[static_cast<std::size_t>(k)] =
+            batch.Add(l ? l->name : "", n0 + k, Length(eastOf(k), unit), Length(northOf(k), unit),
+                      Length(LineHeight(vertices[static_cast<std::size_t>(k)].height), unit), "",
+                      "", 0, kNoValue, kNoValue, kNoValue, 0, k + 1) >= 0;
     }
-    if (V > 0) points.RebuildIndexes(nullptr);
+    batch.Finish(summary);
     std::int64_t highest = std::max<std::int64_t>(points.GetHighestNumber(), 0);
+    CPointBatch centreBatch(points);
 
     // Strings: one folder per layer, in the order the layers first appear.
     std::vector<std::unique_ptr<CStringStore>> stores;
@@ -767,24 +781,32 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
                 droppedVertices += m - k;
                 break;
             }
+            if (!kept[static_cast<std::size_t>(v)]) continue;  // refused, told above
             const double bulge = v < static_cast<std::int64_t>(bulges.size())
                                      ? bulges[static_cast<std::size_t>(v)]
                                      : 0;
             store->AddVertex(static_cast<int>(n0 + v), 0);
             if (std::fabs(bulge) <= 1e-6) continue;
             const std::int64_t e = k + 1 < m ? v + 1 : f;
-            if (e >= V) continue;
+            if (e >= V || !kept[static_cast<std::size_t>(e)]) continue;
             double cx = 0, cy = 0;
             if (!ArcCentreFromBulge(&cx, &cy, eastOf(v), northOf(v), eastOf(e), northOf(e), bulge))
                 continue;
             // The centre is no survey point: it has no height.
             ++highest;
-            points.AddPoint(layerName, static_cast<std::int32_t>(highest), Length(cx, unit),
-                            Length(cy, unit), none, "", "", 0, none, none, none, 0, true);
+            if (centreBatch.Add(layerName, highest, Length(cx, unit), Length(cy, unit), kNoValue,
+                                "", "", 0, kNoValue, kNoValue, kNoValue, 0, v + 1) < 0)
+                continue;
             store->AddVertex(static_cast<int>(highest), bulge < 0 ? 1 : -1);
             ++centres;
         }
-        if (line.closed && m > 0 && f < V) store->AddVertex(static_cast<int>(n0 + f), 0);
+        if (line.closed && m > 0 && f < V && kept[static_cast<std::size_t>(f)])
+            store->AddVertex(static_cast<int>(n0 + f), 0);
+    }
+    {
+        ImportSummary centreSummary;
+        centreBatch.Finish(centreSummary);
+        summary.MergeSkipped(centreSummary);
     }
     for (auto& store : stores) doc.AddStringsToFolder(store.release(), 0, 0);
     if (droppedVertices > 0) {
@@ -795,12 +817,15 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             static_cast<long long>(droppedVertices));
         prompt.Message(text);
     }
+    TellRefused(prompt, summary);
     TellDamage(prompt, path, problem);
     doc.SetModifiedFlag(true);
-    summary.pointsAdded = V + centres;
-    summary.status = V > 0 || !lines.empty() ? ReadStatus::Imported : ReadStatus::NothingImported;
+    const std::int64_t vertexPoints = summary.pointsAdded;
+    summary.pointsAdded = vertexPoints + centres;
+    summary.status =
+        vertexPoints > 0 || !lines.empty() ? ReadStatus::Imported : ReadStatus::NothingImported;
     if (out) {
-        out->points = V;
+        out->points = vertexPoints;
         out->strings = static_cast<std::int64_t>(lines.size());
         out->arcCentres = centres;
         out->droppedVertices = droppedVertices;

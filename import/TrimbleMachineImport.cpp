@@ -20,6 +20,8 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/BinaryReader.h"
+#include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -271,16 +273,14 @@ private:
         ConvertUnits(m_fileUnit, m_unit, &v);
         return v;
     }
-    float F(double v) const
-    {
-        return HasValue(v) ? static_cast<float>(v) : static_cast<float>(kNoValue);
-    }
-    void Add(const char* layer, double x, double y, double height, const std::string& code,
+    // Adds the next point of the file when the job can keep it; false when
+    // it was refused (its number is used all the same).
+    bool Add(const char* layer, double x, double y, double height, const std::string& code,
              const std::string& description, double designHeight, double chainage = kNoValue,
              double offset = kNoValue)
     {
-        m_points.AddPoint(layer, static_cast<std::int32_t>(m_next++), x, y, F(H(height)), code,
-                          description, 0, F(chainage), F(offset), F(H(designHeight)), 0, false);
+        return m_batch->Add(layer, m_next++, x, y, H(height), code, description, 0, chainage,
+                            offset, H(designHeight), 0, ++m_offered) >= 0;
     }
     bool Grids(MachineImportResult& result);
 
@@ -293,6 +293,9 @@ private:
     int m_unit = 0, m_fileUnit = 0;
     double m_benchE = 0, m_benchN = 0, m_benchHeight = 0;
     std::int64_t m_next = 1;
+    // Made once the job is as the import begins (emptied or not).
+    std::unique_ptr<CPointBatch> m_batch;
+    std::int64_t m_offered = 0;  // points of the file offered to the job
 };
 
 bool CMachineImport::Grids(MachineImportResult& result)
@@ -312,8 +315,13 @@ bool CMachineImport::Grids(MachineImportResult& result)
         return v == kMachineNull ? kNoValue : MachineRelativeHeight(v, feet);
     };
     const MachineGrid& g = withCutfill ? m_file.cutfill : d;
-    m_progress.SetRange(static_cast<int>(std::min<std::int64_t>(g.rows / 10 + 1, 1 << 30)));
-    for (std::int64_t r = 0; r < g.rows; ++r) {
+    // Only the rows whose values the grid holds are walked.
+    const std::int64_t rows =
+        g.columns > 0
+            ? std::min<std::int64_t>(g.rows, static_cast<std::int64_t>(g.values.size()) / g.columns)
+            : 0;
+    m_progress.SetRange(static_cast<int>(std::min<std::int64_t>(rows / 10 + 1, 1 << 30)));
+    for (std::int64_t r = 0; r < rows; ++r) {
         if (r % 10 == 0) m_progress.Step();
         const double gy = g.ymin + static_cast<double>(r) * g.spacing;
         for (std::int64_t c = 0; c < g.columns; ++c) {
@@ -325,19 +333,24 @@ bool CMachineImport::Grids(MachineImportResult& result)
                 if (!HasValue(rel) && !m_options.importNullHeights) continue;
                 if (!keepThinned(c, r)) continue;
                 Place(NodeOffset(gx, feet), NodeOffset(gy, feet), x, y);
-                Add("import_gps", x, y, kNoValue, "", "",
-                    HasValue(rel) ? m_benchHeight + rel : kNoValue);
-                ++result.gridPoints;
+                if (Add("import_gps", x, y, kNoValue, "", "",
+                        HasValue(rel) ? m_benchHeight + rel : kNoValue))
+                    ++result.gridPoints;
                 continue;
             }
-            // The design node at the same place (grids of other extents are matched by position).
+            // The design node at the same place (grids of other extents are
+            // matched by position; a negative spacing lays a grid out from
+            // its far corner). A place between the design grid's nodes or
+            // outside them has no design value.
             double dv = kNoValue;
             const std::int64_t ox = static_cast<std::int64_t>(gx) - d.xmin,
                                oy = static_cast<std::int64_t>(gy) - d.ymin;
-            if (ox >= 0 && oy >= 0 && ox % d.spacing == 0 && oy % d.spacing == 0) {
+            if (ox % d.spacing == 0 && oy % d.spacing == 0) {
                 const std::int64_t dc = ox / d.spacing, dr = oy / d.spacing;
-                if (dc < d.columns && dr < d.rows)
-                    dv = relative(d.values[static_cast<std::size_t>(dr * d.columns + dc)]);
+                const std::int64_t at = dr * d.columns + dc;
+                if (dc >= 0 && dc < d.columns && dr >= 0 && dr < d.rows &&
+                    at < static_cast<std::int64_t>(d.values.size()))
+                    dv = relative(d.values[static_cast<std::size_t>(at)]);
             }
             double f = relative(v);
             if (!HasValue(f)) dv = kNoValue;
@@ -345,9 +358,9 @@ bool CMachineImport::Grids(MachineImportResult& result)
             if (!both && !m_options.importNullHeights) continue;
             if (!keepThinned(c, r)) continue;
             Place(NodeOffset(gx, feet), NodeOffset(gy, feet), x, y);
-            Add("import_gps", x, y, both ? m_benchHeight + dv + f : kNoValue, "", "",
-                HasValue(dv) ? m_benchHeight + dv : kNoValue, 0, 0);
-            ++result.gridPoints;
+            if (Add("import_gps", x, y, both ? m_benchHeight + dv + f : kNoValue, "", "",
+                    HasValue(dv) ? m_benchHeight + dv : kNoValue, 0, 0))
+                ++result.gridPoints;
         }
     }
     return true;
@@ -359,6 +372,7 @@ ImportSummary CMachineImport::Run(MachineImportResult& result)
     const bool feet = m_file.feet;
     m_fileUnit = feet ? kUnitUsSurveyFeet : kUnitMetres;
     if (m_options.clearJobFirst) m_points.Clear();
+    m_batch = std::make_unique<CPointBatch>(m_points);
     // The job takes the file's unit when it holds no points yet; otherwise the
     // file's values are converted into the job's unit.
     bool live = false;
@@ -430,7 +444,7 @@ ImportSummary CMachineImport::Run(MachineImportResult& result)
 
     double x = 0, y = 0;
     Place(0, 0, x, y);
-    Add("0", x, y, m_benchHeight, "mb", "master bench", kNoValue);
+    const bool benchKept = Add("0", x, y, m_benchHeight, "mb", "master bench", kNoValue);
     for (const MachineBenchRecord& b : m_file.benches) {
         Place(MachineOffset(b.east, feet), MachineOffset(b.north, feet), x, y);
         const double rel =
@@ -438,8 +452,7 @@ ImportSummary CMachineImport::Run(MachineImportResult& result)
         const double h = !HasValue(rel) ? kNoValue
                          : entered      ? m_options.enteredBenchHeight + rel
                                         : rel;
-        Add("0", x, y, h, b.name, "bench", kNoValue);
-        ++result.benches;
+        if (Add("0", x, y, h, b.name, "bench", kNoValue)) ++result.benches;
     }
 
     // The recorded tracks, one string per data block.
@@ -460,8 +473,9 @@ ImportSummary CMachineImport::Run(MachineImportResult& result)
                 p[i + 2] == kMachineNull ? kNoValue : MachineRelativeHeight(p[i + 2], feet);
             if (HasValue(rel) && std::fabs(rel) < 0.001) rel = kNoValue;
             const auto number = static_cast<std::int32_t>(m_next);
-            Add("0", x, y, HasValue(rel) ? m_benchHeight + rel : kNoValue, "gps", "gps point",
-                kNoValue);
+            if (!Add("0", x, y, HasValue(rel) ? m_benchHeight + rel : kNoValue, "gps", "gps point",
+                     kNoValue))
+                continue;
             store->AddVertex(number, 0);
             ++added;
         }
@@ -474,10 +488,13 @@ ImportSummary CMachineImport::Run(MachineImportResult& result)
     }
 
     const bool gridsRead = Grids(result);
-    m_points.RebuildIndexes(nullptr);
+    summary.place = SourcePlace::Point;
+    m_batch->Finish(summary);
     m_doc.SetModifiedFlag(true);
-    summary.pointsAdded = 1 + result.benches + result.rawPoints + result.gridPoints;
-    summary.status = ReadStatus::Imported;
+    summary.pointsAdded =
+        (benchKept ? 1 : 0) + result.benches + result.rawPoints + result.gridPoints;
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    if (summary.malformedLines > 0) m_prompt.Message(SkippedText(summary));
     if (!gridsRead) {
         result.stayOpen = true;
         return summary;
@@ -597,7 +614,7 @@ ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path,
     if (!bytes.opened || !bytes.error.empty()) {
         ImportSummary summary;
         summary.status = ReadStatus::Failed;
-        summary.failure = "File " + path + " could not be opened";
+        summary.failure = CannotOpenText("File %s could not be opened", path);
         prompt.Message(summary.failure);
         return summary;
     }

@@ -12,6 +12,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/BinaryReader.h"
+#include "import/PointBatch.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "surface/SurfaceServices.h"
@@ -51,17 +52,13 @@ std::string Format(const char* format, const std::string& a, unsigned long long 
     return text;
 }
 
+// A length of the file (metres) in the job's unit; no value, and what is no
+// number, stay as they are for the job to judge.
 double Length(double metres, int unit)
 {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
-        return kNoValue;
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return metres;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
-}
-
-float Height(double metres, int unit)
-{
-    return static_cast<float>(Length(metres, unit));
 }
 
 bool Tagged(const BinaryReader& data, std::uint64_t at, const char* tag)
@@ -323,20 +320,34 @@ namespace {
 class CTrimbleImport {
 public:
     CTrimbleImport(CBrantlowDoc& doc, platform::Progress& progress)
-        : m_doc(doc), m_points(doc.m_points), m_progress(progress), m_unit(doc.m_nLengthUnit)
+        : m_doc(doc),
+          m_points(doc.m_points),
+          m_progress(progress),
+          m_unit(doc.m_nLengthUnit),
+          m_batch(doc.m_points)
     {
         m_next = std::max<std::int64_t>(m_points.GetHighestNumber(), 0) + 1;
     }
 
     bool Fits(std::int64_t points) const { return m_next + points - 1 <= kHighestNumber; }
 
-    std::int32_t Add(const char* layer, double x, double y, float height, float designHeight)
+    // Adds the next point of the file (lengths in metres): its number, or 0
+    // when the job could not keep it (the number is used all the same).
+    std::int32_t Add(const char* layer, double x, double y, double height, double designHeight)
     {
         const auto number = static_cast<std::int32_t>(m_next++);
-        m_points.AddPoint(layer, number, Length(x, m_unit), Length(y, m_unit), height, "", "", 0,
-                          static_cast<float>(kNoValue), static_cast<float>(kNoValue), designHeight,
-                          0, false);
+        if (m_batch.Add(layer, number, Length(x, m_unit), Length(y, m_unit), Length(height, m_unit),
+                        "", "", 0, kNoValue, kNoValue, Length(designHeight, m_unit), 0,
+                        ++m_offered) < 0)
+            return 0;
         return number;
+    }
+
+    // Rebuilds the indexes and tells the summary what was added and refused.
+    void Finish(ImportSummary& summary)
+    {
+        summary.place = SourcePlace::Point;
+        m_batch.Finish(summary);
     }
 
     void Linework(const TrimbleBlock& block, TrimbleResult& r)
@@ -357,8 +368,7 @@ public:
         };
         for (const TrimbleLineworkRecord& rec : block.records) {
             if (rec.type == 5) {
-                Add("points", rec.x[0], rec.y[0], none, none);
-                ++r.points;
+                if (Add("points", rec.x[0], rec.y[0], none, none)) ++r.points;
                 continue;
             }
             const bool arc = rec.type == 4;
@@ -369,16 +379,22 @@ public:
             ++r.strings;
             if (arc) {
                 // The middle of the arc first, as its start; the arc's own start marks it.
+                // An arc the job could not keep whole joins what is left plainly.
                 const int order[3] = {1, 0, 2};
                 const int type[3] = {0, 1, 0};
+                std::int32_t numbers[3];
                 for (int k = 0; k < 3; ++k) {
-                    store.AddVertex(Add("0", rec.x[order[k]], rec.y[order[k]], none, none),
-                                    type[k]);
-                    ++r.points;
+                    numbers[k] = Add("0", rec.x[order[k]], rec.y[order[k]], none, none);
+                    r.points += numbers[k] != 0;
                 }
+                const bool whole = numbers[0] && numbers[1] && numbers[2];
+                for (int k = 0; k < 3; ++k)
+                    if (numbers[k]) store.AddVertex(numbers[k], whole ? type[k] : 0);
             } else {
                 for (std::size_t k = 0; k < rec.x.size(); ++k) {
-                    store.AddVertex(Add("0", rec.x[k], rec.y[k], none, none), 0);
+                    const std::int32_t number = Add("0", rec.x[k], rec.y[k], none, none);
+                    if (!number) continue;
+                    store.AddVertex(number, 0);
                     ++r.points;
                 }
             }
@@ -392,13 +408,15 @@ public:
         m_progress.SetText("Reading triangle block " + block.name);
         const TrimbleSurfaceBlock& s = block.surface;
         const std::int64_t first = m_next;
-        const float none = static_cast<float>(kNoValue);
+        const double none = kNoValue;
         const bool design = kind == kSurfaceDesign;
+        // A triangle needs all three corners kept by the job.
+        std::vector<bool> kept(s.x.size(), false);
         for (std::size_t i = 0; i < s.x.size(); ++i) {
-            const float h = Height(s.height[i], m_unit);
-            Add("0", s.x[i], s.y[i], design ? none : h, design ? h : none);
+            const double h = s.height[i];
+            kept[i] = Add("0", s.x[i], s.y[i], design ? none : h, design ? h : none) != 0;
+            r.points += kept[i];
         }
-        r.points += static_cast<std::int64_t>(s.x.size());
         m_points.RebuildIndexes(nullptr);
         const auto points = static_cast<std::int32_t>(s.x.size());
         const auto edges = static_cast<std::int32_t>(s.edgeStart.size());
@@ -409,7 +427,9 @@ public:
             for (int k = 0; k < 3 && known; ++k) {
                 const std::int32_t e = s.triangleEdges[t + k];
                 known = e >= 0 && e < edges && s.edgeStart[e] >= 0 && s.edgeStart[e] < points &&
-                        s.edgeEnd[e] >= 0 && s.edgeEnd[e] < points;
+                        s.edgeEnd[e] >= 0 && s.edgeEnd[e] < points &&
+                        kept[static_cast<std::size_t>(s.edgeStart[e])] &&
+                        kept[static_cast<std::size_t>(s.edgeEnd[e])];
                 if (known) {
                     ends[2 * k] = static_cast<std::int32_t>(first + s.edgeStart[e]);
                     ends[2 * k + 1] = static_cast<std::int32_t>(first + s.edgeEnd[e]);
@@ -439,6 +459,8 @@ private:
     CPointDatabase& m_points;
     platform::Progress& m_progress;
     int m_unit;
+    CPointBatch m_batch;
+    std::int64_t m_offered = 0;  // points of the file offered to the job
 };
 
 ImportSummary Refuse(platform::Prompt& prompt, const char* format, const std::string& path,
@@ -461,6 +483,12 @@ void TellDropped(platform::Prompt& prompt, std::int64_t dropped)
         "%s: %lld triangles of the file do not close over three of its points; they were left out.",
         kTrimbleErrorInTri, static_cast<long long>(dropped));
     prompt.Message(text);
+}
+
+// The points of a file the job could not keep, told once.
+void TellRefused(platform::Prompt& prompt, const ImportSummary& summary)
+{
+    if (summary.malformedLines > 0) prompt.Message(SkippedText(summary));
 }
 
 void TellDamage(platform::Prompt& prompt, const std::string& path, const std::string& problem)
@@ -500,9 +528,10 @@ ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std
         else
             reader.Linework(b, result);
     }
-    doc.m_points.RebuildIndexes(nullptr);
+    reader.Finish(summary);
     if (!file.tagError.empty()) prompt.Message(file.tagError);
     TellDropped(prompt, result.droppedTriangles);
+    TellRefused(prompt, summary);
     TellDamage(prompt, path, file.problem);
     if (result.points > 0) doc.SetModifiedFlag(true);
     summary.pointsAdded = result.points;
@@ -602,21 +631,25 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
                       "the point numbers it needs would pass the largest point number");
     const std::int64_t first = reader.m_next;
     const bool design = kind == kSurfaceDesign;
-    const float none = static_cast<float>(kNoValue);
-    const int unit = doc.m_nLengthUnit;
+    const double none = kNoValue;
+    std::vector<bool> kept(static_cast<std::size_t>(V), false);
     for (std::int64_t i = 0; i < V; ++i) {
         if (i % 1000 == 0) progress.SetText(PointProgressText(i, V));
-        const float h = Height(model.height[static_cast<std::size_t>(i)], unit);
-        reader.Add("0", model.x[static_cast<std::size_t>(i)], model.y[static_cast<std::size_t>(i)],
-                   design ? none : h, design ? h : none);
+        const double h = model.height[static_cast<std::size_t>(i)];
+        kept[static_cast<std::size_t>(i)] = reader.Add("0", model.x[static_cast<std::size_t>(i)],
+                                                       model.y[static_cast<std::size_t>(i)],
+                                                       design ? none : h, design ? h : none) != 0;
     }
-    if (V > 0) doc.m_points.RebuildIndexes(nullptr);
+    reader.Finish(summary);
     TrimbleResult result;
-    result.points = V;
+    result.points = summary.pointsAdded;
+    auto keptCorner = [&](std::int64_t v) {
+        return v >= 1 && v <= V && kept[static_cast<std::size_t>(v - 1)];
+    };
     std::vector<std::int32_t> c1, c2, c3;
     for (std::size_t t = 0; t + 2 < model.corners.size(); t += 3) {
         const std::int64_t a = model.corners[t], b = model.corners[t + 1], c = model.corners[t + 2];
-        if (a < 1 || b < 1 || c < 1 || a > V || b > V || c > V) {
+        if (!keptCorner(a) || !keptCorner(b) || !keptCorner(c)) {
             ++result.droppedTriangles;
             continue;
         }
@@ -636,13 +669,14 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         char text[256];
         std::snprintf(
             text, sizeof text,
-            "%lld triangles of the file name vertices it does not hold; they were left out.",
+            "%lld triangles of the file name vertices it does not hold, or that the job could "
+            "not keep; they were left out.",
             static_cast<long long>(result.droppedTriangles));
         prompt.Message(text);
     }
-    if (V > 0) doc.SetModifiedFlag(true);
-    summary.pointsAdded = V;
-    summary.status = V > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    TellRefused(prompt, summary);
+    if (result.points > 0) doc.SetModifiedFlag(true);
+    summary.status = result.points > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
     if (out) *out = result;
     return summary;
 }

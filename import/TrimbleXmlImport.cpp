@@ -17,6 +17,7 @@
 #include "drains/Drains.h"
 #include "import/ImportedPipes.h"
 #include "import/PointBatch.h"
+#include "import/VariableAscii.h"
 #include "import/XmlText.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
@@ -90,22 +91,35 @@ std::string AttributeText(xml_node n, const char* name)
     return "";
 }
 
-FieldLevelPoint ReadPt(xml_node pt, const FieldLevelFile& file)
+// A coordinate of a position: 0 without its element, NaN when the element
+// holds no number (or one no double holds).
+double Coordinate(xml_node pt, std::string_view name)
+{
+    for (xml_node c = pt.first_child(); c; c = c.next_sibling()) {
+        if (Named(c, name)) return NumberOrNaN(Trim(TextOf(c)), 0);
+    }
+    return 0;
+}
+
+FieldLevelPoint ReadPt(xml_node pt, const FieldLevelFile& file, const CXmlText& xml)
 {
     FieldLevelPoint p;
     p.id = Trim(AttributeText(pt, "id"));
-    p.x = ChildNumber(pt, "x", 0) - file.transformX;
-    p.y = ChildNumber(pt, "y", 0) - file.transformY;
-    p.z = ChildNumber(pt, "z", 0) - file.transformZ;
+    p.x = Coordinate(pt, "x") - file.transformX;
+    p.y = Coordinate(pt, "y") - file.transformY;
+    p.z = Coordinate(pt, "z") - file.transformZ;
+    if (pt.offset_debug() >= 0)
+        p.line = LineOf(xml.Text(), static_cast<std::size_t>(pt.offset_debug()));
     return p;
 }
 
-void ReadPts(xml_node list, const FieldLevelFile& file, std::vector<FieldLevelPoint>& out)
+void ReadPts(xml_node list, const FieldLevelFile& file, const CXmlText& xml,
+             std::vector<FieldLevelPoint>& out)
 {
     if (!list) return;
     std::vector<xml_node> pts;
     AllBelow(list, "pt", pts);
-    for (xml_node pt : pts) out.push_back(ReadPt(pt, file));
+    for (xml_node pt : pts) out.push_back(ReadPt(pt, file, xml));
 }
 
 bool Usable(double v)
@@ -123,13 +137,12 @@ double ToJob(double v, int from, int to)
 
 double FieldLevelNumber(std::string_view text)
 {
-    const std::string s(text);
-    const char* p = s.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v)) return 0;
-    return v;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
+                             text.front() == '\n'))
+        text.remove_prefix(1);
+    bool ok = false;
+    const double v = ParseNumber(text, &ok);
+    return ok ? v : 0;
 }
 
 bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& error,
@@ -151,6 +164,8 @@ bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& e
         file.latitude = FieldLevelNumber(AttributeText(origin, "lat"));
         file.longitude = FieldLevelNumber(AttributeText(origin, "lon"));
         file.altitude = FieldLevelNumber(AttributeText(origin, "alt"));
+        if (origin.offset_debug() >= 0)
+            file.originLine = LineOf(xml.Text(), static_cast<std::size_t>(origin.offset_debug()));
         if (xml_node t = FirstBelow(origin, "transform")) {
             file.transformX = ChildNumber(t, "x", 0);
             file.transformY = ChildNumber(t, "y", 0);
@@ -158,9 +173,9 @@ bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& e
         }
     }
     if (xml_node survey = FirstBelow(level, "survey")) {
-        ReadPts(FirstBelow(survey, "benchmarks"), file, file.benchmarks);
-        ReadPts(FirstBelow(survey, "boundary"), file, file.boundary);
-        ReadPts(FirstBelow(survey, "survey_points"), file, file.survey);
+        ReadPts(FirstBelow(survey, "benchmarks"), file, xml, file.benchmarks);
+        ReadPts(FirstBelow(survey, "boundary"), file, xml, file.boundary);
+        ReadPts(FirstBelow(survey, "survey_points"), file, xml, file.survey);
         if (xml_node lines = FirstBelow(survey, "section_lines")) {
             std::vector<xml_node> found;
             AllBelow(lines, "section_line", found);
@@ -168,7 +183,7 @@ bool ReadFieldLevel(std::string_view bytes, FieldLevelFile& file, std::string& e
                 FieldLevelLine line;
                 line.id = AttributeText(l, "id");
                 line.name = AttributeText(l, "name");
-                ReadPts(l, file, line.positions);
+                ReadPts(l, file, xml, line.positions);
                 file.lines.push_back(std::move(line));
             }
         }
@@ -258,14 +273,16 @@ FieldLevelResult AddFieldLevelToJob(CBrantlowDoc& doc, const FieldLevelFile& fil
     struct Out {
         std::string code;
         double x, y, z;
+        std::int64_t line;
     };
     std::vector<Out> out;
     if (file.hasOrigin)
-        out.push_back({"MB", originE, originN, ToJob(file.altitude, kUnitMetres, to)});
+        out.push_back(
+            {"MB", originE, originN, ToJob(file.altitude, kUnitMetres, to), file.originLine});
     auto place = [&](const std::vector<FieldLevelPoint>& pts, const char* code) {
         for (const FieldLevelPoint& p : pts)
             out.push_back({code ? std::string(code) : p.id, originE + ToJob(p.x, from, to),
-                           originN + ToJob(p.y, from, to), originZ + ToJob(p.z, from, to)});
+                           originN + ToJob(p.y, from, to), originZ + ToJob(p.z, from, to), p.line});
     };
     place(file.benchmarks, nullptr);
     place(file.boundary, "B");
@@ -275,14 +292,11 @@ FieldLevelResult AddFieldLevelToJob(CBrantlowDoc& doc, const FieldLevelFile& fil
     std::int32_t n = points.GetHighestNumber() + 1;
     CPointBatch batch(points);
     batch.Reserve(static_cast<std::int64_t>(out.size()));
-    for (const Out& p : out) {
-        if (!Usable(p.x) || !Usable(p.y)) continue;
-        batch.Add("0", n++, p.x, p.y, static_cast<float>(Usable(p.z) ? p.z : 1e15), p.code, "", 0,
-                  1e15f, 1e15f, 1e15f, 0);
-    }
-    ImportSummary summary;
-    batch.Finish(summary);
-    result.points = summary.pointsAdded;
+    for (const Out& p : out)
+        batch.Add("0", n++, p.x, p.y, p.z, p.code, "", 0, kFieldLevelNoValue, kFieldLevelNoValue,
+                  kFieldLevelNoValue, 0, p.line);
+    batch.Finish(result.refused);
+    result.points = result.refused.pointsAdded;
 
     // The boundary string "o1" of the job's live points coded "B", closed.
     if (!file.boundary.empty()) {
@@ -433,6 +447,7 @@ std::string FieldLevelResultText(const FieldLevelResult& r)
     if (r.designsUnmatched > 0)
         text += core::Format("\n%s designs name a section line that was not imported.",
                              std::to_string(r.designsUnmatched));
+    if (r.refused.malformedLines > 0) text += "\n" + SkippedText(r.refused);
     return text;
 }
 

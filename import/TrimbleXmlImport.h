@@ -56,7 +56,10 @@ inline constexpr double kFieldLevelNoValue = 1e15;
 // transform, in the file's unit.
 struct FieldLevelPoint {
     std::string id;
+    // A coordinate whose element holds no number is NaN (the job refuses
+    // such a point; a section line leaves the position out).
     double x = 0, y = 0, z = 0;
+    std::int64_t line = 0;  // of the file
 };
 
 struct FieldLevelLine {
@@ -77,6 +80,7 @@ struct FieldLevelDesign {
 struct FieldLevelFile {
     bool hasOrigin = false;
     double latitude = 0, longitude = 0, altitude = 0;
+    std::int64_t originLine = 0;  // the line of the origin element
     double transformX = 0, transformY = 0, transformZ = 0;
     std::vector<FieldLevelPoint> benchmarks, boundary, survey;
     std::vector<FieldLevelLine> lines;
@@ -115,6 +119,8 @@ struct FieldLevelResult {
     int designsApplied = 0;  // designs whose section line was imported
     int designsUnmatched = 0;
     bool georeferenced = false;
+    // The points the job could not keep (by their lines), and why.
+    ImportSummary refused;
 };
 
 // Adds what was read to the job, in the job's length unit.

@@ -10,6 +10,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/SourceFile.h"
 #include "import/VariableAsciiWizard.h"
 #include "platform/Cp1252.h"
 #include "platform/Progress.h"
@@ -82,7 +83,7 @@ std::vector<char> RolesOfText(const std::string& text)
 // last line without one.
 std::int64_t CountLines(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenSourceFile(path);
     if (!f) return 0;
     std::vector<char> block(1 << 20);
     std::int64_t lf = 0, cr = 0;
@@ -281,6 +282,43 @@ void StoreLayout(const VariableAsciiSettings& s)
 // ---------------------------------------------------------------------------
 // Text helpers
 
+namespace {
+
+// For a number beyond what a double holds: whether its size is beyond the
+// largest double rather than below the smallest, from its decimal exponent.
+bool TooLargeRatherThanTooSmall(std::string_view number)
+{
+    std::size_t i = 0;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    long long exponent = 0;
+    bool seen = false;  // a digit other than zero
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        if (seen)
+            ++exponent;
+        else if (number[i] != '0')
+            seen = true;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            if (seen) continue;
+            --exponent;
+            if (number[i] != '0') seen = true;
+        }
+    }
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+        long long written = 0;
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
+            written = std::min<long long>(written * 10 + (number[i] - '0'), 1000000000LL);
+        exponent += negative ? -written : written;
+    }
+    return seen && exponent > 0;
+}
+
+}  // namespace
+
 double ParseNumber(std::string_view text, bool* ok)
 {
     std::size_t i = 0;
@@ -304,15 +342,23 @@ double ParseNumber(std::string_view text, bool* ok)
         if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
         std::size_t expDigits = 0;
         while (j < n && text[j] >= '0' && text[j] <= '9') ++j, ++expDigits;
-        if (expDigits) end = j;
+        // An exponent without digits ("1e", "2.5E+") leaves the number unfinished.
+        if (expDigits == 0) {
+            if (ok) *ok = false;
+            return 0;
+        }
+        end = j;
     }
     const char* first = text.data() + start;
     if (*first == '+') ++first;
     double value = 0;
     const auto result = std::from_chars(first, text.data() + end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        value = (*first == '-') ? -std::numeric_limits<double>::infinity()
-                                : std::numeric_limits<double>::infinity();
+        // Too large becomes infinite (refused below); too small becomes zero.
+        value = TooLargeRatherThanTooSmall(std::string_view(first, text.data() + end - first))
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+        if (*first == '-') value = -value;
     } else if (result.ec != std::errc()) {
         if (ok) *ok = false;
         return 0;
@@ -328,16 +374,34 @@ std::int64_t ParseInteger(std::string_view text, bool* ok)
     while (i < n && IsBlank(text[i])) ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Past what 64 bits hold the value stays at the largest they hold.
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     std::size_t digits = 0;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
-        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
+        const int d = text[i] - '0';
+        value = value > (kLargest - d) / 10 ? kLargest : value * 10 + d;
         ++i, ++digits;
     }
     if (ok) *ok = digits > 0;
-    value = negative ? -value : value;
-    return std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                    std::numeric_limits<std::int32_t>::max());
+    return negative ? -value : value;
+}
+
+bool NamesNonFiniteNumber(std::string_view text)
+{
+    text = TrimView(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    std::string word;
+    for (char c : text) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "nan" || word == "inf" || word == "infinity";
+}
+
+double NumberOrNaN(std::string_view text, double blank)
+{
+    if (TrimView(text).empty()) return blank;
+    bool ok = false;
+    const double value = ParseNumber(text, &ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool HasDigit(std::string_view text)
@@ -481,7 +545,7 @@ bool TextLineReader::Fill()
 TextLineReader::Open TextLineReader::OpenFile(const std::string& path)
 {
     Close();
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = OpenSourceFile(path);
     if (!m_file) return Open::CannotOpen;
     m_buffer.assign(kBlockSize, 0);
     m_pos = m_end = 0;
@@ -618,31 +682,45 @@ std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, b
 }
 
 void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, std::string_view text,
-                                    bool onePerLine, bool& malformed, platform::Prompt& prompt,
-                                    bool& roleErrorShown)
+                                    bool onePerLine, std::string& malformed,
+                                    platform::Prompt& prompt, bool& roleErrorShown)
 {
     bool ok = false;
+    auto fault = [&](const char* why) {
+        if (malformed.empty()) malformed = why;
+    };
+    // A height field without a digit (empty, "-") is no height, or 0 in a
+    // one-per-line file; one that holds a number no double can be (its
+    // digits giving none, "nan", "inf") is not a number, which the job
+    // refuses.
+    auto height = [&](std::string_view t) {
+        if (!HasDigit(t) && !NamesNonFiniteNumber(t))
+            return onePerLine ? 0.0 : CPointDatabase::kNoValue;
+        return NumberOrNaN(t, 0.0);
+    };
     switch (roleCode) {
     case role::kNumber: {
-        const std::int64_t n = ParseInteger(text, &ok);
-        if (!ok || n == 0) malformed = true;
-        r.number = static_cast<std::int32_t>(n);
+        // The number as written: the job refuses what it cannot keep.
+        r.number = ParseInteger(text, &ok);
+        if (!ok)
+            fault("the point number is not a number");
+        else if (r.number == 0)
+            fault("point zero is not a valid point number");
         break;
     }
     case role::kEasting:
         r.x = ParseNumber(text, &ok);
-        if (!ok) malformed = true;
+        if (!ok) fault("the easting is not a number");
         break;
     case role::kNorthing:
         r.y = ParseNumber(text, &ok);
-        if (!ok) malformed = true;
+        if (!ok) fault("the northing is not a number");
         break;
     case role::kHeight:
-        r.height = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+        r.height = height(text);
         break;
     case role::kDesignHeight:
-        r.designHeight =
-            (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+        r.designHeight = height(text);
         break;
     case role::kCode:
         r.code = text;
@@ -692,7 +770,7 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
     const auto open = reader.OpenFile(path);
     if (open == TextLineReader::Open::CannotOpen) {
         summary.status = ReadStatus::Failed;
-        summary.failure = core::Format(kCannotOpen, path);
+        summary.failure = CannotOpenText(kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
@@ -742,8 +820,8 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         else
             m_records.push_back(std::move(r));
     };
-    auto malformedAt = [&](std::int64_t line) {
-        if (summary.malformedLines++ == 0) summary.firstMalformedLine = line;
+    auto malformedAt = [&](std::int64_t line, std::string why) {
+        summary.NoteSkipped(line, std::move(why));
     };
     auto newRecord = [&](std::int64_t line) {
         VariableAsciiRecord r;
@@ -762,7 +840,7 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
     // One per line: the group being filled.
     VariableAsciiRecord group;
     int groupFill = 0;
-    bool groupMalformed = false;
+    std::string groupMalformed;
 
     while (reader.Next(line)) {
         if (!line.empty() && line[0] == '\x1A') continue;
@@ -779,15 +857,15 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         if (s.dataType == kOnePerLine) {
             if (groupFill == 0) {
                 group = newRecord(lineNumber);
-                groupMalformed = false;
+                groupMalformed.clear();
             }
             const std::string_view text = TrimView(line);
             AddField(group, s.roles[static_cast<std::size_t>(groupFill)], text, true,
                      groupMalformed, prompt, roleErrorShown);
             if (++groupFill == count) {
                 groupFill = 0;
-                if (groupMalformed)
-                    malformedAt(group.line);
+                if (!groupMalformed.empty())
+                    malformedAt(group.line, groupMalformed);
                 else
                     keep(group);
             }
@@ -812,19 +890,19 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
             if (s.dataType == kDelimited) {
                 SplitDelimited(line, delimiter, count, fields);
             } else if (!SplitFixed(line, s.columns, count, required, fields)) {
-                malformedAt(lineNumber);  // too short for a required field
+                malformedAt(lineNumber, "the line is too short for its fields");
                 continue;
             }
             for (int k = 0; k < count; ++k)
                 views[static_cast<std::size_t>(k)] = fields[static_cast<std::size_t>(k)];
         }
-        bool malformed = false;
+        std::string malformed;
         for (int k = 0; k < count; ++k)
             AddField(r, s.roles[static_cast<std::size_t>(k)],
                      TrimView(views[static_cast<std::size_t>(k)]), false, malformed, prompt,
                      roleErrorShown);
-        if (malformed)
-            malformedAt(lineNumber);
+        if (!malformed.empty())
+            malformedAt(lineNumber, malformed);
         else
             keep(r);
     }
@@ -836,8 +914,8 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         const bool onlyLastMissing =
             groupFill == count - 1 && (last == role::kCode || last == role::kDescription);
         if (!onlyLastMissing) prompt.Message(kLastRecordMissing);
-        if (groupMalformed)
-            malformedAt(group.line);
+        if (!groupMalformed.empty())
+            malformedAt(group.line, groupMalformed);
         else
             keep(group);
     }
@@ -863,8 +941,8 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
     const auto open = ReadPreview(path, preview);
     if (open != TextLineReader::Open::Ok) {
         summary.status = ReadStatus::Failed;
-        summary.failure =
-            core::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
+        summary.failure = open == TextLineReader::Open::Binary ? core::Format(kBinary, path)
+                                                               : CannotOpenText(kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
@@ -909,11 +987,45 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
                 : 4;
     int choice = 0;
     std::int32_t minimum = 1, maximum = 1;
-    if (s.HasRole(role::kNumber) && !ui->AskAllOrRange(choice, minimum, maximum)) {
-        summary.status = ReadStatus::Cancelled;
-        return summary;
+    if (s.HasRole(role::kNumber)) {
+        // The range is offered as the file's own numbers run.
+        PointNumberRange(path, s, minimum, maximum);
+        if (!ui->AskAllOrRange(choice, minimum, maximum)) {
+            summary.status = ReadStatus::Cancelled;
+            return summary;
+        }
     }
     return ReadRecords(path, s, first, flags, choice == 1, minimum, maximum, prompt);
+}
+
+bool CVariableAsciiImport::PointNumberRange(const std::string& path,
+                                            const VariableAsciiSettings& settings,
+                                            std::int32_t& lowest, std::int32_t& highest)
+{
+    // A pass over the file as the reading makes its records, keeping none and
+    // telling nothing (the reading itself tells what it finds).
+    struct Quiet : platform::Prompt {
+        void Message(const std::string&) override {}
+        platform::Answer Question(const std::string&, platform::QuestionButtons,
+                                  platform::Answer def) override
+        {
+            return def;
+        }
+    } quiet;
+    RecordSink sink = std::move(m_sink);
+    std::int32_t low = 0, high = 0;
+    m_sink = [&](VariableAsciiRecord& r) {
+        if (r.number < 1) return;
+        low = low == 0 ? r.number : std::min(low, r.number);
+        high = std::max(high, r.number);
+    };
+    ReadRecords(path, settings, 1, 0, false, 0, 0, quiet);
+    m_sink = std::move(sink);
+    m_records.clear();
+    if (low == 0) return false;
+    lowest = low;
+    highest = high;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -926,8 +1038,7 @@ struct CVariableAsciiAdder::Impl {
     CPointBatch batch;
     utm converter{"AMG"};
     std::int64_t index = 0;
-    std::int64_t unconverted = 0;
-    std::int64_t firstUnconverted = 0;
+    ImportSummary unconverted;  // latitudes and longitudes that gave no grid position
     bool reserved = false;
 };
 
@@ -955,7 +1066,7 @@ void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::i
     if (latLong) {
         const bool east = x > 0;
         if (m->converter.GeoToGrid(east, y, east ? x : -x, utm::kDecimalDegrees) != 0) {
-            if (m->unconverted++ == 0) m->firstUnconverted = r.line;
+            m->unconverted.NoteSkipped(r.line, "the latitude and longitude give no grid position");
             return;
         }
         x = m->converter.easting;
@@ -963,18 +1074,13 @@ void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::i
         ConvertUnits(0, m->doc.m_nLengthUnit, &x);
         ConvertUnits(0, m->doc.m_nLengthUnit, &y);
     }
-    m->batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber,
-                 static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight,
-                 r.flags);
+    m->batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber, r.chainage,
+                 r.offset, r.designHeight, r.flags, r.line);
 }
 
 void CVariableAsciiAdder::Finish(ImportSummary& summary)
 {
-    if (m->unconverted > 0) {
-        if (summary.malformedLines == 0 || m->firstUnconverted < summary.firstMalformedLine)
-            summary.firstMalformedLine = m->firstUnconverted;
-        summary.malformedLines += m->unconverted;
-    }
+    summary.MergeSkipped(m->unconverted);
     m->batch.Finish(summary);
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
 }

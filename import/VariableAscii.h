@@ -108,22 +108,32 @@ void StoreLayout(const VariableAsciiSettings& settings);
 // One parsed point.
 struct VariableAsciiRecord {
     std::string layer = "0";
-    std::int32_t number = 1;
+    std::int64_t number = 1;  // as written: the job refuses what it cannot keep
     double x = 0, y = 0;
-    float height = 1e15f;
+    double height = 1e15;  // NaN: the file's text is no number
     std::string code, description;
     std::int32_t roadNumber = 0;
     double chainage = 1e15, offset = 1e15;
-    float designHeight = 1e15f;
+    double designHeight = 1e15;
     std::uint8_t flags = 0;
     std::int64_t line = 0;  // line of the file it came from (the first of a group)
 };
 
 // ---- text helpers (used by the reader and its tests) ----------------------
 // A plain decimal number at the start of the text (leading blanks skipped);
-// ok is false when the text holds none (the value is then 0).
+// ok is false when the text holds none, when its exponent has no digits
+// ("1e") or when it is too large for a double (the value is then 0).
 double ParseNumber(std::string_view text, bool* ok = nullptr);
+// A whole number at the start of the text, as large as it is written (past
+// 64 bits it stays at their largest): callers refuse what they cannot keep.
 std::int64_t ParseInteger(std::string_view text, bool* ok = nullptr);
+// Whether the text spells a value that is no finite number ("nan", "inf",
+// "-Infinity", ...): a height written so is not "no height" but no number.
+bool NamesNonFiniteNumber(std::string_view text);
+// A number field of a survey line: its number; `blank` when it holds nothing
+// but blanks; NaN (which the job refuses) when it holds something that is no
+// number.
+double NumberOrNaN(std::string_view text, double blank);
 bool HasDigit(std::string_view text);
 std::string Trim(const std::string& text);
 std::string_view TrimView(std::string_view text);
@@ -144,6 +154,7 @@ int RequiredFields(const std::vector<char>& roles, int count);
 // Reads a text file line by line in large blocks.
 class TextLineReader {
 public:
+    // CannotOpen also for a folder, a pipe or a device, which is never opened.
     enum class Open { Ok, CannotOpen, Binary };
 
     TextLineReader() = default;
@@ -208,6 +219,12 @@ public:
                               std::int32_t rangeMin, std::int32_t rangeMax,
                               platform::Prompt& prompt);
 
+    // The lowest and highest point number of the records the reading would
+    // make with these settings (a pass over the file); false, leaving both,
+    // when it makes none with a number.
+    bool PointNumberRange(const std::string& path, const VariableAsciiSettings& settings,
+                          std::int32_t& lowest, std::int32_t& highest);
+
     // The preview: the first lines of the file (at most 1001).
     static TextLineReader::Open ReadPreview(const std::string& path,
                                             std::vector<std::string>& lines);
@@ -234,8 +251,10 @@ public:
     std::int64_t ExpectedRecords() const { return m_nExpected; }
 
 private:
+    // Sets `malformed` to why the record cannot be a point (the first reason
+    // met), leaving it as it is when the field reads well.
     void AddField(VariableAsciiRecord& record, char role, std::string_view text, bool onePerLine,
-                  bool& malformed, platform::Prompt& prompt, bool& roleErrorShown);
+                  std::string& malformed, platform::Prompt& prompt, bool& roleErrorShown);
 
     CBrantlowDoc* m_pDoc;
     std::vector<VariableAsciiRecord> m_records;

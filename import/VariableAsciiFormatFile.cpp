@@ -1,9 +1,10 @@
 #include "import/VariableAsciiFormatFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 
+#include "import/SourceFile.h"
 #include "import/VariableAsciiWizard.h"
 
 namespace import {
@@ -120,14 +121,15 @@ bool ParseFormatText(const std::string& text, VariableAsciiSettings& settings, s
 
 bool LoadFormatFile(const std::string& path, VariableAsciiSettings& settings, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    std::FILE* in = OpenSourceFile(path, &why);
     if (!in) {
-        if (error) *error = "cannot be read";
+        if (error) *error = why.empty() ? "cannot be read" : "cannot be read: " + why;
         return false;
     }
     std::string text(kMaxFormatBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    std::fclose(in);
     if (text.size() > kMaxFormatBytes) {
         if (error) *error = "is too large for a layout";
         return false;

@@ -1,11 +1,14 @@
 #include "import/XmlText.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 
+#include "import/SourceFile.h"
 #include "platform/Cp1252.h"
 
 namespace import {
@@ -243,19 +246,18 @@ bool CXmlText::LoadFile(const std::string& path, std::string& error)
     m_spans.clear();
     m_indexed = false;
     m_text.clear();
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "File " + path + " could not be opened";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenSourceFile(path), &std::fclose);
+    struct stat st {};
+    if (!in || ::fstat(::fileno(in.get()), &st) != 0) {
+        error = CannotOpenText("File %s could not be opened", path);
         return false;
     }
-    const std::streamoff size = in.tellg();
-    if (size >= std::numeric_limits<std::int32_t>::max()) {
+    if (st.st_size >= std::numeric_limits<std::int32_t>::max()) {
         error = "The file is too large to be read (2 GB or more).";
         return false;
     }
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    std::string bytes(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) {
         error = "File " + path + " could not be opened";
         return false;
     }

@@ -253,6 +253,9 @@ CPipe::ReadResult CPipe::ReadBytes(std::span<const std::uint8_t> bytes)
         if (version >= 9) solved = ReadBool(ar);
         if (version >= 10) catchWidth = ar.ReadDouble();
         if (version >= 11) extraArea = ar.ReadDouble();
+        // Bytes after the last field (a newer pipe's, or a count that lost
+        // elements) are not read: the stream counts as damaged.
+        if (!ar.AtEnd()) result = ReadResult::Damaged;
     } catch (const ArchiveError&) {
         result = ReadResult::Damaged;
     }

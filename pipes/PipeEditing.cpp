@@ -373,8 +373,7 @@ bool CPipes::DeletePipe(int index, bool confirm)
     // The pipe leaves the network now; its stream leaves the job at the next
     // save (inside the transacted write), so a job closed without saving
     // keeps it.
-    for (std::size_t d = 0; d < m_damagedPipes.size(); ++d)
-        if (m_damagedPipes[d] == pipe) m_damagedPipes[d] = nullptr;
+    m_list.Drop(pipe);
     const CPipe* current = GetCurrent();
     pipes.erase(pipes.begin() + index);
     if (current == pipe)

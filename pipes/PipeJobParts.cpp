@@ -23,6 +23,14 @@ public:
     // A pipe stream that could not be written fails the job's save: the job
     // file keeps its last commit.
     bool SaveFailed() const override { return network.LastSaveFailed(); }
+    void NamedStreams(std::vector<std::string>& names) const override
+    {
+        network.NamedStreams(names);
+    }
+    void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams) override
+    {
+        network.TakeUnlisted(job, streams);
+    }
 
     CPipes network;
 };

@@ -26,13 +26,6 @@ std::string Lower(const std::string& s)
     return LowerAscii(s);
 }
 
-std::string JoinNames(const std::vector<std::string>& names)
-{
-    std::string list;
-    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-    return list;
-}
-
 // A count read as an int32 whose records need at least `minBytes` each.
 std::uint32_t ReadRecordCount(ArchiveReader& ar, std::size_t minBytes)
 {
@@ -43,7 +36,64 @@ std::uint32_t ReadRecordCount(ArchiveReader& ar, std::size_t minBytes)
     return static_cast<std::uint32_t>(n);
 }
 
+const document::NamedObjectKind kPipeList{
+    .listStream = kListStream,
+    .listVersion = CPipes::kStreamVersion,
+    .objectVersion = CPipe::kStreamVersion,
+    .one = "pipe",
+    .many = "pipes",
+    .list = "pipe list",
+    .stem = "pipe_",
+    .question = kReplaceDamaged,
+    .notUnique = kNotUnique,
+};
+
 }  // namespace
+
+// The network's pipes as the named-object list sees them.
+class CPipes::Objects : public document::NamedObjects {
+public:
+    explicit Objects(CPipes& net) : m_net(net) {}
+    std::size_t Count() const override { return m_net.pipes.size(); }
+    const void* Id(std::size_t i) const override { return m_net.pipes[i].get(); }
+    std::string& Name(std::size_t i) override { return m_net.pipes[i]->name; }
+    document::ObjectRead Append(platform::Storage&, const std::string&,
+                                std::span<const std::uint8_t> bytes) override
+    {
+        auto pipe = std::make_unique<CPipe>();
+        const bool damaged = pipe->ReadBytes(bytes) == CPipe::ReadResult::Damaged;
+        // A pipe of fewer than two vertices cannot be shown.
+        if (!pipe->IsUsable()) return document::ObjectRead::Unreadable;
+        m_net.pipes.push_back(std::move(pipe));
+        return damaged ? document::ObjectRead::Damaged : document::ObjectRead::Complete;
+    }
+    void RemoveLast() override { m_net.pipes.pop_back(); }
+    void MoveLast(std::size_t to) override { document::MoveLastTo(m_net.pipes, to); }
+    bool Write(platform::Storage& storage, std::size_t i) override
+    {
+        return m_net.pipes[i]->SaveToStorage(storage, m_net.pipes[i]->name);
+    }
+    void Renamed(platform::Storage&, std::size_t i, const std::string& from, bool repeated) override
+    {
+        // A duplicate's old name stays with the pipe that has it first, and
+        // so do the joins that name it; a pipe renamed for its stream takes
+        // its joins along.
+        if (repeated) return;
+        const std::string to = m_net.pipes[i]->name;
+        m_net.pipes[i]->name = from;
+        m_net.Rename(i, to);
+    }
+    void ReadListTail(platform::ArchiveReader& ar, std::int32_t version) override
+    {
+        m_net.ReadListTail(ar, version);
+    }
+    void WriteListTail(platform::ArchiveWriter& ar) const override { m_net.WriteListTail(ar); }
+
+private:
+    CPipes& m_net;
+};
+
+CPipes::CPipes() : m_list(kPipeList) {}
 
 bool CPipes::HasCurrent() const
 {
@@ -275,69 +325,69 @@ void CPipes::SetConstraintsById(const std::string& sectionLineId, double minGrad
 
 bool CPipes::ReadListBytes(std::span<const std::uint8_t> bytes, std::vector<std::string>& names)
 {
-    names.clear();
-    try {
-        auto ar = ArchiveReader::View(bytes);
-        std::int32_t version = ar.ReadInt32();
-        if (version > kStreamVersion) version = kStreamVersion;
-        const std::uint32_t count = ar.ReadCount(1);
-        for (std::uint32_t i = 0; i < count; ++i) names.push_back(ar.ReadString());
-        if (version >= 2) {
-            const std::uint32_t n = ReadRecordCount(ar, 43);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                PipeBOM r;
-                r.used = ar.ReadDouble();
-                r.diameter = ar.ReadDouble();
-                if (version >= 4) {
-                    r.colour = ar.ReadUInt32();
-                    r.vendor = ar.ReadString();
-                }
-                r.description = ar.ReadString();
-                r.partCode = ar.ReadString();
-                r.length = ar.ReadDouble();
-                r.price = ar.ReadDouble();
-                r.spareText = ar.ReadString();
-                r.spareNumber = ar.ReadDouble();
-                pipeRecords.push_back(std::move(r));
+    return document::ReadNameList(
+        bytes, kStreamVersion, names,
+        [this](ArchiveReader& ar, std::int32_t version) { ReadListTail(ar, version); });
+}
+
+void CPipes::ReadListTail(ArchiveReader& ar, std::int32_t version)
+{
+    pipeRecords.clear();
+    fittingRecords.clear();
+    if (version >= 2) {
+        const std::uint32_t n = ReadRecordCount(ar, 43);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            PipeBOM r;
+            r.used = ar.ReadDouble();
+            r.diameter = ar.ReadDouble();
+            if (version >= 4) {
+                r.colour = ar.ReadUInt32();
+                r.vendor = ar.ReadString();
             }
+            r.description = ar.ReadString();
+            r.partCode = ar.ReadString();
+            r.length = ar.ReadDouble();
+            r.price = ar.ReadDouble();
+            r.spareText = ar.ReadString();
+            r.spareNumber = ar.ReadDouble();
+            pipeRecords.push_back(std::move(r));
         }
-        if (version >= 3) {
-            const std::uint32_t n = ReadRecordCount(ar, 43);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                FittingBOM r;
-                r.used = ar.ReadDouble();
-                r.diameter = ar.ReadDouble();
-                if (version >= 4) r.vendor = ar.ReadString();
-                r.description = ar.ReadString();
-                r.partCode = ar.ReadString();
-                r.length = ar.ReadDouble();
-                r.price = ar.ReadDouble();
-                r.spareText = ar.ReadString();
-                r.spareNumber = ar.ReadDouble();
-                fittingRecords.push_back(std::move(r));
-            }
-        }
-        // What an older stream lacks.
-        if (version < 5) displayNames = centreLateralNames = showDiameters = false;
-        if (version < 6) drainageCoefficient = kDefaultDrainageCoefficient;
-        if (version >= 5) {
-            displayNames = ar.ReadByte() != 0;
-            centreLateralNames = ar.ReadByte() != 0;
-            showDiameters = ar.ReadByte() != 0;
-        }
-        if (version >= 6) drainageCoefficient = ar.ReadDouble();
-    } catch (const ArchiveError&) {
-        return false;
     }
-    return true;
+    if (version >= 3) {
+        const std::uint32_t n = ReadRecordCount(ar, 43);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            FittingBOM r;
+            r.used = ar.ReadDouble();
+            r.diameter = ar.ReadDouble();
+            if (version >= 4) r.vendor = ar.ReadString();
+            r.description = ar.ReadString();
+            r.partCode = ar.ReadString();
+            r.length = ar.ReadDouble();
+            r.price = ar.ReadDouble();
+            r.spareText = ar.ReadString();
+            r.spareNumber = ar.ReadDouble();
+            fittingRecords.push_back(std::move(r));
+        }
+    }
+    // What an older stream lacks.
+    if (version < 5) displayNames = centreLateralNames = showDiameters = false;
+    if (version < 6) drainageCoefficient = kDefaultDrainageCoefficient;
+    if (version >= 5) {
+        displayNames = ar.ReadByte() != 0;
+        centreLateralNames = ar.ReadByte() != 0;
+        showDiameters = ar.ReadByte() != 0;
+    }
+    if (version >= 6) drainageCoefficient = ar.ReadDouble();
 }
 
 std::vector<std::uint8_t> CPipes::WriteListBytes(const std::vector<std::string>& names) const
 {
-    ArchiveWriter ar;
-    ar.WriteInt32(kStreamVersion);
-    ar.WriteCount(names.size());
-    for (const std::string& n : names) ar.WriteString(n);
+    return document::WriteNameList(kStreamVersion, names,
+                                   [this](ArchiveWriter& ar) { WriteListTail(ar); });
+}
+
+void CPipes::WriteListTail(ArchiveWriter& ar) const
+{
     ar.WriteInt32(static_cast<std::int32_t>(pipeRecords.size()));
     for (const PipeBOM& r : pipeRecords) {
         ar.WriteDouble(r.used);
@@ -367,7 +417,6 @@ std::vector<std::uint8_t> CPipes::WriteListBytes(const std::vector<std::string>&
     ar.WriteByte(centreLateralNames ? 1 : 0);
     ar.WriteByte(showDiameters ? 1 : 0);
     ar.WriteDouble(drainageCoefficient);
-    return ar.TakeData();
 }
 
 void CPipes::LoadFromStorage(platform::Storage& job)
@@ -376,68 +425,20 @@ void CPipes::LoadFromStorage(platform::Storage& job)
     pipeRecords.clear();
     fittingRecords.clear();
     currentIndex = -1;
-    m_ownStreams.clear();
-    m_listDamaged = false;
-    m_damaged.clear();
-    m_damagedPipes.clear();
-    m_held.clear();
-    m_replaceDamaged = -1;
+    Objects objects(*this);
+    m_list.Load(job, objects);
+    if (!m_list.ListedNames().empty()) currentIndex = 0;
+}
 
-    auto stream = job.OpenStream(kListStream);
-    if (!stream) return;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-    stream->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
-    std::vector<std::string> names;
-    m_listDamaged = !ReadListBytes(bytes, names);
-
-    std::vector<std::string> missing;
-    for (const std::string& n : names) {
-        // A name that cannot be a pipe's own stream (one of the job's, or one
-        // the job file cannot hold) has no pipe data to read.
-        if (!document::IsObjectStreamName(n) || !job.HasElement(n)) {
-            missing.push_back(n.empty() ? std::string("\"\"") : n);
-            continue;
-        }
-        m_ownStreams.push_back(n);
-        auto pipe = std::make_unique<CPipe>();
-        bool damaged = false;
-        const bool usable = pipe->LoadFromStorage(job, n, &damaged);
-        if (damaged) (usable ? m_damaged : m_held).push_back(n);
-        if (damaged && usable) m_damagedPipes.push_back(pipe.get());
-        // A pipe too short to be one (a complete stream of fewer than two
-        // vertices) is left out, as it always was.
-        if (usable) pipes.push_back(std::move(pipe));
-    }
-    if (!names.empty()) currentIndex = 0;
-
-    platform::Prompt& prompt = platform::CurrentPrompt();
-    if (m_listDamaged) prompt.Message(kListDamaged);
-    std::vector<std::string> all = m_damaged;
-    all.insert(all.end(), m_held.begin(), m_held.end());
-    if (!all.empty()) prompt.Message(core::Format(kDamaged, JoinNames(all)));
-    if (!missing.empty()) prompt.Message(core::Format(kMissing, JoinNames(missing)));
+void CPipes::TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams)
+{
+    Objects objects(*this);
+    m_list.TakeUnlisted(job, objects, streams);
+    if (currentIndex < 0 && !pipes.empty()) currentIndex = 0;
 }
 
 bool CPipes::SaveToStorage(platform::Storage& job)
 {
-    m_lastSaveFailed = false;
-    platform::Prompt& prompt = platform::CurrentPrompt();
-    const bool damage = m_listDamaged || !m_damaged.empty() || !m_held.empty();
-    if (damage && m_replaceDamaged < 0)
-        m_replaceDamaged = prompt.Question(kReplaceDamaged, platform::QuestionButtons::YesNo,
-                                           platform::Answer::No) == platform::Answer::Yes
-                               ? 1
-                               : 0;
-    const bool keepStored = damage && m_replaceDamaged == 0;
-    if (keepStored && m_listDamaged) return true;  // the stored network stays as it is
-    if (!keepStored) {
-        m_damaged.clear();
-        m_damagedPipes.clear();
-        m_held.clear();
-    }
-    m_listDamaged = false;
-
     // Pipes without vertices never reach the job file. The current pipe
     // stays the same pipe (or none, when it was one of them).
     {
@@ -449,102 +450,9 @@ bool CPipes::SaveToStorage(platform::Storage& job)
                 if (pipes[i].get() == current) currentIndex = static_cast<int>(i);
         }
     }
-
-    // A damaged pipe kept in the job is the one still named by its stream.
-    std::vector<bool> kept(pipes.size(), false);
-    std::set<std::string> keptNames;
-    if (keepStored)
-        for (std::size_t i = 0; i < pipes.size(); ++i)
-            for (std::size_t d = 0; d < m_damagedPipes.size(); ++d)
-                if (m_damagedPipes[d] == pipes[i].get() &&
-                    Lower(pipes[i]->name) == Lower(m_damaged[d]) &&
-                    !keptNames.count(Lower(pipes[i]->name))) {
-                    kept[i] = true;
-                    keptNames.insert(Lower(pipes[i]->name));
-                }
-
-    // The names the pipes' streams go under: each may replace only this
-    // network's own streams, once. The kept pipes' names come first, then
-    // every other pipe's in order; a name another pipe has already, or one
-    // that cannot be the pipe's stream, gets a new one.
-    std::vector<std::string> own = m_ownStreams;
-    own.insert(own.end(), m_held.begin(), m_held.end());
-    document::ObjectStreamNames streams(job, own);
-    for (const std::string& n : m_held) streams.Claim(n);
-    for (std::size_t i = 0; i < pipes.size(); ++i)
-        if (kept[i]) streams.Claim(pipes[i]->name);
-    std::vector<std::size_t> duplicates, refused;
-    {
-        std::set<std::string> seen = keptNames;
-        for (std::size_t i = 0; i < pipes.size(); ++i) {
-            if (kept[i]) continue;
-            const std::string& n = pipes[i]->name;
-            const bool again = !seen.insert(Lower(n)).second;
-            if (streams.Claim(n)) continue;
-            (again && document::IsObjectStreamName(n) ? duplicates : refused).push_back(i);
-        }
-    }
-    auto fresh = [&](std::size_t i) {
-        for (std::size_t k = i;; k += pipes.size()) {
-            const std::string name = "pipe_" + std::to_string(k);
-            if (streams.Claim(name)) return name;
-        }
-    };
-    if (!duplicates.empty()) prompt.Message(kNotUnique);
-    // A duplicate's old name stays with the pipe that has it first, and so do
-    // the joins that name it.
-    for (std::size_t i : duplicates) pipes[i]->name = fresh(i);
-    for (std::size_t i : refused) {
-        const std::string name = fresh(i);
-        prompt.Message(core::Format(kBadStreamName, pipes[i]->name, name));
-        Rename(i, name);
-    }
-
-    // The list, with the kept damaged pipes that could not be shown.
-    std::vector<std::string> names;
-    for (const auto& p : pipes) names.push_back(p->name);
-    names.insert(names.end(), m_held.begin(), m_held.end());
-    bool ok = true;
-    const auto bytes = WriteListBytes(names);
-    auto list = job.CreateStream(kListStream);
-    if (!list || list->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
-        prompt.Message(core::Format(kCannotWrite, kListStream));
-        ok = false;
-    }
-    // Each pipe's own stream; a kept damaged pipe keeps the bytes it has.
-    for (std::size_t i = 0; i < pipes.size(); ++i) {
-        if (kept[i]) continue;
-        if (!pipes[i]->SaveToStorage(job, pipes[i]->name)) {
-            prompt.Message(core::Format(kCannotWrite, pipes[i]->name));
-            ok = false;
-        }
-    }
-    // The streams of pipes deleted or renamed since leave the job with this
-    // save: only this network's own, and only when the list was written.
-    if (ok) {
-        auto named = [&](const std::string& o) {
-            return std::any_of(names.begin(), names.end(),
-                               [&](const std::string& n) { return Lower(n) == Lower(o); });
-        };
-        std::vector<std::string> still;
-        for (const std::string& o : m_ownStreams) {
-            if (named(o)) {
-                still.push_back(o);
-                continue;
-            }
-            if (job.HasElement(o) && job.DestroyElement(o) != platform::StorageError::None)
-                still.push_back(o);
-        }
-        m_ownStreams = std::move(still);
-    }
-    // Streams this network wrote before stay its own (a pipe renamed back
-    // to a name it had takes its old stream again).
-    for (const std::string& n : names)
-        if (std::none_of(m_ownStreams.begin(), m_ownStreams.end(),
-                         [&](const std::string& o) { return Lower(o) == Lower(n); }))
-            m_ownStreams.push_back(n);
-    m_lastSaveFailed = !ok;
-    return ok;
+    Objects objects(*this);
+    m_lastSaveFailed = !m_list.Save(job, objects);
+    return !m_lastSaveFailed;
 }
 
 }  // namespace pipes

@@ -31,11 +31,14 @@
 #include <string>
 #include <vector>
 
+#include "document/NamedObjectList.h"
 #include "pipes/Pipe.h"
 
 namespace platform {
+class ArchiveReader;
+class ArchiveWriter;
 class Storage;
-}
+}  // namespace platform
 
 class CBrantlowDoc;
 
@@ -43,24 +46,9 @@ namespace pipes {
 
 inline constexpr const char* kListStream = "pipes";
 inline constexpr const char* kNotUnique = "Pipe names not unique - doing a rename";
-inline constexpr const char* kBadStreamName =
-    "The pipe name %s cannot name the pipe's data in the job file (it is taken by other job "
-    "data, or is too long or holds / \\ : or !) - the pipe is renamed %s";
-inline constexpr const char* kListDamaged =
-    "The job's pipe list could not be read completely; the pipes named before the damage are "
-    "shown.\nThe stored pipes are kept unless you choose to replace them when the job is saved.";
-inline constexpr const char* kDamaged =
-    "These pipes could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored pipes are kept unless you choose to replace them "
-    "when the job is saved.";
-inline constexpr const char* kMissing =
-    "The job's pipe list names pipes that have no data of their own in the job: %s\n"
-    "They are left out.";
 inline constexpr const char* kReplaceDamaged =
     "Some pipes could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite =
-    "The pipe data %s could not be written to the job file.";
 inline constexpr const char* kDeleteNodes = "Do you wish to delete %d point nodes";
 inline constexpr const char* kDeleteLocked = "Are you sure you wish to delete the locked pipe";
 inline constexpr const char* kDeletePipe = "Are you sure you wish to delete the pipe";
@@ -162,7 +150,7 @@ public:
     enum CopyMode : int { kCopyDisplacement = 0, kCopyParallel = 1, kCopyGuideLines = 2 };
     enum CopyDirection : int { kCopyUpstream = 0, kCopyDownstream = 1 };
 
-    CPipes() = default;
+    CPipes();
     CPipes(const CPipes&) = delete;
     CPipes& operator=(const CPipes&) = delete;
 
@@ -235,19 +223,23 @@ public:
     bool ReadListBytes(std::span<const std::uint8_t> bytes, std::vector<std::string>& names);
     std::vector<std::uint8_t> WriteListBytes(const std::vector<std::string>& names) const;
 
-    // Reads the network from the job: the list stream, then each named pipe's
-    // stream. Damage and pipes whose data is missing are told to the user;
-    // damage is remembered, so that saving asks (once) before the stored
-    // pipes are replaced with what could be read.
+    // Reads the network from the job and writes it back, by the rule of
+    // document/NamedObjectList.h: the list stream, then each named pipe's
+    // stream. A stored pipe of fewer than two vertices is kept as it is
+    // stored, not shown. Saving drops pipes without vertices; a name that
+    // another pipe has already (without case) or that cannot be the pipe's
+    // stream gets a new one ("pipe_%d" by its position), and the pipes that
+    // join a pipe renamed for its stream follow it. False when something
+    // could not be written (the user is told).
     void LoadFromStorage(platform::Storage& job);
-    // Writes the list stream and every pipe's stream. Pipes without vertices
-    // are dropped; a name that another pipe has already (without case) or
-    // that cannot be the pipe's stream gets a new one ("pipe_%d" by its
-    // position), and the pipes that join a pipe renamed for its stream
-    // follow it. False when something could not be written (the user is told).
     bool SaveToStorage(platform::Storage& job);
     // Whether the last save could not write everything.
     bool LastSaveFailed() const { return m_lastSaveFailed; }
+    // The job's elements the list names, and pipes found under no list's
+    // name (see CJobPartObject).
+    void NamedStreams(std::vector<std::string>& names) const { m_list.NamedStreams(names); }
+    void TakeUnlisted(platform::Storage& job, std::vector<std::string>& streams);
+    const document::NamedObjectList& GetList() const { return m_list; }
 
     // ---- joins and drained areas (PipeJoins.cpp) ----------------------------------
     // The pipe whose 5-wide corridor holds this pipe's outlet; of several,
@@ -444,14 +436,13 @@ private:
     // was its alone.
     void Rename(std::size_t i, const std::string& name);
 
-    // The stream names that hold this network's pipes (read or written by it).
-    std::vector<std::string> m_ownStreams;
-    // Damage met when the job was read.
-    bool m_listDamaged = false;
-    std::vector<std::string> m_damaged;        // pipes read in part, by stream name
-    std::vector<const CPipe*> m_damagedPipes;  // those pipes as read
-    std::vector<std::string> m_held;           // damaged pipes too short to show, kept in the job
-    int m_replaceDamaged = -1;                 // the user's answer: -1 not asked, 0 keep, 1 replace
+    // The pipes as the named-object list sees them.
+    class Objects;
+    // What the list stream holds after the names.
+    void ReadListTail(platform::ArchiveReader& ar, std::int32_t version);
+    void WriteListTail(platform::ArchiveWriter& ar) const;
+
+    document::NamedObjectList m_list;
     bool m_lastSaveFailed = false;
 };
 

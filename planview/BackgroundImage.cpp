@@ -5,6 +5,7 @@
 
 #include "core/Geometry.h"
 #include "core/Text.h"
+#include "document/NamedObjectList.h"
 #include "document/ObjectStreams.h"
 #include "document/BrantlowDoc.h"
 #include "planview/PlanLayers.h"
@@ -88,17 +89,9 @@ bool IsImageStreamName(const std::string& imageName)
 
 std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes, bool* complete)
 {
-    if (complete) *complete = true;
     std::vector<std::string> names;
-    try {
-        ArchiveReader r = ArchiveReader::View(bytes);
-        r.ReadInt32();  // the version: read, not looked at
-        const std::uint32_t count = r.ReadCount(0);
-        for (std::uint32_t i = 0; i < count; ++i) names.push_back(r.ReadString());
-    } catch (const ArchiveError&) {
-        // the names read so far stand
-        if (complete) *complete = false;
-    }
+    const bool whole = document::ReadNameList(bytes, 1, names);
+    if (complete) *complete = whole;
     return names;
 }
 
@@ -139,6 +132,7 @@ bool CBackgroundImage::DecodeDescriptor(std::span<const std::uint8_t> bytes)
         } else {
             d.upperLeftX = d.upperLeftY = d.lowerRightX = d.lowerRightY = kNoCorner;
         }
+        if (!r.AtEnd()) return false;
     } catch (const ArchiveError&) {
         return false;
     }
@@ -153,23 +147,6 @@ void CBackgroundImage::LoadPicture(Storage& images)
     if (!stream) return;
     const std::vector<std::uint8_t> bytes = ReadAll(*stream);
     picture = platform::DecodePicture(bytes);
-}
-
-bool CBackgroundImage::Load(Storage& images, const std::string& streamName, bool* storedNameDiffers)
-{
-    if (storedNameDiffers) *storedNameDiffers = false;
-    auto stream = images.OpenStream(streamName);
-    if (!stream) return false;
-    name = streamName;
-    if (!DecodeDescriptor(ReadAll(*stream))) return false;
-    // The image is its stream's: a descriptor naming another is damaged, and
-    // the picture stays the one beside its descriptor.
-    if (storedNameDiffers)
-        *storedNameDiffers = !document::StoredNameMatchesStream(name, streamName);
-    name = streamName;
-    picture.reset();
-    LoadPicture(images);
-    return true;
 }
 
 bool CBackgroundImage::Save(Storage& images) const
@@ -270,6 +247,63 @@ bool CBackgroundImage::DrawD2D(platform::Canvas& canvas, const Matrix3x2D& viewT
 
 // ---- the list ----------------------------------------------------------------------
 
+namespace {
+
+const document::NamedObjectKind kImageList{
+    .listStream = kImageNamesStream,
+    .listVersion = 1,
+    .objectVersion = 2,
+    .one = "image",
+    .many = "background images",
+    .list = "list of background images",
+    .stem = "map",
+    .question = kReplaceDamagedImages,
+};
+
+}  // namespace
+
+// The images as the named-object list sees them, in the storage "Images".
+class CBackgroundImageList::Objects : public document::NamedObjects {
+public:
+    explicit Objects(CBackgroundImageList& list) : m_list(list) {}
+    std::size_t Count() const override { return m_list.m_images.size(); }
+    const void* Id(std::size_t i) const override { return m_list.m_images[i].get(); }
+    std::string& Name(std::size_t i) override { return m_list.m_images[i]->name; }
+    document::ObjectRead Append(Storage& images, const std::string& stream,
+                                std::span<const std::uint8_t> bytes) override
+    {
+        auto image = std::make_unique<CBackgroundImage>();
+        if (!image->DecodeDescriptor(bytes)) return document::ObjectRead::Unreadable;
+        // The picture is the one beside the descriptor's stream.
+        image->name = stream;
+        image->picture.reset();
+        image->LoadPicture(images);
+        m_list.m_images.push_back(std::move(image));
+        return document::ObjectRead::Complete;
+    }
+    void RemoveLast() override { m_list.m_images.pop_back(); }
+    void MoveLast(std::size_t to) override { document::MoveLastTo(m_list.m_images, to); }
+    bool MayName(const std::string& name) const override { return IsImageStreamName(name); }
+    bool Write(Storage& images, std::size_t i) override { return m_list.m_images[i]->Save(images); }
+    void Renamed(Storage& images, std::size_t i, const std::string& from, bool) override
+    {
+        // The picture goes with the image. The streams of the old name are
+        // not this image's alone (the name was refused because something
+        // else has it), so they stay.
+        if (!IsImageStreamName(from)) return;
+        const std::string to = PictureStreamName(m_list.m_images[i]->name);
+        if (auto old = images.OpenStream(PictureStreamName(from)))
+            m_pictureFailed = !WriteAll(images, to, ReadAll(*old)) || m_pictureFailed;
+    }
+    bool PictureFailed() const { return m_pictureFailed; }
+
+private:
+    CBackgroundImageList& m_list;
+    bool m_pictureFailed = false;
+};
+
+CBackgroundImageList::CBackgroundImageList() : m_list(kImageList) {}
+
 bool CBackgroundImageList::Load(CBrantlowDoc&, Storage& job)
 {
     Load(job);
@@ -284,95 +318,40 @@ void CBackgroundImageList::Save(CBrantlowDoc&, Storage& job)
 void CBackgroundImageList::Load(Storage& root)
 {
     m_storage = &root;
-    m_streams.BeginLoad();
     m_images.clear();
     auto images = OpenImages(root);
     if (!images) {
         Message(kImagesStorageMessage);
         return;
     }
-    std::vector<std::string> names;
-    if (auto stream = images->OpenStream(kImageNamesStream)) {
-        bool complete = true;
-        names = ReadImageNames(ReadAll(*stream), &complete);
-        if (!complete) m_streams.ListDamaged();
+    Objects objects(*this);
+    m_list.Load(*images, objects);
+    // Descriptors the list does not name (pictures are no descriptors).
+    std::vector<std::string> named;
+    m_list.NamedStreams(named);
+    std::vector<std::string> unlisted;
+    for (const auto& e : images->Enumerate()) {
+        const std::string lower = Lower(e.name);
+        if (e.kind != platform::ElementKind::Stream || lower.ends_with(".png")) continue;
+        if (std::none_of(named.begin(), named.end(),
+                         [&](const std::string& n) { return Lower(n) == lower; }))
+            unlisted.push_back(e.name);
     }
-    for (const std::string& n : names) {
-        if (!IsImageStreamName(n) || !m_streams.TakeListedName(n)) {
-            m_streams.ListDamaged();
-            continue;
-        }
-        auto image = std::make_unique<CBackgroundImage>();
-        bool differs = false;
-        if (!image->Load(*images, n, &differs)) {
-            // Nothing of it can be shown; the list keeps naming it, in its
-            // stored order until the user agrees to replace the damage.
-            if (images->HasElement(n)) m_streams.Held(n);
-            m_streams.ListDamaged();
-            continue;
-        }
-        if (differs) m_streams.Damaged(n);
-        m_images.push_back(std::move(image));
-    }
-    if (m_streams.IsListDamaged()) Message(kImageListDamaged);
-    if (!m_streams.DamagedNames().empty())
-        Message(core::Format(kImagesDamaged, m_streams.DamagedNames()));
+    std::sort(unlisted.begin(), unlisted.end());
+    if (!unlisted.empty()) m_list.TakeUnlisted(*images, objects, unlisted);
 }
 
 bool CBackgroundImageList::Save(Storage& root)
 {
-    const bool keep = m_streams.KeepStored(kReplaceDamagedImages);
     auto images = OpenImages(root);
     if (!images) {
         Message(kImagesStorageMessage);
         return false;
     }
-    // Each image's descriptor and picture streams are named by it: a name
-    // that may not be written (another's, the job's, too long for the
-    // picture's stream) becomes a fresh one, and the picture goes along.
-    std::vector<std::string*> objectNames;
-    std::vector<bool> kept;
-    for (auto& image : m_images) {
-        objectNames.push_back(&image->name);
-        kept.push_back(keep && m_streams.IsKept(image->name));
-    }
-    std::vector<std::string> originals;
-    for (const std::string* n : objectNames) originals.push_back(*n);
-    for (std::size_t i = 0; i < m_images.size(); ++i)
-        if (!kept[i] && !IsImageStreamName(m_images[i]->name))
-            m_images[i]->name.clear();  // refused below, renamed with the others
-    auto renamed = m_streams.NameStreams(*images, objectNames, kept, "map");
-    bool ok = true;
-    for (const auto& [i, refused] : renamed) {
-        const std::string& from = originals[i];
-        const std::string& to = m_images[i]->name;
-        Message(core::Format(kImageRenamed, from, to));
-        if (!IsImageStreamName(from)) continue;
-        // The picture goes with the image. The streams of the old name are
-        // not this image's alone (the name was refused because something
-        // else has it), so they stay.
-        if (auto old = images->OpenStream(PictureStreamName(from)))
-            ok = WriteAll(*images, PictureStreamName(to), ReadAll(*old)) && ok;
-    }
-
-    std::vector<std::string> names;
-    for (const auto& image : m_images) names.push_back(image->name);
-    // Images that could not be read stay named while their damage is kept.
-    if (keep) names.insert(names.end(), m_streams.HeldNames().begin(), m_streams.HeldNames().end());
-    if (!m_streams.IsListKept()) {
-        ArchiveWriter w;
-        w.WriteInt32(1);
-        w.WriteCount(names.size());
-        for (const std::string& n : names) w.WriteString(n);
-        ok = WriteAll(*images, kImageNamesStream, w.Data()) && ok;
-    }
-    for (std::size_t i = 0; i < m_images.size(); ++i)
-        if (!kept[i]) ok = m_images[i]->Save(*images) && ok;
+    Objects objects(*this);
+    const bool ok = m_list.Save(*images, objects) && !objects.PictureFailed();
     if (!ok)
         Message(std::string(kImagesStorageMessage) + "\nThe background images were not saved.");
-    if (const std::string unlisted = m_streams.UnlistedNames(names); !unlisted.empty())
-        Message(core::Format(kImagesUnlisted, unlisted));
-    m_streams.Saved(names);
     return ok;
 }
 
@@ -414,7 +393,7 @@ bool CBackgroundImageList::RemoveImage(const std::string& name)
         }
         images->DestroyElement(stored);  // a missing element is no matter
         images->DestroyElement(PictureStreamName(stored));
-        m_streams.Forget(stored);
+        m_list.Forget(stored);
         // The list is written with the job; until then it must not name the removed image.
         return true;
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "document/ObjectStreams.h"
+#include "document/NamedObjectList.h"
 #include "document/SubsystemHooks.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
@@ -35,21 +35,9 @@ inline constexpr const char* kImagesStorage = "Images";
 inline constexpr const char* kImageNamesStream = "image_names";
 inline constexpr const char* kImagesStorageMessage =
     "Unable to open or create storage file for Images";
-inline constexpr const char* kImageListDamaged =
-    "The job's list of background images could not be read completely, or names data that is no "
-    "image's; the images read before the damage are shown.\nThe stored images are kept unless "
-    "they are replaced when the job is saved.";
-inline constexpr const char* kImagesDamaged =
-    "These background images could not be read completely from the job: %s\nThe stored images "
-    "are kept unless they are replaced when the job is saved.";
 inline constexpr const char* kReplaceDamagedImages =
     "Some background images could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kImagesUnlisted =
-    "The job's damaged list of background images is kept as it was stored, so these images are "
-    "saved but not listed in it: %s";
-inline constexpr const char* kImageRenamed =
-    "The image name %s cannot name the image's data in the job file - the image is renamed %s";
 
 // The picture stream of an image: name + ".png", unless the name already
 // holds ".png" (case-sensitive).
@@ -67,12 +55,6 @@ std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes,
 
 class CBackgroundImage {
 public:
-    // Reads the descriptor stream `name` of the Images storage, then its
-    // picture. True when the descriptor was read, with or without a picture;
-    // the image is then named by its stream, and *storedNameDiffers tells
-    // whether the descriptor named another (damage).
-    bool Load(platform::Storage& images, const std::string& name,
-              bool* storedNameDiffers = nullptr);
     // Writes the descriptor (version 2) into a stream of the image's name.
     bool Save(platform::Storage& images) const;
     // Sets every field (corners northing first) and decodes the picture
@@ -85,7 +67,8 @@ public:
 
     // The descriptor's bytes at version 2, and the reader of versions 1 and 2.
     std::vector<std::uint8_t> EncodeDescriptor() const;
-    // False (and the image unchanged) when the bytes are short or damaged.
+    // False (and the image unchanged) when the bytes are short or damaged,
+    // or go on after the last field.
     bool DecodeDescriptor(std::span<const std::uint8_t> bytes);
 
     // Decodes the picture from its stream of `images`; no stream or bytes
@@ -121,15 +104,15 @@ public:
     bool SaveFailed() const override { return m_saveFailed; }
     void Release() override { m_storage = nullptr; }
 
-    // Reads every image of the job; failures are shown as messages. A
-    // damaged list or descriptor keeps its stored bytes until the user agrees
-    // to replace them at a save.
+    // Reads every image of the job and writes "image_names" and every
+    // descriptor back, by the rule of document/NamedObjectList.h: damage is
+    // told, and a damaged list or descriptor keeps its stored bytes until
+    // the user agrees to replace them at a save; descriptors no list names
+    // are found and shown. The save is false (with the message shown) when
+    // any of it could not be written.
     void Load(platform::Storage& root);
-    // Writes "image_names" and every descriptor. False (with the message
-    // shown) when any of it could not be written.
     bool Save(platform::Storage& root);
-    // The streams the list read and wrote, and the damage found in them.
-    const document::ObjectListStreams& GetStreams() const { return m_streams; }
+    const document::NamedObjectList& GetList() const { return m_list; }
     void SetStorage(platform::Storage* root) { m_storage = root; }
     platform::Storage* GetStorage() const { return m_storage; }
 
@@ -153,9 +136,12 @@ public:
     CBackgroundImage* GetAt(int i) { return m_images.at(static_cast<std::size_t>(i)).get(); }
     CBackgroundImage* Find(const std::string& name);
 
+    CBackgroundImageList();
+
 private:
+    class Objects;
     std::vector<std::unique_ptr<CBackgroundImage>> m_images;
-    document::ObjectListStreams m_streams;
+    document::NamedObjectList m_list;
     platform::Storage* m_storage = nullptr;
     bool m_saveFailed = false;
 };

@@ -195,15 +195,25 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
         }
         return 0;
     }
+    // A stream without its whole header, or of a version no writer writes,
+    // gives no triangles and is never written over.
     std::uint64_t size = stream->Size();
-    if (size < kHeaderSize) return 0;
+    if (size < kHeaderSize) {
+        m_streamDamaged = true;
+        return 0;
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     std::size_t got = stream->Read(bytes.data(), bytes.size());
     bytes.resize(got);
-    if (got < kHeaderSize) return 0;
+    const std::int16_t version = got >= 2 ? GetInt16(&bytes[0]) : std::int16_t(0);
+    if (got < kHeaderSize || version < 1 || version > kVersion) {
+        m_streamDamaged = true;
+        return 0;
+    }
 
     m_kind = GetInt16(&bytes[6]);
     std::int32_t headerCount = GetInt32(&bytes[2]);
+    if (headerCount < 0) m_streamDamaged = true;
     std::size_t records = (got - kHeaderSize) / kRecordSize;
     if ((got - kHeaderSize) % kRecordSize != 0) m_streamDamaged = true;
     if (headerCount >= 0) {

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
@@ -13,6 +15,11 @@ using document::RegisterJobPart;
 namespace surface {
 
 namespace {
+
+constexpr const char* kModelDamaged =
+    "The triangles of the current surface (the job's stream %s) could not be read "
+    "completely.\nThe triangles that could be read are shown; the stored triangles are kept as "
+    "they are until the surface is formed again.";
 
 class ModelPart : public CJobPartObject {
 public:
@@ -27,6 +34,9 @@ public:
         Wire(doc);
         model.SetModelNumber(doc.m_nCurrentSurface);
         if (model.GetStorage()) model.ReadModel(false);
+        if (model.WasStreamDamaged())
+            platform::CurrentPrompt().Message(
+                core::Format(kModelDamaged, "model" + std::to_string(model.GetModelNumber())));
         return true;
     }
     void Save(CBrantlowDoc& doc, platform::Storage&) override
@@ -69,8 +79,21 @@ public:
     CContours contours;
 };
 
+// The job's surfaces. The list is made afresh whenever the job is read again
+// (a restored archive copy, a Save As, the close); the contours, which keep
+// the list they were loaded with, let go of it when it goes.
 class SurfaceListPart : public CJobPartObject {
 public:
+    explicit SurfaceListPart(CBrantlowDoc& doc) : m_doc(doc) {}
+    ~SurfaceListPart() override
+    {
+        if (CContours* contours = GetContours(m_doc);
+            contours && list && contours->GetSurfaceList() == list.get())
+            contours->SetSurfaceList(nullptr);
+    }
+    SurfaceListPart(const SurfaceListPart&) = delete;
+    SurfaceListPart& operator=(const SurfaceListPart&) = delete;
+
     bool Load(CBrantlowDoc& doc, platform::Storage& job) override
     {
         list = std::make_unique<CSurfaceParamsList>(&job, doc.GetDrive(), doc.GetDirectory(),
@@ -97,6 +120,9 @@ public:
     }
 
     std::unique_ptr<CSurfaceParamsList> list;
+
+private:
+    CBrantlowDoc& m_doc;
 };
 
 }  // namespace
@@ -108,7 +134,7 @@ void RegisterSurfaceJobParts()
     RegisterJobPart(JobPart::Contours,
                     [](CBrantlowDoc& doc) { return std::make_unique<ContoursPart>(doc); });
     RegisterJobPart(JobPart::SurfaceList,
-                    [](CBrantlowDoc&) { return std::make_unique<SurfaceListPart>(); });
+                    [](CBrantlowDoc& doc) { return std::make_unique<SurfaceListPart>(doc); });
 }
 
 FormTri* GetWorkingModel(const CBrantlowDoc& doc)

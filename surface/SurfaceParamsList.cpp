@@ -478,6 +478,7 @@ bool CSurfaceParamsList::Deserialize(const std::vector<std::uint8_t>& bytes)
     try {
         if (in.Remaining() < kHeaderSize) throw platform::ArchiveError("header cut short", 0);
         int version = in.ReadInt16();
+        const int stored = version;
         int count = in.ReadInt16();
         in.Skip(kHeaderSize - 4);
         if (version > kVersion) version = kVersion;
@@ -514,6 +515,12 @@ bool CSurfaceParamsList::Deserialize(const std::vector<std::uint8_t>& bytes)
                 s->SetBumpMap(0);
                 s->SetBumpScale(10);
             }
+        }
+        // A version no writer writes, a newer one, or bytes after the last
+        // field: what was read is used, the stream is kept.
+        if (stored < 1 || stored > kVersion || !in.AtEnd()) {
+            m_damaged = true;
+            return false;
         }
     } catch (const platform::ArchiveError&) {
         m_damaged = true;

@@ -194,16 +194,22 @@ bool CBankAlignmentProperties::TransferDataToWindow()
     kit::ShowNumber(Edit(IDC_DRAIN_WIDTH), m_settings.drainWidth);
     kit::ShowNumber(Edit(IDC_GRADE_UP), m_settings.drainGradeUp);
     kit::ShowNumber(Edit(IDC_GRADE_DOWN), m_settings.drainGradeDown);
-    // The spacing values of the current bank, one a row.
-    if (m_grid) {
-        m_grid->ClearGrid();
-        if (const CBankAlignment* bank = m_banks ? m_banks->GetCurrent() : nullptr)
-            for (std::size_t r = 0; r < bank->spacingValues.size() && r < kGridRows; ++r)
-                m_grid->SetCellValue(static_cast<int>(r), 0,
-                                     Printf("%.3f", bank->spacingValues[r]));
-        m_grid->ForceRefresh();
-    }
+    FillGrid();
     return true;
+}
+
+void CBankAlignmentProperties::FillGrid()
+{
+    if (!m_grid) return;
+    const int current = m_banks ? m_banks->GetCurrentIndex() : -1;
+    if (current == m_gridBank) return;
+    m_gridBank = current;
+    // The spacing values of the current bank, one a row.
+    m_grid->ClearGrid();
+    if (const CBankAlignment* bank = m_banks ? m_banks->GetCurrent() : nullptr)
+        for (std::size_t r = 0; r < bank->spacingValues.size() && r < kGridRows; ++r)
+            m_grid->SetCellValue(static_cast<int>(r), 0, Printf("%.3f", bank->spacingValues[r]));
+    m_grid->ForceRefresh();
 }
 
 bool CBankAlignmentProperties::TransferDataFromWindow()

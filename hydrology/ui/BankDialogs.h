@@ -86,6 +86,10 @@ public:
 private:
     void Build();
     void FillNames();
+    // The current bank's spacing values into the grid, when it shows
+    // another bank's (or none yet): what the user typed stays while the
+    // range buttons and the other fields are shown again.
+    void FillGrid();
     // The grid's values into the current bank's spacing values.
     void StoreSpacing();
     void StoreSettings();
@@ -95,6 +99,8 @@ private:
     CBankAlignmentList* m_banks;
     wxChoice* m_combo = nullptr;
     wxGrid* m_grid = nullptr;
+    // The bank whose spacing values the grid shows (-2: none yet).
+    int m_gridBank = -2;
 };
 
 class CContourBank : public wxDialog {

@@ -22,8 +22,12 @@
 #include "planview/DrawingPass.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
 
 using kit::PlanViewOf;
 
@@ -144,6 +148,31 @@ bool AskAnswerInDialog(const std::string& question, std::string& answer)
     return true;
 }
 
+// "Calculate Ponding": the pond depths, then the ponding surface that shows
+// them made current on the plan and in the surface chooser, as choosing it
+// there would.
+void OnCalculatePonding(const kit::Context& context)
+{
+    if (!context.document) return;
+    CBrantlowDoc& job = context.document->GetJob();
+    const int number = hydrology::CalculatePondingCommand(job);
+    context.document->Modify(true);
+    if (number > 0) {
+        kit::IPlanSurfaceView* plan = dynamic_cast<kit::IPlanSurfaceView*>(context.view);
+        for (wxView* v : context.document->GetViewsVector())
+            if (!plan) plan = dynamic_cast<kit::IPlanSurfaceView*>(v);
+        if (plan) plan->SetCurrentSurfaceNumber(number);
+        surface::MakeCurrent(job, number);
+        if (kit::IFrameServices* frame = kit::GetFrameServices();
+            frame && frame->GetActiveJob() == context.document) {
+            frame->UpdateSurfaceCombo();
+            if (const CSurfaceParamsList* list = surface::GetSurfaceList(job))
+                frame->SetSurfaceComboSel(surface::PositionOfNumber(*list, number));
+        }
+    }
+    context.document->UpdateAllViews();
+}
+
 }  // namespace
 
 namespace {
@@ -250,10 +279,6 @@ void hydrologyui::RegisterHydrologyCommands()
         if (hydrology::FillPondsCommand(c.document->GetJob()) > 0) c.document->Modify(true);
         c.document->UpdateAllViews();
     });
-    kit::Register(hydrology::kCommandCalculatePonding, [](const kit::Context& c, int) {
-        if (!c.document) return;
-        hydrology::CalculatePondingCommand(c.document->GetJob());
-        c.document->Modify(true);
-        c.document->UpdateAllViews();
-    });
+    kit::Register(hydrology::kCommandCalculatePonding,
+                  [](const kit::Context& c, int) { OnCalculatePonding(c); });
 }

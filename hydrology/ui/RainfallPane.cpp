@@ -6,16 +6,32 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 #include <wx/slider.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "document/ui/BrantlowDocument.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
+#include "platform/Settings.h"
 #include "kit/ui/ShellIds.h"
 
 namespace hydrologyui {
+
+namespace {
+
+constexpr const char* kModelNote =
+    "Rain falls on every cell of the surface at the slider's rate (0.5 mm a pass at 100) and "
+    "runs to the lower cells around it; water that reaches the edge of the surface leaves it. "
+    "The plan shades the water by depth, full colour for the deepest cell. The run does not "
+    "show water soaking in or drying off, nor what drains and pipes carry, nor channels "
+    "narrower than a cell. Volume: the water on the surface; Ht: the deepest cell. End "
+    "stops the run and takes the water off the plan.";
+
+}  // namespace
 
 CRainfallParamsView::CRainfallParamsView(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxPanel(parent, id, wxDefaultPosition, size)
@@ -27,6 +43,7 @@ CRainfallParamsView::CRainfallParamsView(wxWindow* parent, wxWindowID id, const 
     // The default range 0..100, starting at 0: no rain until the user moves it.
     m_slider = new wxSlider(this, IDC_SLIDER, 0, 0, 100);
     m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    m_note = new wxStaticText(this, wxID_ANY, kModelNote);
     m_grid = new wxPropertyGrid(this, IDC_GRID, wxDefaultPosition, wxDefaultSize,
                                 wxPG_BOLD_MODIFIED | wxPG_SPLITTER_AUTO_CENTER);
     m_grid->Append(new wxPropertyCategory("Design Properties"));
@@ -43,6 +60,7 @@ CRainfallParamsView::CRainfallParamsView(wxWindow* parent, wxWindowID id, const 
     m_height = m_grid->Append(new wxFloatProperty("Ht", wxPG_LABEL, 0.0));
     m_height->SetHelpString("cell height");
     for (wxPGProperty* p : {m_iterations, m_volume, m_height}) m_grid->SetPropertyReadOnly(p);
+    SetPropListFont();
 
     // The buttons go to the main frame, which starts or ends the run on the
     // active plan view.
@@ -61,6 +79,10 @@ CRainfallParamsView::CRainfallParamsView(wxWindow* parent, wxWindowID id, const 
             if (CBrantlowDocument* doc = frame->GetActiveJob()) doc->UpdateAllViews();
     });
     m_chart->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintChart(); });
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& e) {
+        e.Skip();
+        SetPropListFont();
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         AdjustLayout();
         e.Skip();
@@ -82,7 +104,27 @@ void CRainfallParamsView::AdjustLayout()
     y += m_sliderHeight + m_gap;
     m_grid->SetSize(0, y, std::max(1, W), m_gridHeight);
     y += m_gridHeight + m_gap;
+    m_note->SetLabel(kModelNote);
+    m_note->Wrap(std::max(40, W - 20));
+    const int noteHeight = m_note->GetBestSize().y;
+    m_note->SetSize(10, y, std::max(1, W - 20), noteHeight);
+    y += noteHeight + m_gap;
     m_chart->SetSize(10, y, std::max(1, W - 20), std::max(1, H - y - m_gap));
+}
+
+void CRainfallParamsView::SetPropListFont()
+{
+    // The menu font (the toolkit's GUI font here), grown with the display
+    // mode as the status bar's is.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kit::kDesktopMode);
+    const int height = font.GetPixelSize().GetHeight();
+    if (height > 0) font.SetPixelSize(wxSize(0, kit::StatusBarFontHeight(height, mode)));
+    m_font = font;
+    for (wxWindow* w : std::initializer_list<wxWindow*>{m_grid, m_start, m_end})
+        if (w) w->SetFont(m_font);
+    if (m_grid) m_grid->Refresh();
+    AdjustLayout();
 }
 
 int CRainfallParamsView::GetGridSize() const

@@ -6,8 +6,10 @@
 // The chart holds two series: a run on the natural surface (chart mode 0)
 // and one on the design surface (mode 1), so that they can be compared;
 // each start empties only its own. The first ten passes are never shown.
+// A note under the settings says what the run shows and what it does not.
 #pragma once
 
+#include <wx/font.h>
 #include <wx/panel.h>
 
 #include <cstdint>
@@ -43,6 +45,9 @@ public:
 
     // The layout of the children for the pane's present size.
     void AdjustLayout();
+    // The font of the settings and the buttons: the menu font's height, times
+    // 3/2 in Tablet and 2 in Tablet Small ("Options"/"Display").
+    void SetPropListFont();
     // The chart's polylines for its present size: one per series that has
     // something to show (empty when nothing is drawn).
     std::vector<std::vector<wxPoint>> ChartLines() const;
@@ -52,6 +57,8 @@ public:
     wxStaticText* m_label = nullptr;
     wxSlider* m_slider = nullptr;
     wxPanel* m_chart = nullptr;
+    // What the run shows and what it leaves out, under the settings.
+    wxStaticText* m_note = nullptr;
     wxPropertyGrid* m_grid = nullptr;
     wxPGProperty* m_gridSize = nullptr;
     wxPGProperty* m_colour = nullptr;
@@ -67,6 +74,7 @@ private:
     int m_sliderHeight = 25;
     int m_gridHeight = 200;
     int m_gap = 6;
+    wxFont m_font;
 };
 
 // The pane window the main frame hosts as "Rainfall".

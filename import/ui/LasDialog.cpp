@@ -302,6 +302,7 @@ void CImportLas::WorkerEnded()
     m_nNextBatch = 0;
     m_nAdded = 0;
     m_nNextNumber = 1;
+    m_refused = import::ImportSummary{};
     if (!m_pDoc) {
         Finish();
         return;
@@ -315,7 +316,8 @@ void CImportLas::AddBatch()
 {
     const std::size_t last = std::min(m_kept.size(), m_nNextBatch + kBatch);
     if (m_nNextBatch < last) {
-        m_nNextNumber = import::AddLasPoints(*m_pDoc, m_kept, m_nNextBatch, last, m_nNextNumber);
+        m_nNextNumber =
+            import::AddLasPoints(*m_pDoc, m_kept, m_nNextBatch, last, m_nNextNumber, &m_refused);
         m_nAdded = static_cast<std::size_t>(m_nNextNumber - 1);
         m_nNextBatch = last;
     }
@@ -335,6 +337,8 @@ void CImportLas::AddBatch()
     import::ImportSummary summary;
     summary.status = m_nAdded ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
     summary.pointsAdded = static_cast<std::int64_t>(m_nAdded);
+    summary.place = import::SourcePlace::Point;
+    summary.MergeSkipped(m_refused);
     for (std::int32_t i = 0; i < before; ++i) {
         const std::int32_t n = m_pDoc->m_points.GetPointNumber(i);
         if (n > 0 && static_cast<std::size_t>(n) <= m_nAdded) {

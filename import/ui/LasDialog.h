@@ -97,7 +97,8 @@ private:
     std::size_t m_nAdded = 0;
     std::size_t m_nNextBatch = 0;
     std::int32_t m_nNextNumber = 1;
-    int m_nMessages = 0;  // message boxes open over the window
+    import::ImportSummary m_refused;  // the points the job could not keep
+    int m_nMessages = 0;              // message boxes open over the window
     wxTimer m_progressTimer, m_closeTimer;
     wxTextCtrl* m_pWindow[4] = {};
     wxTextCtrl* m_pSampling = nullptr;

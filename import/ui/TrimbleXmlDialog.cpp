@@ -6,13 +6,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
+#include "import/BinaryReader.h"
 #include "import/ui/ImportCommands.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
@@ -94,14 +92,16 @@ void CImportTrimbleXML::OnRead()
     m_nXmlUnits = chosenXml < 0 ? 0 : chosenXml;
 
     SetStatus("Reading file into memory");
-    std::ifstream in(m_strFileName, std::ios::binary);
-    if (!in) {
-        prompt.Message("Error opening file");
+    // A folder or a pipe is refused before it is opened.
+    const import::FileBytes read = import::ReadWholeFile(m_strFileName);
+    if (!read.error.empty()) {
+        prompt.Message(read.notAFile ? "Error opening file: " + read.error + "."
+                                     : "Error opening file");
         m_result.status = import::ReadStatus::Failed;
         EndModal(wxID_CANCEL);
         return;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes(read.bytes.begin(), read.bytes.end());
     SetStatus("Looking for field_level");
     import::FieldLevelFile file;
     std::string error;

@@ -188,6 +188,10 @@ int CBrantlowView::StartRainfallSimulation(int gridSize, std::uint32_t waterColo
 void CBrantlowView::StopRainfallSimulation()
 {
     m_rainfallRun.Stop();
+    // End takes the water off the plan; the pane keeps the run's results.
+    m_rainfall.WaitForPass();
+    m_tempLines.Clear();
+    InvalidateOverlay(planview::kRedrawOnce);
 }
 
 void CBrantlowView::EndRainfall()
@@ -222,6 +226,8 @@ void CBrantlowView::OnRainfallPassTick()
 
 void CBrantlowView::OnRainfallRepaintTick()
 {
+    // A run ended since the repaint was due shows no more water.
+    if (!m_rainfallRun.IsRunning()) return;
     m_rainfall.Draw(m_tempLines);
     if (kit::IRainfallPane* pane = RainfallPaneOf(GetMainFrame())) pane->DrawChart();
     InvalidateOverlay(planview::kRedrawOnce);

@@ -29,6 +29,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "shell/JobParts.h"
 #include "platform/ui/WxPrompt.h"
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
@@ -220,12 +221,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     static bool registered = false;
     if (!registered) {
         registered = true;
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        drains::RegisterDrainJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        pipes::RegisterPipeJobParts();
-        planview::RegisterBackgroundImagesJobPart();
+        shell::RegisterJobParts();
         gps::RegisterRecordingJournal();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
@@ -387,7 +383,16 @@ void CBrantlowApp::PromptAndOpen()
 
 void CBrantlowApp::CreateNewJob()
 {
-    JobDialogRequest request{true, GetDefaultJobFolder(), kNewFilter};
+    // The open job's folder, but never its name: New is for another job.
+    std::string openJob;
+    if (m_docManager) {
+        wxDocument* doc = m_docManager->GetCurrentDocument();
+        if (!doc && !m_docManager->GetDocuments().empty())
+            doc = static_cast<wxDocument*>(m_docManager->GetDocuments().GetFirst()->GetData());
+        if (doc) openJob = doc->GetFilename().utf8_string();
+    }
+    JobDialogRequest request{true, shell::NewJobStartingName(openJob, GetDefaultJobFolder()),
+                             kNewFilter};
     const std::string chosen =
         m_jobFileChooser ? m_jobFileChooser(request)
                          : ChooseJobFile(nullptr, true, request.initialFile, request.filter);

@@ -184,6 +184,24 @@ TEST(AttributeTableStream, HugeRowCountWithoutColumnsIsDamage)
     EXPECT_EQ(t.GetRowCount(), 0);
 }
 
+// A column type this version does not write is damage: the stream is kept
+// as it is, and a row count of millions is not read as rows without bytes.
+TEST(AttributeTableStream, AnUnknownColumnTypeIsDamage)
+{
+    for (const std::uint16_t type : {std::uint16_t{3}, std::uint16_t{0x5554}}) {
+        SCOPED_TRACE(type);
+        platform::ScopedPrompt prompt;
+        ByteBuilder s;
+        s.I32(1).U16(1).Str("Owner").U16(1).U16(type).I32(1 << 22);
+        CAttributeTable t;
+        t.LoadBytes(s.b);
+        EXPECT_TRUE(t.IsDamaged());
+        EXPECT_EQ(t.GetRowCount(), 0);
+        EXPECT_EQ(t.GetColumnCount(), 0);
+        EXPECT_EQ(prompt->LastText(), "Problem reading attribute data");
+    }
+}
+
 TEST(AttributeTableStream, NameAndTypeCountsThatDifferAreDamage)
 {
     platform::ScopedPrompt prompt;

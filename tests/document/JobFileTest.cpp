@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <sstream>
 
@@ -435,6 +437,52 @@ TEST_F(JobFileTest, UnreadableStringsAreReportedAndKeptUnlessReplaced)
     StringFolderList folders;
     EXPECT_EQ(DecodeStrings(now, StringsContext{}, folders), StringsReadResult::Complete);
     EXPECT_EQ(folders.size(), 1u);
+}
+
+TEST_F(JobFileTest, DamagedSettingsAreToldAndKeptUnlessReplaced)
+{
+    struct Case {
+        const char* stream;
+        Bytes damaged;
+        const char* told;
+    };
+    Bytes newerModes = jobtest::Fixture("modes_shared_v1.bin");
+    newerModes[8] = 2;  // a version this program does not know
+    const Bytes plot = jobtest::Fixture("plot_brantlow_v2.bin");
+    const Case cases[] = {
+        {"modes_shared", newerModes, "angle and length unit settings"},
+        {"plot_brantlow", Bytes(plot.begin(), plot.end() - 3), "print settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream);
+        std::filesystem::remove(m_job);
+        MakeJob(m_job, [&](Storage& root) { jobtest::PutStream(root, c.stream, c.damaged); });
+        m_prompt->Clear();
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(m_prompt->Saw(c.told));
+            m_prompt->Script(Answer::No);
+            ASSERT_TRUE(doc->OnFileSave());
+            EXPECT_EQ(m_prompt->QuestionCount(), 1u);
+        }
+        // Asked once; the close keeps them too.
+        EXPECT_EQ(m_prompt->QuestionCount(), 1u);
+        EXPECT_EQ(jobtest::FileStream(m_job, c.stream), c.damaged);
+
+        // Agreeing writes the settings in use, which then read whole.
+        m_prompt->Clear();
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            m_prompt->Script(Answer::Yes);
+            ASSERT_TRUE(doc->OnFileSave());
+        }
+        EXPECT_NE(jobtest::FileStream(m_job, c.stream), c.damaged);
+        m_prompt->Clear();
+        Open(m_job).reset();
+        EXPECT_FALSE(m_prompt->Saw(c.told)) << m_prompt->LastText();
+    }
 }
 
 // ---- parts of other subsystems --------------------------------------------------------------

@@ -1,8 +1,10 @@
-// The streams named after objects of the job (stops, outlets, images) on a
-// whole job: a record that names another stream, a list that names job data,
-// and damaged lists and records are told when the job opens and, without the
-// user's consent, leave every stream of the file as it was; two jobs never
-// share a point header; unchanged saves add nothing to the archive.
+// The streams named after objects of the job (drains, pipes, banks, stops,
+// outlets, images) on a whole job: a record that names another stream, a
+// list that names job data, damaged lists and records, lists that lost their
+// objects, are told when the job opens and, without the user's consent,
+// leave every stream of the file as it was while the rest of the job is
+// saved; two jobs never share a point header; unchanged saves add nothing to
+// the archive.
 
 #include <gtest/gtest.h>
 
@@ -17,17 +19,19 @@
 #include "document/BrantlowDoc.h"
 #include "document/JobArchive.h"
 #include "drains/DrainJobPart.h"
-#include "fields/FieldJobPart.h"
+#include "drains/Drains.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
-#include "hydrology/AlignmentList.h"
+#include "hydrology/BankAlignment.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
+#include "pipes/Pipes.h"
 #include "planview/BackgroundImage.h"
 #include "platform/Archive.h"
 #include "platform/SharedMem.h"
-#include "surface/SurfaceJobParts.h"
+#include "shell/JobParts.h"
 #include "tests/support/DocTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 using jobtest::Bytes;
 using platform::Answer;
@@ -35,30 +39,8 @@ using platform::Storage;
 
 namespace {
 
-using Snapshot = std::map<std::string, Bytes>;
-
-// Every stream of the storage, by its path inside the file.
-void Collect(Storage& storage, const std::string& prefix, Snapshot& out)
-{
-    for (const auto& e : storage.Enumerate()) {
-        const std::string path = prefix + e.name;
-        if (e.kind == platform::ElementKind::Stream) {
-            out[path] = jobtest::StreamBytes(storage, e.name);
-        } else if (auto child = storage.OpenStorage(e.name)) {
-            out[path + "/"] = {};
-            Collect(*child, path + "/", out);
-        }
-    }
-}
-
-Snapshot SnapshotOf(const std::string& path)
-{
-    Snapshot s;
-    auto root = Storage::OpenFile(path, platform::OpenMode::ReadOnly);
-    EXPECT_TRUE(root) << path;
-    if (root) Collect(*root, "", s);
-    return s;
-}
+using Snapshot = jobtest::StreamSnapshot;
+using jobtest::SnapshotOf;
 
 Bytes StopRecord(const std::string& storedName)
 {
@@ -102,17 +84,14 @@ const char* KindName(Kind k)
     return k == Kind::Stop ? "stop" : k == Kind::Outlet ? "outlet" : "image";
 }
 
+void AddEveryListedObject(CBrantlowDoc& doc);
+
 class JobObjectStreamsTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        drains::RegisterDrainJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        pipes::RegisterPipeJobParts();
-        planview::RegisterBackgroundImagesJobPart();
+        shell::RegisterJobParts();
     }
 
     // A closed job of `points` points with a folder of strings over them and
@@ -134,6 +113,17 @@ protected:
         doc->AddStringsToFolder(store, 0, 1);
         doc.reset();
         m_prompt->Clear();
+    }
+
+    // A new closed job of `points` points, as MakeJob, with the objects of
+    // every root list (AddEveryListedObject).
+    void MakeJobWithEveryList(int points)
+    {
+        std::filesystem::remove(m_job);
+        MakeJob(m_job, points);
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        AddEveryListedObject(*doc);
     }
 
     // Changes the closed job's streams through fn.
@@ -395,6 +385,252 @@ TEST_F(JobObjectStreamsTest, DamagedListsAndRecordsAreToldAndKeptByteForByte)
         EXPECT_TRUE(m_prompt->Saw("could not be read")) << m_prompt->LastText();
         EXPECT_EQ(SnapshotOf(m_job), before);
         m_prompt->Clear();
+    }
+}
+
+// ---- lists that lose their objects ------------------------------------------------------
+
+// The objects of every root list: drains d1 d2, pipes p1 p2 p3, banks bank1
+// bank2, stops s1 s2, outlets o1 o2.
+void AddEveryListedObject(CBrantlowDoc& doc)
+{
+    auto& drainList = *drains::GetDrains(doc);
+    drainList.Add(draintest::MakeDrain({0, 50}, {0, 0}, "d1"));
+    drainList.Add(draintest::MakeDrain({0, 50}, {20, 20}, "d2"));
+    for (int i = 1; i <= 3; ++i) {
+        auto pipe = std::make_unique<pipes::CPipe>();
+        pipe->name = "p" + std::to_string(i);
+        pipe->alignmentX = {0, 40, 80};
+        pipe->alignmentY = {10.0 * i, 10.0 * i, 12.0 * i};
+        pipes::GetPipes(doc)->pipes.push_back(std::move(pipe));
+    }
+    hydrology::GetBanks(doc)->AddBank("bank", {0, 100}, {50, 50});
+    hydrology::GetBanks(doc)->AddBank("bank", {0, 100}, {70, 75});
+    hydrology::GetStops(doc)->AddStop("s1", {0, 30}, {90, 90}, 5);
+    hydrology::GetStops(doc)->AddStop("s2", {0, 30}, {95, 99}, 5);
+    hydrology::GetOutlets(doc)->AddOutlet("o1", {0, 60}, {120, 120}, 8, 0);
+    hydrology::GetOutlets(doc)->AddOutlet("o2", {0, 60}, {130, 135}, 8, 0);
+}
+
+struct ListCase {
+    const char* name;
+    std::function<void(Storage& root)> damage;
+    // An object that cannot be read at all: agreeing to replace the damage
+    // takes it out of the job.
+    bool lost;
+};
+
+void SetInt32(Storage& root, const std::string& stream, std::uint32_t value)
+{
+    Replace(root, stream, [&](Bytes b) {
+        for (int k = 0; k < 4; ++k) b[static_cast<std::size_t>(k)] = (value >> (8 * k)) & 0xFF;
+        return b;
+    });
+}
+
+// A list's element count (the uint16 after its version) set to 0: the names
+// stay behind it.
+void CountZero(Storage& root, const std::string& list)
+{
+    Replace(root, list, [](Bytes b) {
+        b[4] = b[5] = 0;
+        return b;
+    });
+}
+
+// The first letter of a list's first name changed.
+void NameByte(Storage& root, const std::string& list)
+{
+    Replace(root, list, [](Bytes b) {
+        b[7] = 'x';
+        return b;
+    });
+}
+
+TEST_F(JobObjectStreamsTest, ListsThatLoseTheirObjectsAreToldAndKeptAndTheRestIsSaved)
+{
+    const ListCase cases[] = {
+        {"drain stream of version 0", [](Storage& r) { SetInt32(r, "d1", 0); }, true},
+        {"drain stream of version -1", [](Storage& r) { SetInt32(r, "d1", 0xFFFFFFFF); }, true},
+        {"drain stream of version 2^31", [](Storage& r) { SetInt32(r, "d2", 0x80000000); }, true},
+        {"drain list of count 0", [](Storage& r) { CountZero(r, "drains"); }, false},
+        {"bank list of count 0", [](Storage& r) { CountZero(r, "banks"); }, false},
+        {"stop list of count 0", [](Storage& r) { CountZero(r, "allwaystops"); }, false},
+        {"outlet list of count 0", [](Storage& r) { CountZero(r, "allwayoutlets"); }, false},
+        {"drain list missing", [](Storage& r) { r.DestroyElement("drains"); }, false},
+        {"bank list missing", [](Storage& r) { r.DestroyElement("banks"); }, false},
+        {"stop list missing", [](Storage& r) { r.DestroyElement("allwaystops"); }, false},
+        {"outlet list missing", [](Storage& r) { r.DestroyElement("allwayoutlets"); }, false},
+        {"a damaged byte in a drain's name", [](Storage& r) { NameByte(r, "drains"); }, false},
+        {"a damaged byte in a pipe's name", [](Storage& r) { NameByte(r, "pipes"); }, false},
+        {"a pipe in the middle cut short",
+         [](Storage& r) { Replace(r, "p2", [](Bytes b) { return Cut(b, 1); }); }, false},
+        {"a pipe in the middle that cannot be read",
+         [](Storage& r) {
+             Replace(r, "p2", [](Bytes b) { return Bytes(b.begin(), b.begin() + 20); });
+         },
+         true},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeJobWithEveryList(40);
+        m_prompt->Clear();
+        const Snapshot sound = SnapshotOf(m_job);
+        Plant(c.damage);
+        Snapshot before = SnapshotOf(m_job);
+        ASSERT_NE(before, sound);
+        before.erase("database");
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            EXPECT_GT(m_prompt->MessageCount(), 0u) << "nothing told at the open";
+            // The session's work is saved whatever the damage.
+            doc->AddPoint("0", 500, 1, 2, 3, "new", "", 0, 0, 0, 0, 0, 0, true);
+            EXPECT_TRUE(doc->OnFileSave()) << m_prompt->LastText();
+            // The user is asked before any of it is replaced.
+            EXPECT_GT(m_prompt->QuestionCount(), 0u) << "the save asked nothing";
+        }
+        Snapshot after = SnapshotOf(m_job);
+        EXPECT_EQ(after["database"].size(), 41u * PointRecord::kSize);
+        after.erase("database");
+        // Nothing the user did not agree to is rewritten, and every object
+        // stream stays where its list had it.
+        EXPECT_EQ(after, before);
+        // Every later open tells the damage again until the user agrees.
+        m_prompt->Clear();
+        EXPECT_TRUE(OpenAndClose()) << "the next open was silent";
+        after = SnapshotOf(m_job);
+        after.erase("database");
+        EXPECT_EQ(after, before);
+
+        // Agreed to: the lists name their objects again, in their order, and
+        // the job opens without a word.
+        m_prompt->Clear();
+        m_prompt->Script({Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes});
+        Open(m_job).reset();
+        m_prompt->Clear();
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
+        const bool drainLost = c.lost && std::string(c.name).find("drain") != std::string::npos;
+        const bool pipeLost = c.lost && !drainLost;
+        EXPECT_EQ(drains::GetDrains(*doc)->GetCount(), drainLost ? 1 : 2);
+        EXPECT_EQ(hydrology::GetBanks(*doc)->GetCount(), 2);
+        EXPECT_EQ(hydrology::GetStops(*doc)->GetCount(), 2);
+        EXPECT_EQ(hydrology::GetOutlets(*doc)->GetCount(), 2);
+        std::vector<std::string> listed;
+        ASSERT_TRUE(pipes::CPipes().ReadListBytes(jobtest::FileStream(m_job, "pipes"), listed));
+        const std::vector<std::string> order = pipeLost
+                                                   ? std::vector<std::string>{"p1", "p3"}
+                                                   : std::vector<std::string>{"p1", "p2", "p3"};
+        EXPECT_EQ(listed, order);
+        EXPECT_EQ(pipes::GetPipes(*doc)->GetPipeCount(), pipeLost ? 2 : 3);
+        doc.reset();
+        m_prompt->Clear();
+    }
+}
+
+// A stop whose list names it in another case is the stop its record names:
+// neither renamed nor rewritten under the list's spelling, and the list keeps
+// its spelling until the stop is renamed.
+TEST_F(JobObjectStreamsTest, ANameListedInAnotherCaseIsTheRecordsName)
+{
+    MakeJob(m_job, 10);
+    Plant([&](Storage& root) {
+        jobtest::PutStream(root, hydrology::kStopListStream, NameList({"Stop1", "s2"}));
+        jobtest::PutStream(root, "stop1", StopRecord("stop1"));
+        jobtest::PutStream(root, "s2", StopRecord("s2"));
+    });
+    // Without the archive of the making: its copy may be of this second.
+    std::filesystem::remove_all(m_job + "_archive");
+    const Snapshot before = SnapshotOf(m_job);
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(hydrology::GetStops(*doc)->GetCount(), 2);
+        EXPECT_EQ(hydrology::GetStops(*doc)->GetStop(0).name, "stop1");
+        EXPECT_EQ(hydrology::GetStops(*doc)->GetStop(1).name, "s2");
+        doc->AddPoint("0", 500, 1, 2, 3, "new", "", 0, 0, 0, 0, 0, 0, true);
+    }
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
+    Snapshot after = SnapshotOf(m_job);
+    EXPECT_EQ(after.at("database").size(), 11u * PointRecord::kSize);
+    for (const char* stream : {"stop1", "s2", hydrology::kStopListStream})
+        EXPECT_EQ(after.at(stream), before.at(stream)) << stream;
+
+    // Renamed by the user, the stop is listed under its new name.
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(hydrology::GetStops(*doc)->GetCount(), 2);
+        hydrology::GetStops(*doc)->GetStop(0).name = "STOP1";
+    }
+    std::vector<std::string> listed;
+    ASSERT_TRUE(
+        document::ReadNameList(jobtest::FileStream(m_job, hydrology::kStopListStream), 1, listed));
+    EXPECT_EQ(listed, (std::vector<std::string>{"STOP1", "s2"}));
+    CAllwayStop back;
+    ASSERT_TRUE(back.LoadBytes(jobtest::FileStream(m_job, "stop1")));
+    EXPECT_EQ(back.name, "STOP1");
+}
+
+// A damaged pipe the user keeps stays where it stood when the list is
+// written again, whether it was read in part or not at all; a pipe added
+// since goes at the end.
+TEST_F(JobObjectStreamsTest, AKeptDamagedPipeKeepsItsPlaceInTheList)
+{
+    const struct {
+        const char* name;
+        std::size_t keep;  // bytes of p2 kept (0: all but the last)
+        bool shown;
+    } cases[] = {
+        {"read in part", 0, true},
+        {"not readable", 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeJobWithEveryList(10);
+        Plant([&](Storage& r) {
+            Replace(r, "p2", [&](Bytes b) {
+                return c.keep ? Bytes(b.begin(), b.begin() + static_cast<long>(c.keep)) : Cut(b, 1);
+            });
+        });
+        const Bytes damaged = jobtest::FileStream(m_job, "p2");
+        auto names = [](CBrantlowDoc& doc) {
+            std::vector<std::string> out;
+            for (const auto& p : pipes::GetPipes(doc)->pipes) out.push_back(p->name);
+            return out;
+        };
+        const std::vector<std::string> shown =
+            c.shown ? std::vector<std::string>{"p1", "p2", "p3", "p4"}
+                    : std::vector<std::string>{"p1", "p3", "p4"};
+        m_prompt->Clear();
+        {
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(m_prompt->Saw("p2")) << m_prompt->LastText();
+            auto pipe = std::make_unique<pipes::CPipe>();
+            pipe->name = "p4";
+            pipe->alignmentX = {0, 40};
+            pipe->alignmentY = {60, 60};
+            pipes::GetPipes(*doc)->pipes.push_back(std::move(pipe));
+            m_prompt->Script(Answer::No);
+            ASSERT_TRUE(doc->OnFileSave()) << m_prompt->LastText();
+            EXPECT_EQ(names(*doc), shown);
+        }
+        std::vector<std::string> listed;
+        ASSERT_TRUE(pipes::CPipes().ReadListBytes(jobtest::FileStream(m_job, "pipes"), listed));
+        EXPECT_EQ(listed, (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+        EXPECT_EQ(jobtest::FileStream(m_job, "p2"), damaged);
+
+        // Opened again, the damage is told again and the order holds.
+        m_prompt->Clear();
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(m_prompt->Saw("p2")) << m_prompt->LastText();
+        EXPECT_EQ(names(*doc), shown);
+        doc.reset();
+        EXPECT_EQ(jobtest::FileStream(m_job, "p2"), damaged);
     }
 }
 

@@ -353,7 +353,7 @@ TEST_F(DrainCollectionJobTest, ListedDrainWhoseDataCannotBeReadIsToldAndKept)
     m_doc = Open(m_job);
     ASSERT_TRUE(m_doc);
     ASSERT_EQ(Drains().GetCount(), 1);
-    EXPECT_TRUE(m_prompt->Saw("These drains of the job cannot be read: odd"));
+    EXPECT_TRUE(m_prompt->Saw("These drains could not be read from the job: odd"));
     // Kept at a save the user does not agree to replace it at.
     m_prompt->Script(platform::Answer::No);
     Drains().GetDrain(0).m_CorridorWidth = 7;
@@ -363,7 +363,7 @@ TEST_F(DrainCollectionJobTest, ListedDrainWhoseDataCannotBeReadIsToldAndKept)
     m_doc = Open(m_job);
     ASSERT_EQ(Drains().GetCount(), 1);
     EXPECT_EQ(Drains().GetDrain(0).m_CorridorWidth, 7);
-    EXPECT_TRUE(m_prompt->Saw("These drains of the job cannot be read: odd"));
+    EXPECT_TRUE(m_prompt->Saw("These drains could not be read from the job: odd"));
     ASSERT_TRUE(Job().HasElement("odd"));
     // Agreeing drops it from the list; the folder is not the drains' to delete.
     m_prompt->Script(platform::Answer::Yes);
@@ -372,7 +372,7 @@ TEST_F(DrainCollectionJobTest, ListedDrainWhoseDataCannotBeReadIsToldAndKept)
     m_prompt->Clear();
     m_doc = Open(m_job);
     EXPECT_EQ(Drains().GetCount(), 1);
-    EXPECT_FALSE(m_prompt->Saw("cannot be read"));
+    EXPECT_FALSE(m_prompt->Saw("could not be read"));
 }
 
 }  // namespace

@@ -178,4 +178,57 @@ TEST(DrainDrawing, DrawsWhatIsShown)
     EXPECT_EQ(draw(true, false)->PixelRgb(40, 150), 0x0000FFu);
 }
 
+// Two banks traced from one seed run apart: their names are written on the
+// sides they leave it by, not over each other.
+TEST(DrainDrawing, DrainsLeavingOnePointWriteTheirNamesApart)
+{
+    GroundView view([](double, double) { return 100.0; });
+    const Matrix3x2D transform{4, 0, 0, -4, 0.5, 400};
+    struct Case {
+        const char* description;
+        std::vector<double> x1, y1, x2, y2;
+    };
+    for (const Case& c : {Case{"east and west", {50, 90}, {50, 50}, {50, 10}, {50, 50}},
+                          Case{"north and south", {50, 50}, {50, 90}, {50, 50}, {50, 10}}}) {
+        auto ink = [&](const std::vector<double>& x, const std::vector<double>& y,
+                       const char* name) {
+            auto d = MakeDrain(x, y);
+            d->m_Name = name;
+            d->m_CorridorWidth = 20;
+            d->m_GradeChainages = {0, 40};
+            d->m_GradeHeights = {98, 98};
+            EXPECT_TRUE(d->Recalculate(view));
+            d->m_Displayed = 1;
+            d->m_ShowTriangles = 0;
+            d->m_ShowContours = 0;
+            auto image = std::make_unique<platform::ImageSurface>(400, 400);
+            platform::Canvas canvas(*image);
+            canvas.Clear(platform::MakeColour(255, 255, 255));
+            d->Draw(canvas, transform, false);
+            // The dark pixels of the name (the alignment is drawn in black too;
+            // its pixels lie on the line through the seed).
+            std::vector<char> dark(400 * 400, 0);
+            for (int py = 0; py < 400; ++py)
+                for (int px = 0; px < 400; ++px) {
+                    const bool onLine = std::abs(px - 200) <= 3 || std::abs(py - 200) <= 3;
+                    const std::uint32_t rgb = image->PixelRgb(px, py);
+                    dark[py * 400 + px] = !onLine && (rgb >> 16 & 0xFF) < 100 &&
+                                          (rgb >> 8 & 0xFF) < 100 && (rgb & 0xFF) < 100;
+                }
+            return dark;
+        };
+        const auto a = ink(c.x1, c.y1, "bank1_right0");
+        const auto b = ink(c.x2, c.y2, "bank1_left0");
+        int inkA = 0, inkB = 0, both = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            inkA += a[k];
+            inkB += b[k];
+            both += a[k] && b[k];
+        }
+        EXPECT_GT(inkA, 20) << c.description;
+        EXPECT_GT(inkB, 20) << c.description;
+        EXPECT_EQ(both, 0) << c.description;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/Geometry.h"
+#include "document/NamedObjectList.h"
+#include "document/ObjectStreams.h"
 #include "drains/DrainView.h"
 #include "drains/SectionProfile.h"
 #include "hydrology/BankAlignment.h"
@@ -17,7 +19,11 @@
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "surface/Contours.h"
+#include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceServices.h"
 #include "tests/support/HydrologyJobTest.h"
 #include "tests/support/SurfaceTestJob.h"
 
@@ -152,8 +158,9 @@ TEST_F(BankListTest, DamagedAndMissingBanksAreToldAndKeptUnlessReplaced)
 {
     const Bytes full = MakeBank("North").SaveBytes();
     const Bytes cut(full.begin(), full.end() - 4);
-    ASSERT_TRUE(hydrology::WriteStream(*m_job, "North", cut));
-    ASSERT_TRUE(hydrology::WriteNames(*m_job, "banks", {"North", "Gone"}));
+    ASSERT_TRUE(document::WriteStreamBytes(*m_job, "North", cut));
+    ASSERT_TRUE(
+        document::WriteStreamBytes(*m_job, "banks", document::WriteNameList(1, {"North", "Gone"})));
     CBankAlignmentList list;
     list.Load(*m_job);
     ASSERT_EQ(list.GetCount(), 1);
@@ -162,10 +169,13 @@ TEST_F(BankListTest, DamagedAndMissingBanksAreToldAndKeptUnlessReplaced)
     m_prompt->Script(platform::Answer::No);
     ASSERT_TRUE(list.Save(*m_job));
     Bytes stored;
-    ASSERT_TRUE(hydrology::ReadStream(*m_job, "North", stored));
+    ASSERT_TRUE(document::ReadStreamBytes(*m_job, "North", stored));
     EXPECT_EQ(stored, cut);
     // The list that named the missing bank stays as stored too.
-    EXPECT_EQ(hydrology::ReadNames(*m_job, "banks"), (std::vector<std::string>{"North", "Gone"}));
+    ASSERT_TRUE(document::ReadStreamBytes(*m_job, "banks", stored));
+    std::vector<std::string> names;
+    ASSERT_TRUE(document::ReadNameList(stored, 1, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"North", "Gone"}));
 }
 
 // ---- tracing -----------------------------------------------------------------------------
@@ -190,6 +200,20 @@ protected:
     drains::CDrains& Drains() { return *drains::GetDrains(*m_doc); }
     CBankAlignmentList& Banks() { return *hydrology::GetBanks(*m_doc); }
     double Height(double x, double y) { return hydrology::ContourBankHeightAt(*m_doc, x, y); }
+    // A level bank heading north from the seed, 10 a step, 100 long, unsmoothed.
+    static ContourBankRequest LevelNorth(const std::string& name, double x, double y)
+    {
+        ContourBankRequest request;
+        request.name = name;
+        request.startX = x;
+        request.startY = y;
+        request.direction = 0;
+        request.step = 10;
+        request.grade = 0;
+        request.maxLength = 100;
+        request.smoothing = 0;
+        return request;
+    }
 };
 
 TEST_F(ContourBankTest, OnAPlaneEveryStepRisesByTheGrade)
@@ -335,15 +359,7 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
 {
     Survey(0, 0, 20, 10, [](double x, double) { return 100 - 0.1 * x; });
     drains::CDrainView view(m_doc.get());
-    ContourBankRequest request;
-    request.name = "maindrain";
-    request.startX = 100;
-    request.startY = 20;
-    request.direction = 0;
-    request.step = 10;
-    request.grade = 0;
-    request.maxLength = 100;
-    request.smoothing = 0;
+    ContourBankRequest request = LevelNorth("maindrain", 100, 20);
     ContourBankPath first = hydrology::TraceContourBank(*m_doc, request);
     ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, request, first), 0);
     ASSERT_EQ(Drains().GetCount(), 1);
@@ -376,6 +392,41 @@ TEST_F(ContourBankTest, RefusedTracesLeaveTheDrainOfTheNameAndAConfirmedNameIsKe
     EXPECT_EQ(hydrology::StoreContourBank(*m_doc, view, request, lone), -1);
     EXPECT_FALSE(lone.message.empty());
     EXPECT_EQ(Drains().GetDrain(0).m_NodeX.size(), nodes);
+}
+
+// Storing a bank recalculates its drain over the natural and the design
+// surface; the surface it was traced on stays current, so the next seed
+// beyond the design lies on the surface.
+TEST_F(ContourBankTest, TheSurfaceTracedOnStaysCurrentAfterTheBankIsStored)
+{
+    int number = 1;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            const double x = i * 10.0, y = j * 10.0;
+            const float h = static_cast<float>(100 - 0.1 * x);
+            // A design over the west half only.
+            const float design = x <= 100 ? h - 0.5f : 1e15f;
+            m_doc->AddPoint("0", number++, x, y, h, "ns", "", 0, 1e15f, 1e15f, design, 0, 0, false);
+        }
+    m_doc->m_points.RebuildIndexes(nullptr);
+    CSurfaceForming(*m_doc).OnAutocreateSurfaces();
+    CSurfaceServices services(*m_doc);
+    ASSERT_GE(services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles), 0);
+    const int natural = services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
+    ASSERT_GE(natural, 0);
+
+    drains::CDrainView view(m_doc.get());
+    ContourBankRequest request = LevelNorth("east bank", 150, 20);
+    for (double seed : {20.0, 60.0}) {
+        request.startY = seed;
+        ContourBankPath path = hydrology::TraceContourBank(*m_doc, request);
+        EXPECT_TRUE(path.message.empty()) << path.message;
+        ASSERT_GE(hydrology::StoreContourBank(*m_doc, view, request, path), 0) << path.message;
+        const FormTri* model = surface::GetWorkingModel(*m_doc);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetModelNumber(), natural);
+        EXPECT_EQ(model->GetSurfaceKind(), surface::kSurfaceNatural);
+    }
 }
 
 TEST_F(ContourBankTest, TwoBankAlignmentsKeepBothSetsOfDrainsThroughASave)

@@ -8,7 +8,11 @@
 #include "drains/Drains.h"
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Ponding.h"
+#include "core/PointDatabase.h"
 #include "surface/Basetri.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceServices.h"
 #include "tests/support/HydrologyJobTest.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -115,6 +119,58 @@ TEST_F(OutletCommandsTest, PondingRunsOnTheJobAndStopsHoldTheirEdge)
     ASSERT_TRUE(context.insideStop);
     EXPECT_TRUE(context.insideStop(0, -50));
     EXPECT_FALSE(context.insideStop(0, 50));
+}
+
+// A hollow in a plane: Calculate Ponding makes the ponding surface that
+// shows its depth (the combined report finds it), and a second run brings
+// the same surface up to date.
+TEST_F(OutletCommandsTest, CalculatePondingMakesThePondingSurfaceOfTheDepths)
+{
+    Plane(-50, -50, 10, 10);
+    // The point at (0, 0) sunk 0.5 below the plane: its lowest neighbour,
+    // (-10, 10), lies 0.3 below it, so 0.2 of water stands over it.
+    const std::int32_t hollow = m_doc->m_points.FindPoint(1 + 5 * 11 + 5);
+    ASSERT_GE(hollow, 0);
+    m_doc->m_points.SetHeight(hollow, static_cast<float>(Natural(0, 0) - 0.5));
+    FormSurfaces();
+    const int number = hydrology::CalculatePondingCommand(*m_doc);
+    ASSERT_GT(number, 0);
+    CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
+    const CSurfaceParams* ponding = list.SurfaceByNumber(number);
+    ASSERT_NE(ponding, nullptr);
+    EXPECT_EQ(ponding->GetKind(), surface::kSurfacePonding);
+    EXPECT_TRUE(m_prompt->Saw(hydrology::kPondDepthSet));
+    EXPECT_NE(m_prompt->LastText().find("1 points lie under more than 1 cm"), std::string::npos)
+        << m_prompt->LastText();
+    EXPECT_NE(m_prompt->LastText().find("0.200 deep"), std::string::npos) << m_prompt->LastText();
+
+    const int column = m_doc->m_attributes.FindColumn("PondDepth");
+    ASSERT_GE(column, 0);
+    EXPECT_NEAR(m_doc->m_attributes.GetDouble(hollow, column), -0.2, 1e-4);
+    // The working model holds it: its height at the hollow is the depth.
+    FormTri* model = surface::GetWorkingModel(*m_doc);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetSurfaceKind(), surface::kSurfacePonding);
+    EXPECT_NEAR(model->HeightAt(0, 0), -0.2, 1e-4);
+    EXPECT_NEAR(model->HeightAt(-40, 40), 0.0, 1e-6);
+    const hydrology::PondingSummary summary = hydrology::SummarisePonds(*m_doc);
+    EXPECT_EQ(summary.pondedPoints, 1);
+    EXPECT_NEAR(summary.deepest, 0.2, 1e-4);
+
+    // What the combined report asks for finds it, without a word.
+    CSurfaceServices services(*m_doc);
+    services.SelectNaturalSurface(1);
+    EXPECT_EQ(services.SelectPondingSurface(), number);
+    EXPECT_FALSE(m_prompt->Saw("No Ponding Surface Found"));
+
+    // Filled in, run again: the same surface, no water left.
+    m_doc->m_points.SetHeight(hollow, static_cast<float>(Natural(0, 0)));
+    services.SelectNaturalSurface(1);
+    const int count = list.GetCount();
+    EXPECT_EQ(hydrology::CalculatePondingCommand(*m_doc), number);
+    EXPECT_EQ(list.GetCount(), count);
+    EXPECT_EQ(hydrology::SummarisePonds(*m_doc).pondedPoints, 0);
+    EXPECT_NEAR(surface::GetWorkingModel(*m_doc)->HeightAt(0, 0), 0.0, 1e-6);
 }
 
 TEST_F(OutletCommandsTest, FormModelOfAPondingSurfaceIsMadeOfTheDepthsOfThePonds)

@@ -260,7 +260,10 @@ TEST_F(OutletListTest, UnreadableOutletsAreToldAndKeptInTheJob)
     list.Load(*m_job);
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetCurrentIndex(), 0);
-    EXPECT_TRUE(m_prompt->Saw("Lost, Gone"));
+    // One message: the stream that cannot be read, and the name without one.
+    EXPECT_TRUE(m_prompt->Saw("These outlets could not be read from the job: Lost"));
+    EXPECT_TRUE(m_prompt->Saw("no data of their own in the job: Gone"));
+    EXPECT_EQ(m_prompt->MessageCount(), 1u);
 
     ASSERT_TRUE(list.Save(*m_job));
     EXPECT_EQ(Names("allwayoutlets"), (std::vector<std::string>{"Main", "Lost", "Gone"}));

@@ -3,6 +3,8 @@
 // stop rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -146,10 +148,36 @@ TEST(RainfallModel, TheDrawingShowsTheWetInnerCellsOnlyShadedByDepth)
     lines.GetAt(0, x1, y1, x2, y2, colour, opacity, style, flag, kind);
     EXPECT_EQ(colour, 0x123456u);
     EXPECT_EQ(kind, CTempLines::kFilledRect);
-    // 0.01 deep: opacity int(25500 x 0.01) / 255.
-    EXPECT_NEAR(opacity, std::floor(25500 * 0.01) / 255.0, 1e-6);
-    EXPECT_DOUBLE_EQ(x1, g.CentreX(1));
-    EXPECT_DOUBLE_EQ(x2, g.CentreX(2));
+    // Every cell 0.01 deep, the deepest there is: full colour.
+    EXPECT_NEAR(opacity, 1.0, 1e-6);
+    // The first inner cell's own square.
+    EXPECT_DOUBLE_EQ(x1, g.originX + g.size);
+    EXPECT_DOUBLE_EQ(x2, g.originX + 2 * g.size);
+    EXPECT_DOUBLE_EQ(y1, g.originY + g.size);
+    EXPECT_DOUBLE_EQ(y2, g.originY + 2 * g.size);
+
+    // Rain gathered in a hollow: the hollow's cell at full colour, the
+    // shallow water around it a tint, darker with depth.
+    ASSERT_TRUE(m.BuildGrid(kField, Boxed([](double x, double y) {
+                                return 0.001 * ((x - 50) * (x - 50) + (y - 50) * (y - 50));
+                            }),
+                            5, 0x123456));
+    for (int pass = 0; pass < 40; ++pass) m.RunPassNow(100);
+    m.Draw(lines);
+    std::vector<float> shades;
+    float hollow = 0;
+    for (int k = 0; k < lines.GetCount(); ++k) {
+        lines.GetAt(k, x1, y1, x2, y2, colour, opacity, style, flag, kind);
+        shades.push_back(opacity);
+        const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+        if (std::fabs(cx - g.CentreX(2)) < 1e-9 && std::fabs(cy - g.CentreY(2)) < 1e-9)
+            hollow = opacity;
+    }
+    ASSERT_FALSE(shades.empty());
+    EXPECT_NEAR(hollow, 1.0, 1e-6);
+    EXPECT_LT(*std::min_element(shades.begin(), shades.end()), 0.9f);
+    EXPECT_GE(*std::min_element(shades.begin(), shades.end()),
+              static_cast<float>(CRainfallModel::kShallowShade) - 1e-6f);
 }
 
 // A run driven tick by tick as the view's timers drive it.

@@ -187,6 +187,26 @@ TEST_F(AgdAgsImportTest, CodesAndFields)
     EXPECT_FALSE(import::ParseAGSLine("x,151.25,1,c", &lat, &lon, &h, &code));
 }
 
+TEST_F(AgdAgsImportTest, HeightsThatAreNoNumberAreRefusedByLine)
+{
+    const auto s = Text(AgdFormat::AGD,
+                        "Latitude,Longitude,Existing,Design,Cutfill,Code\n"
+                        "-27.5,151.25,100.5,99.5,1,GRD\n"
+                        "-27.501,151.251,nan,99.5,1,GRD\n"
+                        "-27.502,151.252,100,1e,1,GRD\n"
+                        "-27.503,151.253,,,1,GRD\n");
+    EXPECT_EQ(s.pointsAdded, 2);
+    EXPECT_EQ(Job().m_points.GetCount(), 2);
+    EXPECT_EQ(s.malformedLines, 2);
+    EXPECT_TRUE(
+        m_prompt->Saw("2 points were imported.\n2 lines could not be read as points and "
+                      "were skipped (the first is line 3).\nLine 3: the height is not a "
+                      "number.\nLine 4: the design height is not a number."))
+        << m_prompt->LastText();
+    // Empty fields are no heights.
+    EXPECT_GT(std::fabs(Job().m_points.GetHeight(1)), 1e10);
+}
+
 TEST_F(AgdAgsImportTest, AFileThatCannotBeOpened)
 {
     const auto s = Run(import::ReaderFlag::AGD, m_dir + "/missing.agd");

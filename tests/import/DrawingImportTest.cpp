@@ -149,6 +149,23 @@ TEST_F(DrawingImportTest, UnreadableLinesAreSkippedAndCountedAndReadingGoesOn)
     EXPECT_EQ(r.points, 4);
 }
 
+TEST_F(DrawingImportTest, PointsTheJobCannotKeepAreLeftOutByLine)
+{
+    // Northing, easting, height, pen code.
+    const DrawingFile file = import::ReadDrawingText("1 2 3 1\n5e9 5 6 0\n7 8 2e6 0\n10 11 12 0\n");
+    ASSERT_EQ(file.points.size(), 4u);
+    const std::int32_t before = m_doc->m_points.GetCount();
+    const import::DrawingAddResult r = import::AddDrawingToJob(*m_doc, file);
+    EXPECT_EQ(r.points, 2);
+    EXPECT_EQ(m_doc->m_points.GetCount(), before + 2);
+    EXPECT_EQ(r.refused.malformedLines, 2);
+    EXPECT_EQ(import::SkippedText(r.refused),
+              "2 lines could not be read as points and were skipped (the first is line 2).\nLine "
+              "2: the northing 5000000000 is out of range (the job keeps positions below 1e9 in "
+              "size).\nLine 3: the height 2000000 is out of range (the job keeps heights below 1e6 "
+              "in size).");
+}
+
 TEST_F(DrawingImportTest, PointsBeforeTheFirstPenCodeOneBelongToNoString)
 {
     const import::DrawingAddResult r =

@@ -77,6 +77,7 @@ TEST_F(GeologicPlnImportTest, XyhGroupsReadTheirThreeNumbers)
         {"4,7", true, 4, 0, 7},
         {"5", false, 1e15, 1e15, 1e15},
         {",,", true, 0, 0, 0},
+        {"1e,2,1e3", true, 0, 2, 1000},  // an exponent without digits is no number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);

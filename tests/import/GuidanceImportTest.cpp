@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "coords/GeoidSettings.h"
@@ -90,6 +91,38 @@ TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
     ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
     EXPECT_EQ(g.utmZone, 55);
     EXPECT_EQ(g.utmNorthern, 0);
+}
+
+TEST_F(GuidanceImportTest, LinesTheJobCannotKeepAreRejectedAndTheFirstIsNamed)
+{
+    CBrantlowDoc& doc = Job();
+    const std::string path = File("survey.path",
+                                  "header,line\n"
+                                  "100,200,10,a,b,c,d,e\n"
+                                  "101,200,nan,a,b,c,d,e\n"
+                                  "102,200,1e40,a,b,c,d,e\n"
+                                  "5e9,200,1,a,b,c,d,e\n"
+                                  "103,200,1e,a,b,c,d,e\n"
+                                  "104,200,11,a,b,c,d,e\n");
+    const auto r = import::ImportGuidanceFiles(doc, {path}, *m_prompt, m_progress);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.pointsAdded, 2);
+    EXPECT_EQ(doc.m_points.GetCount(), 2);
+    EXPECT_EQ(r.rejectedLines, 5);
+    EXPECT_EQ(r.firstRejectedLine, 1);
+    // The first line the job refused says why.
+    const auto second = import::ImportGuidanceFiles(
+        doc, {File("second.path", "100,200,10,a,b,c,d,e\n100,200,inf,a,b,c,d,e\n")}, *m_prompt,
+        m_progress);
+    EXPECT_EQ(second.pointsAdded, 1);
+    EXPECT_EQ(import::GuidanceSummaryText(second).rfind(
+                  "1 lines could not be read as points and were skipped (the first is line 2 of " +
+                      m_dir + "/second.path).\nIn that line the height is not a number.",
+                  0),
+              0u)
+        << import::GuidanceSummaryText(second);
+    for (std::int32_t i = 0; i < doc.m_points.GetCount(); ++i)
+        EXPECT_LT(std::fabs(doc.m_points.GetHeight(i)), 1e6);
 }
 
 TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest)

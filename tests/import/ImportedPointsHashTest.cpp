@@ -205,7 +205,7 @@ TEST_F(ImportedPointsHashTest, APointZShapefileGivesTheSameJob)
         Survey(20000, [&](int n, double x, double y) {
             batch.Add("0", n, 400000.0 + x, 6100000.0 + y,
                       static_cast<float>(100.0 + 0.002 * x - 0.001 * y), "", "", 0, 1e15f, 1e15f,
-                      1e15f, 0);
+                      1e15f, 0, n);
         });
         import::ImportSummary added;
         batch.Finish(added);

@@ -76,6 +76,25 @@ TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace)
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(db.FindPoint(3))), 2.0f);
 }
 
+TEST_F(KmlTest, PositionsTheJobCannotKeepAreLeftOutAndNamed)
+{
+    const std::string file =
+        "<?xml version=\"1.0\"?><kml><Document><Folder><name>F</name><Placemark><LineString>"
+        "<coordinates>151.2,-33.8,1 151.201,-33.801,1e40 151.202,-33.802,3</coordinates>"
+        "</LineString></Placemark></Folder></Document></kml>";
+    const auto result = Import(file);
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
+    EXPECT_EQ(result.points, 2);
+    EXPECT_EQ(Job().m_points.GetCount(), 2);
+    EXPECT_EQ(result.message,
+              "2 points were imported.\n1 point of the file could not be kept and was skipped "
+              "(point 2).\nPoint 2: the height 1e+40 is out of range (the job keeps heights below "
+              "1e6 in size).");
+    CStringStore* folder = Job().FindStringFolder("F");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetVertexCount(0), 2);
+}
+
 TEST_F(KmlTest, AFileThatIsNotKmlIsRefused)
 {
     EXPECT_EQ(Import("<LandXML/>").status, import::ReadStatus::Failed);

@@ -383,6 +383,41 @@ TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines)
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetDesignHeight(top)), 2.0f);
 }
 
+TEST_F(LandXmlTest, PointsTheJobCannotKeepAreLeftOutByLineWithTheFacesOnThem)
+{
+    const auto result = Import(
+        "<?xml version=\"1.0\"?>\n"
+        "<LandXML><CgPoints>\n"
+        "<CgPoint name=\"1\">10 20 30</CgPoint>\n"
+        "<CgPoint name=\"2\">11 21 1e40</CgPoint>\n"
+        "<CgPoint name=\"3\">1e300 22 32</CgPoint>\n"
+        "</CgPoints><Surfaces><Surface name=\"S\"><Definition surfType=\"TIN\"><Pnts>\n"
+        "<P id=\"1\">0 0 10</P>\n"
+        "<P id=\"2\">0 20 10.5</P>\n"
+        "<P id=\"3\">20 20 -1e40</P>\n"
+        "<P id=\"4\">20 0 11</P>\n"
+        "</Pnts><Faces><F>1 2 3</F><F>1 2 4</F></Faces></Definition></Surface></Surfaces>"
+        "</LandXML>\n");
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error << result.message;
+    EXPECT_EQ(result.refused.malformedLines, 3);
+    EXPECT_EQ(result.points, 4);
+    EXPECT_EQ(Job().m_points.GetCount(), 4);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_LT(std::fabs(Job().m_points.GetY(i)), 1e9);
+        EXPECT_LT(std::fabs(Job().m_points.GetHeight(i)), 1e6);
+    }
+    EXPECT_EQ(result.triangles, 1);
+    const std::string text = import::ResultText(result, m_skipped);
+    EXPECT_NE(text.find("3 lines could not be read as points and were skipped (the first is line "
+                        "4).\nLine 4: the height 1e+40 is out of range (the job keeps heights "
+                        "below 1e6 in size).\nLine 5: the northing 1e+300 is out of range (the "
+                        "job keeps positions below 1e9 in size).\nLine 9: the height -1e+40 is "
+                        "out of range"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("4 points, 0 strings and 1 surfaces were imported."), 0u) << text;
+}
+
 TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles)
 {
     // A 51 x 101 grid of points, two faces per cell, ids from 1 in an empty

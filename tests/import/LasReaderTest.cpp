@@ -4,6 +4,8 @@
 // window and its estimate, a stop mid-run, and the headers that are refused.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -289,8 +291,8 @@ TEST(LasReader, AFileThatCannotBeOpenedSaysSo)
     CLasReader reader;
     EXPECT_FALSE(reader.ReadHeader("/nonexistent/cloud.las"));
     EXPECT_EQ(reader.Error(), "Error opening file");
-    EXPECT_FALSE(reader.ReadHeader(std::string(BRANTLOW_TEST_DATA) + "/las"));  // a folder
-    EXPECT_EQ(reader.Error(), "Error opening file");
+    EXPECT_FALSE(reader.ReadHeader(std::string(BRANTLOW_TEST_DATA) + "/las"));
+    EXPECT_EQ(reader.Error(), "Error opening file: it is a folder, not a file.");
 }
 
 class LasJobTest : public jobtest::SurfaceJobTest {};
@@ -319,6 +321,27 @@ TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero)
                     static_cast<float>(expected[11].z));
     EXPECT_EQ(m_doc->m_points.GetLayerName(r), "0");
     EXPECT_EQ(m_doc->m_points.GetCode(r), "");
+}
+
+TEST_F(LasJobTest, PointsTheJobCannotKeepAreLeftOutAndNamedByTheirRecord)
+{
+    std::vector<LasPoint> kept = Read(Bytes("v14.las"), [](CLasReader&) {});
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0].record, 6u);
+    EXPECT_EQ(kept[3].record, 24u);
+    // A scale that passes what a height holds, a point far beyond any field.
+    kept[1].z = std::numeric_limits<float>::infinity();
+    kept[2].x = 1e300;
+    const std::int32_t before = m_doc->m_points.GetCount();
+    import::ImportSummary refused;
+    const std::int32_t next = import::AddLasPoints(*m_doc, kept, 0, kept.size(), 1, &refused);
+    EXPECT_EQ(next, 3) << "a refused point takes no number";
+    EXPECT_EQ(m_doc->m_points.GetCount(), before + 2);
+    refused.place = import::SourcePlace::Point;
+    EXPECT_EQ(import::SkippedText(refused),
+              "2 points of the file could not be kept and were skipped (the first is point "
+              "12).\nPoint 12: the height is infinite.\nPoint 18: the easting 1e+300 is out of "
+              "range (the job keeps positions below 1e9 in size).");
 }
 
 }  // namespace

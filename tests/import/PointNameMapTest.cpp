@@ -7,7 +7,7 @@ TEST(PointNameMapTest, DigitNamesAreTheirOwnNumbersOthersCountFrom100001)
     CPointNameMap map;
     struct Step {
         const char* name;
-        std::int32_t number;
+        std::int64_t number;
         bool text;
     };
     const Step steps[] = {
@@ -16,7 +16,7 @@ TEST(PointNameMapTest, DigitNamesAreTheirOwnNumbersOthersCountFrom100001)
         {"A", 100001, true},    {"a", 100003, true},
         {"", 0, false},         {" \t\r\n", 0, false},
         {"-5", 100004, true},   {"+5", 100005, true},
-        {"5a", 100006, true},   {"99999999999", 2147483647, false},
+        {"5a", 100006, true},   {"99999999999", 99999999999, false},
         {" B\t", 100002, true}, {"caf\xC3\xA9", 100007, true},
     };
     for (const auto& s : steps) {

@@ -192,6 +192,21 @@ TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames)
     EXPECT_GT(std::fabs(H(3)), 1e10) << "an empty value is no value";
 }
 
+TEST_F(ShapeFileImportTest, PointsTheJobCannotKeepAreLeftOutAndNamed)
+{
+    const auto summary = Import(Fixture("refused"));
+    ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
+    EXPECT_EQ(summary.pointsAdded, 1);
+    EXPECT_EQ(Db().GetCount(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(H(1)), 1.25f);
+    EXPECT_TRUE(
+        m_prompt->Saw("1 points were imported.\n2 points of the file could not be kept "
+                      "and were skipped (the first is point 2).\nPoint 2: the easting "
+                      "1e+40 is out of range (the job keeps positions below 1e9 in "
+                      "size).\nPoint 3: the height is not a number."))
+        << m_prompt->LastText();
+}
+
 TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit)
 {
     Job().m_nLengthUnit = kUnitFeet;
@@ -207,8 +222,9 @@ TEST(ShapeFileNumbers, DbfNumberReadsThePrefixThatIsANumber)
 {
     EXPECT_DOUBLE_EQ(import::DbfNumber("12.5"), 12.5);
     EXPECT_DOUBLE_EQ(import::DbfNumber("-3.25e2x"), -325.0);
-    EXPECT_DOUBLE_EQ(import::DbfNumber("7e"), 7.0);
-    EXPECT_DOUBLE_EQ(import::DbfNumber("abc"), 0.0);
+    EXPECT_TRUE(std::isnan(import::DbfNumber("7e")));
+    EXPECT_TRUE(std::isnan(import::DbfNumber("abc")));
+    EXPECT_DOUBLE_EQ(import::DbfNumber("  "), import::kShapeNoValue);
     EXPECT_DOUBLE_EQ(import::DbfNumber("1.2.3"), 1.2);
     EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m", "HEIGHT"}), 2);
     EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m"}), 1);

@@ -140,7 +140,7 @@ TEST(MultiplaneParse, LineFields)
         {"A1,1,2,,X", 0, 1, 2, 1e15, "X"},
     };
     for (const auto& c : cases) {
-        std::int32_t n = 0;
+        std::int64_t n = 0;
         double x = 0, y = 0, h = 0;
         std::string code = "unset";
         ParseMultiplaneLine(c.line, &n, &x, &y, &h, &code);
@@ -376,7 +376,7 @@ TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo)
     EXPECT_EQ(Point(1).number, 11);
     EXPECT_EQ(Point(2).number, 12);
     EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(m_prompt->Saw("line 1: the latitude is not a number at column 1"));
+    EXPECT_TRUE(m_prompt->Saw("Line 1: the latitude is not a number at column 1"));
 }
 
 TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles)
@@ -513,7 +513,7 @@ TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted)
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(summary.malformedLines, 3);
     EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(m_prompt->Saw("line 1: the northing is not a number at column 5"));
+    EXPECT_TRUE(m_prompt->Saw("Line 1: the northing is not a number at column 5"));
 }
 
 TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)
@@ -528,6 +528,51 @@ TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)
             << m_prompt->LastText();
     }
     EXPECT_EQ(Count(), 0);
+}
+
+// A line whose values the job cannot keep is skipped and named; the count
+// shown is what the job holds.
+TEST_F(TextFormatImportTest, ValuesTheJobCannotKeepAreSkippedByLine)
+{
+    struct Case {
+        ReaderFlag flag;
+        const char* file;
+        const char* why;  // of line 2
+    } cases[] = {
+        {ReaderFlag::MultiPlane, "1,0,0,0,MB -27/151\n2,1,1,1e40,X\n3,2,2,2,X\n",
+         "Line 2: the height 1e+40 is out of range"},
+        {ReaderFlag::MultiPlane, "1,0,0,0,MB -27/151\n2,1,1e9,1,X\n3,2,2,2,X\n",
+         "Line 2: the northing"},
+        {ReaderFlag::XYZ, "-33.5 150.5 45.2\n-33.5 150.5 nan\n-33.5 150.5 1\n",
+         "Line 2: the height is not a number"},
+        {ReaderFlag::XYZ, "-33.5 150.5 45.2\n-33.5 150.5 1e\n-33.5 150.5 1\n",
+         "Line 2: the height is not a number"},
+        {ReaderFlag::NEZ, "1,612.1,402.2,101.5,GRD\n-5,600,400,100,GRD\n3,610,400,100,GRD\n",
+         "Line 2: the point number -5 is negative"},
+        {ReaderFlag::NEZ, "1,612.1,402.2,101.5,GRD\n2,600,400,inf,GRD\n3,610,400,100,GRD\n",
+         "Line 2: the height is not a number"},
+        {ReaderFlag::NEZ, "1,612.1,402.2,101.5,GRD\n3000000000,600,400,1,GRD\n3,610,400,100,GRD\n",
+         "Line 2: the point number 3000000000 is beyond the largest the job keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FreshJob();
+        m_prompt->Clear();
+        ScriptedNezUi ui;
+        ui.paths = {File("survey.txt", c.file)};
+        const auto summary = Run(c.flag, ui.paths[0], &ui);
+        EXPECT_EQ(summary.status, ReadStatus::Imported);
+        EXPECT_EQ(summary.malformedLines, 1);
+        EXPECT_EQ(summary.firstMalformedLine, 2);
+        const std::string text = m_prompt->LastText();
+        EXPECT_NE(text.find("2 points were imported."), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        ASSERT_EQ(Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_GT(Point(i).number, 0);
+            EXPECT_LT(std::fabs(Point(i).h), 1e6);
+        }
+    }
 }
 
 TEST(NezParse, NormaliseSeparators)

@@ -66,6 +66,20 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts)
     EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();  // no triangle sets: nothing to ask
 }
 
+TEST_F(TopconAG3ImportTest, PointsTheJobCannotKeepAreRefusedAndNamed)
+{
+    const import::ImportSummary s = ImportFixture("refused.ag3");
+    EXPECT_EQ(s.status, ReadStatus::Imported);
+    EXPECT_EQ(s.pointsAdded, 1);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 1);
+    EXPECT_TRUE(
+        m_prompt->Saw("2 points of the file could not be kept and were skipped (the "
+                      "first is point 2).\nPoint 2: the height is not a number.\nPoint "
+                      "3: the "))
+        << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw("1e+300 is out of range")) << m_prompt->LastText();
+}
+
 TEST_F(TopconAG3ImportTest, PointsNumberOnFromTheJobsHighestAndLineWorkFromTheNextThousand)
 {
     for (int n = 1; n <= 500; ++n)

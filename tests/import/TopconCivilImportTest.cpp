@@ -186,6 +186,47 @@ TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells)
     EXPECT_TRUE(Triangles(*m_doc, 0).empty());
 }
 
+// Points the job cannot keep (a height that is no number, a position far
+// beyond any field) are refused and named by their place in the file; a
+// triangle on a refused vertex goes with it.
+TEST_F(TopconCivilImportTest, PointsTheJobCannotKeepAreRefusedAndNamed)
+{
+    struct Case {
+        import::ReaderFlag flag;
+        const char* format;
+        std::int64_t added;
+        const char* told;
+    } cases[] = {
+        {import::ReaderFlag::PT3, "pt3", 4,
+         "2 points of the file could not be kept and were skipped (the first is point 3).\nPoint "
+         "3: the height is not a number.\nPoint 5: the easting 1e+300 is out of range"},
+        {import::ReaderFlag::TN3, "tn3", 3,
+         "2 points of the file could not be kept and were skipped (the first is point 2).\nPoint "
+         "2: the height is not a number.\nPoint 4: the easting 1e+40 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        m_doc = Open(m_dir + "/" + c.format + ".qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
+        if (c.flag == import::ReaderFlag::TN3) m_prompt->Script(platform::Answer::No);  // natural
+        const auto s = Run(c.flag, Data(c.format, std::string("refused.") + c.format));
+        ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
+        EXPECT_EQ(s.pointsAdded, c.added);
+        EXPECT_EQ(Live(), c.added);
+        EXPECT_TRUE(m_prompt->Saw(c.told)) << m_prompt->LastText();
+        for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i) {
+            EXPECT_LT(std::fabs(m_doc->m_points.GetX(i)), 1e9);
+            EXPECT_TRUE(std::isfinite(m_doc->m_points.GetHeight(i)));
+        }
+    }
+    EXPECT_TRUE(m_prompt->Saw(
+        "2 triangles of the file name vertices it does not hold, or that the job could not keep"));
+    const auto tris = Triangles(*m_doc, 0);
+    ASSERT_EQ(tris.size(), 1u);
+    EXPECT_EQ(tris[0], (std::vector<std::int32_t>{1, 3, 5}));
+}
+
 // ---- .gc3 ----------------------------------------------------------------------------------
 
 TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes)

@@ -38,7 +38,8 @@ class TrimbleMachineImportTest : public ag3test::AG3JobTest {
 protected:
     import::MachineFile Decode(const std::string& name) { m_bytes = ag3test::FileBytes(Data(name));
     EXPECT_FALSE(m_bytes.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
-    return import::DecodeMachineFile(m_bytes);
+    m_file = import::DecodeMachineFile(m_bytes);
+    return m_file;
 } import::ImportSummary Import(const std::string& name, const MachineImportOptions& o,
                                MachineImportResult* r)
 {
@@ -60,7 +61,8 @@ std::vector<std::int32_t> OnLayer(const std::string& layer)
     return out;
 }
 std::vector<std::uint8_t> m_bytes;
-};  // namespace
+import::MachineFile m_file;  // the last file decoded
+};                           // namespace
 
 TEST_F(TrimbleMachineImportTest, CheckDataSummary)
 {
@@ -308,6 +310,69 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles)
         SCOPED_TRACE("a header cut short");
         const std::vector<std::uint8_t> shortHeader(100, 0);
         EXPECT_FALSE(import::DecodeMachineFile(shortHeader).usable);
+    }
+}
+
+// A cut/fill node takes the design value of the node at its place, however
+// either grid is laid out: a negative spacing walks a grid from its far
+// corner.
+TEST_F(TrimbleMachineImportTest, ADesignGridLaidOutFromItsFarCornerGivesTheSameNodes)
+{
+    MachineImportOptions o;
+    o.enteredBenchHeight = 100.0;
+    struct Node {
+        double x, y, h, design;
+    };
+    std::vector<Node> nodes[2];
+    const char* names[] = {"machine_m.gps", "machine_reversed_design.gps"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(names[k]);
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        MachineImportResult r;
+        ASSERT_EQ(Import(names[k], o, &r).status, ReadStatus::Imported);
+        EXPECT_TRUE(m_file.problem.empty()) << m_file.problem;
+        EXPECT_EQ(r.gridPoints, 10);
+        CPointDatabase& p = m_doc->m_points;
+        for (std::int32_t i : OnLayer("IMPORT_GPS"))
+            nodes[k].push_back({p.GetX(i), p.GetY(i), p.GetHeight(i), p.GetDesignHeight(i)});
+    }
+    ASSERT_EQ(nodes[0].size(), 10u);
+    ASSERT_EQ(nodes[1].size(), nodes[0].size());
+    for (std::size_t i = 0; i < nodes[0].size(); ++i) {
+        EXPECT_NEAR(nodes[1][i].x, nodes[0][i].x, 1e-6) << i;
+        EXPECT_NEAR(nodes[1][i].y, nodes[0][i].y, 1e-6) << i;
+        EXPECT_NEAR(nodes[1][i].h, nodes[0][i].h, 1e-4) << i;
+        EXPECT_NEAR(nodes[1][i].design, nodes[0][i].design, 1e-4) << i;
+    }
+}
+
+// The shape of a file the fuzzer found: a design grid of no nodes under a
+// cut/fill grid that claims more values than the file holds. Only the nodes
+// the file holds are read, and none finds a design value it does not have.
+TEST_F(TrimbleMachineImportTest, AGridClaimingMoreValuesThanTheFileHoldsReadsWhatItHolds)
+{
+    const import::MachineFile f = Decode("machine_grid_claims_more.gps");
+    ASSERT_TRUE(f.usable);
+    EXPECT_EQ(f.design.rows * f.design.columns, 0);
+    EXPECT_EQ(f.cutfill.columns, 2);
+    EXPECT_EQ(f.cutfill.rows, 6);
+    EXPECT_EQ(f.cutfill.values.size(), 12u);
+    EXPECT_NE(f.problem.find("past the end"), std::string::npos) << f.problem;
+    for (const bool nulls : {false, true}) {
+        SCOPED_TRACE(nulls ? "with null heights" : "without null heights");
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        MachineImportOptions o;
+        o.importNullHeights = nulls;
+        MachineImportResult r;
+        import::ImportMachineFile(*m_doc, f, o, *m_prompt, m_progress, &r);
+        EXPECT_EQ(r.gridPoints, nulls ? 12 : 0);
+        for (std::int32_t i : OnLayer("IMPORT_GPS")) {
+            EXPECT_GT(std::fabs(m_doc->m_points.GetHeight(i)), 1e10);
+            EXPECT_GT(std::fabs(m_doc->m_points.GetDesignHeight(i)), 1e10);
+        }
+        EXPECT_TRUE(m_prompt->Saw("is damaged"));
     }
 }
 

@@ -286,6 +286,45 @@ TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault)
     EXPECT_EQ(Triangles(*m_doc, 1).size(), 1u);
 }
 
+// Vertices the job cannot keep are refused and named by their place in the
+// file, and the triangles on them go with them.
+TEST_F(TrimbleSurveyFilesTest, VerticesTheJobCannotKeepAreRefusedWithTheirTriangles)
+{
+    struct Case {
+        import::ReaderFlag flag;
+        const char* file;
+        std::int64_t added;
+        const char* told;
+        std::vector<std::int32_t> triangle;  // the one left, by its corners
+    } cases[] = {
+        {import::ReaderFlag::TTM,
+         "refused.ttm",
+         3,
+         "2 points of the file could not be kept and were skipped (the first is point 2).\nPoint "
+         "2: the height is not a number.\nPoint 4: the northing 1e+40 is out of range",
+         {1, 3, 5}},
+        {import::ReaderFlag::SVD,
+         "refused.svd",
+         3,
+         "1 point of the file could not be kept and was skipped (point 2).\nPoint 2: the easting "
+         "1e+40 is out of range",
+         {1, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        m_prompt->Script(platform::Answer::No);  // natural
+        const auto s = Run(c.flag, c.file);
+        ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
+        EXPECT_EQ(s.pointsAdded, c.added);
+        EXPECT_EQ(Live(), c.added);
+        EXPECT_TRUE(m_prompt->Saw(c.told)) << m_prompt->LastText();
+        const auto tris = Triangles(*m_doc, 0);
+        ASSERT_EQ(tris.size(), 1u);
+        EXPECT_EQ(tris[0], c.triangle);
+    }
+}
+
 TEST_F(TrimbleSurveyFilesTest, TtmDamage)
 {
     {

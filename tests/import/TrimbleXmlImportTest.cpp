@@ -327,12 +327,36 @@ TEST_F(TrimbleXmlImportTest, TheJobUnitIsTakenOnlyWhileTheJobHoldsNoPoints)
     EXPECT_EQ(import::FieldLevelUnitOfText("yards"), -1);
 }
 
+TEST_F(TrimbleXmlImportTest, PositionsTheJobCannotKeepAreLeftOutByLine)
+{
+    const FieldLevelResult r = Add(Read("<field_level>\n"
+                                        "<survey><survey_points>\n"
+                                        "<pt id=\"1\"><x>1</x><y>2</y><z>3</z></pt>\n"
+                                        "<pt id=\"2\"><x>1</x><y>2</y><z>nan</z></pt>\n"
+                                        "<pt id=\"3\"><x>1e40</x><y>2</y><z>3</z></pt>\n"
+                                        "<pt id=\"4\"><x>1</x><y>2</y><z>1e</z></pt>\n"
+                                        "<pt id=\"5\"><x>4</x><y>5</y><z>6</z></pt>\n"
+                                        "</survey_points></survey></field_level>\n"),
+                                   SectionLineKind::Pipes);
+    EXPECT_EQ(r.points, 2);
+    EXPECT_EQ(Job().m_points.GetCount(), 2);
+    EXPECT_EQ(r.refused.malformedLines, 3);
+    const std::string text = import::FieldLevelResultText(r);
+    EXPECT_NE(text.find("3 lines could not be read as points and were skipped (the first is line "
+                        "4).\nLine 4: the height is not a number.\nLine 5: the easting 1e+40 is "
+                        "out of range (the job keeps positions below 1e9 in size).\nLine 6: the "
+                        "height is not a number."),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(TrimbleXmlImportTest, NumbersReadAsPlainDecimalsAndMissingOnesAsZero)
 {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"12.5", 12.5}, {"  -3e2", -300}, {"7m", 7}, {"", 0}, {"abc", 0}, {"nan", 0}};
+    } cases[] = {{"12.5", 12.5}, {"  -3e2", -300}, {"7m", 7},   {"", 0},   {"abc", 0},
+                 {"nan", 0},     {"1e", 0},        {"\n 5", 5}, {"inf", 0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(import::FieldLevelNumber(c.text), c.value) << c.text;
 }

@@ -3,8 +3,13 @@
 #include "import/VariableAsciiWizard.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace variable_ascii_format_file_test {
 
@@ -45,6 +50,27 @@ TEST(VariableAsciiFormatFile, FixedWidthColumnsAndCommentsAndLineEnds)
     EXPECT_EQ(s.columns, (std::vector<std::int16_t>{1, 11, 21, 30}));
     EXPECT_EQ(s.startRow, 2);
     EXPECT_TRUE(s.latLong);
+}
+
+// A layout "file" that is a folder or a named pipe is refused without
+// opening it (a pipe would wait for a writer for ever).
+TEST(VariableAsciiFormatFile, AFolderOrAPipeIsRefusedWithoutOpeningIt)
+{
+    char pattern[] = "/tmp/brantlow-format-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string fifo = dir + "/field.format";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, why] :
+         {std::pair{fifo,
+                    "cannot be read: it is not a regular file (a pipe, a device or a socket)"},
+          std::pair{dir, "cannot be read: it is a folder, not a file"}}) {
+        VariableAsciiSettings s;
+        std::string error;
+        EXPECT_FALSE(LoadFormatFile(path, s, &error));
+        EXPECT_EQ(error, why);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 struct BadLayout {

@@ -3,11 +3,15 @@
 #include "import/VariableAscii.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "coords/Utm.h"
 #include "core/Units.h"
@@ -318,16 +322,26 @@ TEST_F(VariableAsciiTest, NumbersReadAsPlainDecimals)
         double value;
         bool ok;
     };
-    const N numbers[] = {{"  12.5abc", 12.5, true}, {"-3e2x", -300, true}, {"+.5", 0.5, true},
-                         {"1e", 1, true},           {"abc", 0, false},     {"", 0, false},
-                         {"-", 0, false},           {".", 0, false},       {"7.", 7, true}};
+    // An exponent needs its digits; a number too large for a double is no
+    // number, one too small to tell from zero is zero.
+    const N numbers[] = {
+        {"  12.5abc", 12.5, true}, {"-3e2x", -300, true}, {"+.5", 0.5, true},
+        {"1e", 0, false},          {"2.5E+", 0, false},   {"1e5", 1e5, true},
+        {"abc", 0, false},         {"", 0, false},        {"-", 0, false},
+        {".", 0, false},           {"7.", 7, true},       {"1e400", 0, false},
+        {"-1e400", 0, false},      {"1e-400", 0, true},   {"0.0001e309", 1e305, true},
+        {"nan", 0, false},         {"inf", 0, false}};
     for (const auto& n : numbers) {
         bool ok = !n.ok;
         EXPECT_DOUBLE_EQ(ParseNumber(n.text, &ok), n.value) << n.text;
         EXPECT_EQ(ok, n.ok) << n.text;
     }
     EXPECT_EQ(ParseInteger("  42.9"), 42);
-    EXPECT_EQ(ParseInteger("99999999999999"), 2147483647);
+    // Numbers past a point number's range stay as written, for the point
+    // check to refuse rather than to become another point.
+    EXPECT_EQ(ParseInteger("99999999999999"), 99999999999999LL);
+    EXPECT_EQ(ParseInteger("-5"), -5);
+    EXPECT_EQ(ParseInteger("99999999999999999999999"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(ParseInteger("x"), 0);
 }
 
@@ -509,6 +523,118 @@ TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce)
     // Nothing was renumbered.
     EXPECT_EQ(doc.m_points.GetPointNumber(3), 5);
     EXPECT_EQ(doc.m_points.GetPointNumber(5), 8);
+}
+
+// Survey values the job cannot keep: each is refused as a skipped line,
+// named by its line in the import's message, and the count shown is what
+// the saved and reopened job holds.
+TEST_F(VariableAsciiTest, ValuesTheJobCannotKeepAreRefusedByLineAndTheCountIsWhatTheJobKeeps)
+{
+    struct Refused {
+        const char* line;  // the file's line 2, between two good points
+        const char* why;
+    };
+    const Refused cases[] = {
+        {"-5,100,201,10", "the point number -5 is negative"},
+        {"0,100,201,10", "point zero is not a valid point number"},
+        {"2147483648,100,201,10", "the point number 2147483648 is beyond the largest"},
+        {"10000000000000000000000,100,201,10",
+         "the point number is beyond the largest the job keeps (2147483647)"},
+        {"7,1e308,201,10", "the easting 1e+308 is out of range"},
+        {"7,100,1e40,10", "the northing 1e+40 is out of range"},
+        {"7,nan,201,10", "the easting is not a number"},
+        {"7,100,inf,10", "the northing is not a number"},
+        {"7,1e40,201,10", "the easting 1e+40 is out of range"},
+        {"7,inf,201,10", "the easting is not a number"},
+        {"7,100,1e308,10", "the northing 1e+308 is out of range"},
+        {"7,100,nan,10", "the northing is not a number"},
+        {"7,1e,201,10", "the easting is not a number"},
+        {"7,100,201,1e308", "the height 1e+308 is out of range"},
+        {"7,100,201,1e40", "the height 1e+40 is out of range"},
+        {"7,100,201,-1e7", "the height -10000000 is out of range"},
+        {"7,100,201,nan", "the height is not a number"},
+        {"7,100,201,inf", "the height is not a number"},
+        {"7,100,201,-Infinity", "the height is not a number"},
+        {"7,100,201,1e", "the height is not a number"},
+        {"7,100,201,10,1e40", "the design height 1e+40 is out of range"},
+        {"x,100,201,10", "the point number is not a number"},
+    };
+    ScriptedVariableAsciiUi ui;
+    ui.settings = Delimited("1234A");
+    int n = 0;
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string job = m_dir + "/case" + std::to_string(++n) + ".qrvdat";
+        auto doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(job));
+        m_prompt->Clear();
+        m_prompt->Script(platform::Answer::No);  // keep the natural height
+        CImportWork work(doc.get());
+        work.m_strFileName =
+            File("case.csv", std::string("1,100,200,10\n") + c.line + "\n3,100,202,11\n");
+        work.SetFlag(static_cast<int>(ReaderFlag::VariableAscii));
+        const ImportSummary s = work.RunFlagged(*m_prompt, m_progress, &ui);
+        EXPECT_EQ(s.pointsAdded, 2);
+        EXPECT_EQ(s.malformedLines, 1);
+        const std::string text = m_prompt->LastText();
+        EXPECT_NE(text.find("2 points were imported."), std::string::npos) << text;
+        EXPECT_NE(text.find("skipped (line 2)"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("Line 2: ") + c.why), std::string::npos) << text;
+
+        ASSERT_TRUE(doc->OnSaveDocument(job));
+        doc->OnCloseDocument();
+        doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(job));
+        std::vector<std::int32_t> live;
+        for (std::int32_t i = 0; i < doc->m_points.GetCount(); ++i)
+            if (doc->m_points.GetPointNumber(i) > 0)
+                live.push_back(doc->m_points.GetPointNumber(i));
+        EXPECT_EQ(live, (std::vector<std::int32_t>{1, 3}));
+        for (std::int32_t i = 0; i < doc->m_points.GetCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(doc->m_points.GetHeight(i)));
+            EXPECT_LT(std::fabs(doc->m_points.GetX(i) - 100), 1e-9);
+        }
+        doc->OnCloseDocument();
+    }
+
+    // The largest number and values just within the job's range are kept;
+    // a value the record reads as no height stays no height.
+    m_prompt->Clear();
+    const auto s = RunFlagged(
+        File("edge.csv", "2147483647,-999999999,999999999,-999999\n5,1,1,1e12\n6,2,2,\n"), ui);
+    EXPECT_EQ(s.pointsAdded, 3);
+    EXPECT_EQ(s.malformedLines, 0);
+    CPointDatabase& points = Job().m_points;
+    ASSERT_EQ(points.GetCount(), 3);
+    EXPECT_EQ(points.GetPointNumber(0), 2147483647);
+    EXPECT_DOUBLE_EQ(points.GetX(0), -999999999);
+    EXPECT_FLOAT_EQ(points.GetHeight(0), -999999);
+    EXPECT_FLOAT_EQ(points.GetHeight(1), 1e15f);
+    EXPECT_FLOAT_EQ(points.GetHeight(2), 1e15f);
+}
+
+// A survey that is no regular file is refused before it is opened: a named
+// pipe would wait for a writer for ever, and a folder is not an empty file.
+TEST_F(VariableAsciiTest, AFolderOrAPipeGivenAsTheSurveyIsRefusedWithoutOpeningIt)
+{
+    const std::string fifo = m_dir + "/survey.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = m_dir + "/folder.csv";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ScriptedVariableAsciiUi ui;
+    ui.settings = Delimited("123");
+    for (const auto& [path, why] :
+         {std::pair{fifo, ": it is not a regular file (a pipe, a device or a socket)."},
+          std::pair{folder, ": it is a folder, not a file."}}) {
+        SCOPED_TRACE(path);
+        m_prompt->Clear();
+        const auto s = RunFlagged(path, ui);
+        EXPECT_EQ(s.status, ReadStatus::Failed);
+        EXPECT_EQ(s.pointsAdded, 0);
+        EXPECT_EQ(m_prompt->LastText(), "Can't open file " + path + why);
+        EXPECT_TRUE(ui.wizardPath.empty());
+        EXPECT_EQ(Job().m_points.GetCount(), 0);
+    }
 }
 
 TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt)

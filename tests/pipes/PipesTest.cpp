@@ -55,6 +55,14 @@ protected:
         m_doc = Open(m_job);
         ASSERT_TRUE(m_doc);
     }
+    // The names the job's pipe list gives.
+    std::vector<std::string> Names(const std::string& list)
+    {
+        CPipes net;
+        std::vector<std::string> names;
+        net.ReadListBytes(jobtest::StreamBytes(Job(), list), names);
+        return names;
+    }
     std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
@@ -331,7 +339,10 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
             {"lat1", shortPipe},
             {"stub", onePoint},
             {"main", MakePipe("main", {0, 1}, {0, 0})->WriteBytes()}});
-    EXPECT_TRUE(m_prompt->Saw("These pipes could not be read completely from the job: lat1, stub"));
+    // The short pipe is shown as far as it reads; the one without a line
+    // to show is not.
+    EXPECT_TRUE(m_prompt->Saw("These pipes could not be read completely from the job: lat1\n"));
+    EXPECT_TRUE(m_prompt->Saw("These pipes could not be read from the job: stub\n"));
     ASSERT_EQ(Network().GetPipeCount(), 2);
 
     // Kept (the default No): both damaged streams stay as they were, and the
@@ -341,7 +352,9 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
     EXPECT_TRUE(m_prompt->Saw(pipes::kReplaceDamaged));
     EXPECT_EQ(jobtest::StreamBytes(Job(), "lat1"), shortPipe);
     EXPECT_EQ(jobtest::StreamBytes(Job(), "stub"), onePoint);
-    EXPECT_TRUE(m_prompt->Saw("lat1, stub"));
+    EXPECT_TRUE(m_prompt->Saw("completely from the job: lat1\n"));
+    EXPECT_TRUE(m_prompt->Saw("could not be read from the job: stub\n"));
+    EXPECT_EQ(Names("pipes"), (std::vector<std::string>{"lat1", "stub", "main"}));
 
     // Replaced: what was read is written, the stub leaves the list.
     m_prompt->Clear();
@@ -352,6 +365,8 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
     ASSERT_EQ(Network().GetPipeCount(), 2);
     EXPECT_EQ(Network().GetName(0), "lat1");
     EXPECT_NE(jobtest::StreamBytes(Job(), "lat1"), shortPipe);
+    EXPECT_EQ(Names("pipes"), (std::vector<std::string>{"lat1", "main"}));
+    EXPECT_FALSE(Job().HasElement("stub"));
 }
 
 TEST_F(PipesTest, ADamagedListIsToldAndLeftAsItIs)

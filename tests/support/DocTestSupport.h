@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,21 @@
 namespace jobtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A clock for the job archive: 1 January 2026, a second later at every
+// reading, so that no two copies of a test share a name.
+inline std::function<std::tm()> TickingArchiveClock()
+{
+    auto seconds = std::make_shared<int>(0);
+    return [seconds] {
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mday = 1;
+        t.tm_sec = (*seconds)++;
+        std::mktime(&t);
+        return t;
+    };
+}
 
 inline Bytes ReadFileBytes(const std::string& path)
 {
@@ -86,6 +103,34 @@ inline Bytes FileStream(const std::string& path, const std::string& name, bool* 
         return {};
     }
     return StreamBytes(*root, name, ok);
+}
+
+// Every stream of a storage by its path inside the file ("Images/map01"),
+// and every storage as "<path>/" with no bytes.
+using StreamSnapshot = std::map<std::string, Bytes>;
+
+inline void CollectStreams(platform::Storage& storage, const std::string& prefix,
+                           StreamSnapshot& out)
+{
+    for (const auto& e : storage.Enumerate()) {
+        const std::string path = prefix + e.name;
+        if (e.kind == platform::ElementKind::Stream) {
+            out[path] = StreamBytes(storage, e.name);
+        } else if (auto child = storage.OpenStorage(e.name)) {
+            out[path + "/"] = {};
+            CollectStreams(*child, path + "/", out);
+        }
+    }
+}
+
+// Every stream of the closed file at path.
+inline StreamSnapshot SnapshotOf(const std::string& path)
+{
+    StreamSnapshot s;
+    auto root = platform::Storage::OpenFile(path, platform::OpenMode::ReadOnly);
+    EXPECT_TRUE(root) << path;
+    if (root) CollectStreams(*root, "", s);
+    return s;
 }
 
 // Output of a command (stdout), and its exit status.

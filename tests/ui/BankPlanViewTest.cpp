@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/grid.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -145,6 +146,20 @@ TEST_F(BankPlanViewTest, ABankIsDrawnCalculatedIntoDrainsAndAContourBankTraced)
         p.Grid()->ClearGrid();
         p.Grid()->SetCellValue(0, 0, wxString::Format("%.1f", length * 0.25));
         p.Grid()->SetCellValue(2, 0, wxString::Format("%.1f", length * 0.75));
+        // The range buttons show the alignment's range and keep what was typed.
+        for (int id :
+             {CBankAlignmentProperties::IDC_BY_HEIGHT, CBankAlignmentProperties::IDC_BY_DISTANCE}) {
+            auto* radio = dynamic_cast<wxRadioButton*>(p.FindWindow(id));
+            ASSERT_NE(radio, nullptr);
+            radio->SetValue(true);
+            wxCommandEvent click(wxEVT_RADIOBUTTON, id);
+            click.SetEventObject(radio);
+            radio->GetEventHandler()->ProcessEvent(click);
+            EXPECT_EQ(p.Grid()->GetCellValue(0, 0), wxString::Format("%.1f", length * 0.25));
+            EXPECT_EQ(p.Grid()->GetCellValue(2, 0), wxString::Format("%.1f", length * 0.75));
+        }
+        EXPECT_EQ(p.Edit(CBankAlignmentProperties::IDC_HIGHEST)->GetValue(),
+                  wxString::Format("max: %.0f", length));
     };
     ASSERT_TRUE(frame->RunCommand(hydrologyui::kCommandBankProperties));
     uitest::Pump(std::chrono::milliseconds(200));

@@ -16,7 +16,10 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <wx/combobox.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/AttributeTable.h"
@@ -33,7 +36,10 @@
 #include "kit/ui/ShellIds.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
+#include "platform/Canvas.h"
 #include "shell/ui/MainFrame.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceParamsList.h"
 
 namespace hydrologyplantest {
 
@@ -208,16 +214,89 @@ TEST_F(HydrologyPlanViewTest, DrainageLinesAreCalculatedShownTracedAndHidden)
     EXPECT_FALSE(Drew(view, PlanLayer::Tributaries));
 }
 
-TEST_F(HydrologyPlanViewTest, CalculatePondingSetsThePondDepths)
+// Pond-blue pixels of the plan's picture within `radius` of a point.
+int PondPixels(CBrantlowView* view, double x, double y, int radius)
+{
+    const platform::ImageSurface* scene = view->GetSceneCache();
+    if (!scene) return -1;
+    const planview::ScreenPoint centre = view->WorldToScreen(x, y);
+    int n = 0;
+    for (int py = static_cast<int>(centre.y) - radius; py <= centre.y + radius; ++py)
+        for (int px = static_cast<int>(centre.x) - radius; px <= centre.x + radius; ++px) {
+            if (px < 0 || py < 0 || px >= scene->Width() || py >= scene->Height()) continue;
+            const std::uint32_t rgb = scene->PixelRgb(px, py);
+            const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+            n += b > 90 && b > r + 60 && b >= g;
+        }
+    return n;
+}
+
+TEST_F(HydrologyPlanViewTest, CalculatePondingSetsThePondDepthsAndShowsThePonds)
 {
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
     CMainFrame* frame = wxGetApp().GetMainFrame();
+    // A hollow sunk 2 m into the middle of the field.
+    const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
+    const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    const double radius = (job.m_points.GetMaxX() - job.m_points.GetMinX()) / 12;
+    int sunk = 0;
+    for (std::int32_t r = 0; r < job.m_points.GetCount(); ++r)
+        if (std::hypot(job.m_points.GetX(r) - cx, job.m_points.GetY(r) - cy) < radius) {
+            job.m_points.SetHeight(r, job.m_points.GetHeight(r) - 2.0f);
+            ++sunk;
+        }
+    ASSERT_GT(sunk, 3);
+    RedrawAndWait(view);
+    const int before = PondPixels(view, cx, cy, 15);
+
     ASSERT_TRUE(frame->RunCommand(hydrology::kCommandCalculatePonding));
-    EXPECT_EQ(m_prompt->LastText(),
-              "PondDepth attribute has been set. You can triangulate and "
-              "create contours now for ponding.");
-    EXPECT_GE(view->GetJob()->m_attributes.FindColumn("PondDepth"), 0);
+    const std::string told = m_prompt->LastText();
+    EXPECT_EQ(told.rfind("PondDepth attribute has been set. You can triangulate and "
+                         "create contours now for ponding.",
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("points lie under more than 1 cm of water"), std::string::npos) << told;
+    EXPECT_GE(job.m_attributes.FindColumn("PondDepth"), 0);
+    // The ponding surface is current on the plan and in the surface chooser.
+    const CSurfaceParamsList* list = surface::GetSurfaceList(job);
+    ASSERT_NE(list, nullptr);
+    const CSurfaceParams* ponding = list->SurfaceByNumber(view->GetCurrentSurface());
+    ASSERT_NE(ponding, nullptr);
+    EXPECT_EQ(ponding->GetKind(), surface::kSurfacePonding);
+    if (wxComboBox* chooser = frame->GetSurfaceCombo())
+        EXPECT_NE(chooser->GetStringSelection().Find("Ponding"), wxNOT_FOUND)
+            << chooser->GetStringSelection();
+    // The pond is shaded on the plan.
+    RedrawAndWait(view);
+    const int after = PondPixels(view, cx, cy, 15);
+    EXPECT_GT(after, before + 50) << before << " before, " << after << " after";
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyPlan.ponding",
+                                       std::chrono::milliseconds(200)));
+}
+
+// The pane's font follows the display mode: the menu font's height, times
+// 3/2 in Tablet and 2 in Tablet Small, on the settings and both buttons.
+TEST_F(HydrologyPlanViewTest, TheRainfallPanesFontFollowsTheDisplayMode)
+{
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    auto heightIn = [&](int mode) {
+        m_settings->SetInt("Options", "Display", mode);
+        auto* pane = new hydrologyui::CRainfallParamsView(frame, wxID_ANY, wxSize(300, 700));
+        const int start = pane->m_start->GetFont().GetPixelSize().GetHeight();
+        EXPECT_EQ(pane->m_grid->GetFont().GetPixelSize().GetHeight(), start);
+        EXPECT_EQ(pane->m_end->GetFont().GetPixelSize().GetHeight(), start);
+        pane->Destroy();
+        return start;
+    };
+    const int desktop = heightIn(0);
+    ASSERT_GT(desktop, 0);
+    // The toolkit sizes a font to a whole number of points: a pixel either way.
+    EXPECT_NEAR(heightIn(1), desktop * 3 / 2, 1);
+    EXPECT_NEAR(heightIn(2), desktop * 2, 1);
+    m_settings->SetInt("Options", "Display", 0);
 }
 
 TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
@@ -244,6 +323,21 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
         uitest::Pump(std::chrono::milliseconds(50));
     ASSERT_GE(view->GetRainfallPassCount(), 25);
     EXPECT_GT(view->m_tempLines.GetCount(), 0);
+    {
+        // Shaded by depth: not one flat colour over the whole field.
+        float lightest = 2, darkest = -1;
+        for (int k = 0; k < view->m_tempLines.GetCount(); ++k) {
+            double x1, y1, x2, y2;
+            std::uint32_t colour, style, flag, kind;
+            float opacity;
+            view->m_tempLines.GetAt(k, x1, y1, x2, y2, colour, opacity, style, flag, kind);
+            lightest = std::min(lightest, opacity);
+            darkest = std::max(darkest, opacity);
+        }
+        EXPECT_GT(darkest - lightest, 0.3f) << lightest << " to " << darkest;
+    }
+    // The pane says what the run shows and what it does not.
+    EXPECT_NE(pane->m_note->GetLabel().Find("does not show"), wxNOT_FOUND);
     EXPECT_GE(pane->m_series[0].size(), 25u);
     EXPECT_FALSE(pane->ChartLines().empty());
     EXPECT_EQ(pane->m_iterations->GetValue().GetLong(), view->GetRainfallPassCount());
@@ -261,6 +355,8 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
     uitest::Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(view->GetRainfallPassCount(), passes);
     EXPECT_FALSE(view->GetRainfall().IsPassRunning());
+    // End takes the water off the plan.
+    EXPECT_EQ(view->m_tempLines.GetCount(), 0);
 
     // A grid of two cells is refused with a message; nothing starts.
     pane->m_grid->SetPropertyValue("Grid", wxString("2"));

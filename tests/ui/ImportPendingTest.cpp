@@ -1,12 +1,16 @@
 // The import left pending for a job made beside a CSV: run from the document
 // hook on the job's first draw, through the real wizard and dialogs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/spinctrl.h>
 #include <wx/wx.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
@@ -289,6 +293,108 @@ TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
     EXPECT_DOUBLE_EQ(points.GetY(0), 6100200);
     EXPECT_EQ(points.GetCode(2), "mb1");
     EXPECT_TRUE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
+}
+
+// Survey values the job cannot keep, imported through the CSV command: the
+// import's message counts only the points the job keeps, which is what the
+// saved and reopened job holds, and names each refused line (the message
+// names ten; the reader's tests have every value the job cannot keep).
+TEST_F(ImportPendingTest, RefusedSurveyValuesAreNamedAndTheCountShownIsWhatTheSavedJobHolds)
+{
+    struct Refused {
+        const char* line;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {"-5,100,201,10,GND", "the point number -5 is negative"},
+        {"0,100,201,10,GND", "point zero is not a valid point number"},
+        {"2147483648,100,201,10,GND", "the point number 2147483648 is beyond the largest"},
+        {"10000000000000000000000,100,201,10,GND", "the point number is beyond the largest"},
+        {"4,1e308,201,10,GND", "the easting 1e+308 is out of range"},
+        {"4,100,1e40,10,GND", "the northing 1e+40 is out of range"},
+        {"4,nan,201,10,GND", "the easting is not a number"},
+        {"4,100,201,1e40,GND", "the height 1e+40 is out of range"},
+        {"4,100,201,inf,GND", "the height is not a number"},
+        {"4,1e,201,10,GND", "the easting is not a number"},
+    };
+    std::string text = "1,100,200,10,GND\n";
+    for (const Refused& r : refused) text += std::string(r.line) + "\n";
+    text += "3,100,202,11,GND\n";
+    const std::string csv = Csv("refused.csv", text);
+    const std::string job = m_dir + "/refused.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    auto doc = std::make_unique<CBrantlowDocument>();
+    ASSERT_TRUE(doc->OnOpenDocument(job));
+    wxGetApp().m_pendingImport.path = csv;
+    m_prompt->Script(platform::Answer::No);  // no automatic surfaces
+    Robot robot;
+    FiveColumns(robot);
+    AllPoints(robot);
+    kit::Context context{nullptr, doc.get(), nullptr};
+    robot.RunWhile([&] { EXPECT_TRUE(kit::Run(33374, context)); });
+
+    const std::vector<std::string> shown = m_prompt->Texts();
+    ASSERT_FALSE(shown.empty());
+    const std::string& message = shown.front();
+    EXPECT_EQ(message.rfind("2 points were imported.\n", 0), 0u) << message;
+    const std::size_t count = std::size(refused);
+    EXPECT_NE(message.find(std::to_string(count) +
+                           " lines could not be read as points and were skipped (the first is "
+                           "line 2)"),
+              std::string::npos)
+        << message;
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(refused[i].line);
+        EXPECT_NE(message.find("Line " + std::to_string(i + 2) + ": " + refused[i].why),
+                  std::string::npos)
+            << message;
+    }
+
+    ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(job)));
+    doc->OnCloseDocument();
+    doc = std::make_unique<CBrantlowDocument>();
+    ASSERT_TRUE(doc->OnOpenDocument(wxString::FromUTF8(job)));
+    const CPointDatabase& points = doc->GetJob().m_points;
+    std::vector<std::int32_t> kept;
+    for (std::int32_t i = 0; i < points.GetCount(); ++i)
+        if (points.GetPointNumber(i) > 0) kept.push_back(points.GetPointNumber(i));
+    EXPECT_EQ(kept, (std::vector<std::int32_t>{1, 3}));
+    for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+        EXPECT_DOUBLE_EQ(points.GetX(i), 100);
+        EXPECT_TRUE(std::isfinite(points.GetHeight(i)));
+    }
+    doc->OnCloseDocument();
+}
+
+// A folder or a named pipe given to the CSV command is refused with a
+// clear message before anything reads it (a pipe would wait for a writer).
+TEST_F(ImportPendingTest, AFolderOrAPipeGivenToTheCsvCommandIsRefusedWithAClearMessage)
+{
+    const std::string fifo = m_dir + "/pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = m_dir + "/folder.csv";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string job = m_dir + "/nofile.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    for (const auto& [path, why] :
+         {std::pair{fifo, ": it is not a regular file (a pipe, a device or a socket)."},
+          std::pair{folder, ": it is a folder, not a file."}}) {
+        SCOPED_TRACE(path);
+        m_prompt->Clear();
+        wxGetApp().m_pendingImport.path = path;
+        // Were the wizard to come up, it is cancelled, and that is told.
+        Robot robot;
+        robot.OnStep([](CVariableAsciiStep& step) { Robot::Press(step.CancelButton()); });
+        robot.Go();
+        kit::Context context{nullptr, &doc, nullptr};
+        EXPECT_TRUE(kit::Run(33374, context));
+        robot.Stop();
+        EXPECT_EQ(robot.Performed(), 0u) << "the wizard came up";
+        EXPECT_EQ(m_prompt->Texts(), (std::vector<std::string>{"Can't open file " + path + why}));
+        EXPECT_EQ(doc.GetJob().m_points.GetCount(), 0);
+    }
 }
 
 }  // namespace import_pending_test

@@ -103,6 +103,14 @@ def main():
     write("Upper.Shx", ushx)
     write("upper.DBF", dbf([("Height", "N", 8, 2)], [["1.25"], ["2.50"], [""]]))
 
+    # Points the job cannot keep: an easting far beyond any field, a height
+    # that is no number.
+    rshp, rshx = shapefile(1, [point_content(3000.0, 4000.0), point_content(1e40, 4001.0),
+                               point_content(3002.0, 4002.0)])
+    write("refused.shp", rshp)
+    write("refused.shx", rshx)
+    write("refused.dbf", dbf([("Height", "N", 8, 2)], [["1.25"], ["2.50"], ["nan"]]))
+
     # Damaged copies of the lines.
     def damaged(name, shp_bytes, shx_bytes=shx, dbf_bytes=dbf(fields, rows)):
         write(name + ".shp", shp_bytes)

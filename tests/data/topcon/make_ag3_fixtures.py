@@ -125,6 +125,15 @@ def points_file():
     ])
 
 
+def refused_file():
+    """Three points of which the job can keep only the first: the second has
+    a height that is no number, the third lies far beyond any field."""
+    return ag3([
+        block(2, coords((1.0, 2.0, 3.0), (4.0, 5.0, float("nan")), (1e300, 8.0, 9.0)), 24),
+        block(1, [point(0, 0, 0), point(0, 1, 0), point(0, 2, 0)], 26),
+    ])
+
+
 def linework_file():
     """One point, then three lines: three vertices on the layer with offsets,
     five vertices of which only two exist (layer -1), and none."""
@@ -177,6 +186,7 @@ FIXTURES = {
     "surfaces.ag3": surfaces_file,
     "control.ag3": control_file,
     "truncated.ag3": truncated_file,
+    "refused.ag3": refused_file,
 }
 
 

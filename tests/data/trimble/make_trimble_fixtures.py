@@ -134,6 +134,11 @@ write("mixed.svd", container([("Block LWK16", LWK16), ("Block TSF1", TSF), ("Oth
 write("mixed.svl", container([("Block LWK16", LWK16), ("Block TSF1", TSF), ("Other", b"junk"),
                               ("LWK14", LWK14), ("LWK12", LWK12), ("LWK15", LWK15)]))
 write("twosurfaces.svd", container([("TSF a", TSF2), ("TSF b", TSF2)]))
+# A surface with a point far beyond any field: the job refuses it and the
+# triangle on it.
+write("refused.svd", container([("TSF far", surface_block(
+    0, 0, [(0.0, 0.0, 0), (1e40, 0.0, 0), (1.0, 0.0, 0), (0.0, 1.0, 0)],
+    [(0, 2), (2, 3), (3, 0), (0, 1), (1, 3)], [(0, 1, 2), (3, 4, 2)]))]))
 # The second line work block has a wrong tag: the first stays, the third is not read.
 write("badtag.svl", container([("LWK a", LWK14), ("LWK b", lines_block(4, 0, 0, [], tag=b"TRMLINEZ")),
                                ("LWK c", LWK12)]))
@@ -191,6 +196,11 @@ write("badsize.ttm", ttm(V3, 16, [(1, 2, 3)], 12))
 big = bytearray(ttm(V3, 24, [(1, 2, 3)], 12))
 struct.pack_into("<i", big, 113, 1000)
 write("toolong.ttm", bytes(big))
+# Vertices the job cannot keep (a height that is no number, a northing far
+# beyond any field) and the triangles on them.
+write("refused.ttm", ttm([(12.5, 30.25, 101.2), (0.0, 0.0, float("nan")), (20.0, 0.0, 99.5),
+                          (1e40, 0.0, 99.0), (5.0, 5.0, 100.0)], 24,
+                         [(1, 2, 3), (1, 3, 4), (1, 3, 5)], 12))
 
 # ---- .gps machine file ------------------------------------------------------------------------
 
@@ -269,4 +279,15 @@ struct.pack_into(">ii", loop, 300 + 52, 1, 300)
 write("machine_loop.gps", bytes(loop))
 # A file that ends inside the design grid.
 write("machine_short.gps", machine(benches=BENCHES, blocks=BLOCKS, design=DESIGN)[:-7])
+# The design grid laid out from its far corner (a negative spacing), under a
+# cut/fill grid laid out from the near one: the same nodes as machine_m.gps.
+write("machine_reversed_design.gps",
+      machine(benches=BENCHES, blocks=BLOCKS, design=(12, 8, 0, 0, -4, DESIGN[5][::-1]),
+              cutfill=CUTFILL))
+# The shape of a file the fuzzer found: a design grid of no rows (a negative
+# spacing the wrong way) under a cut/fill grid that claims 2 x 257 values and
+# holds 12 before the file ends.
+write("machine_grid_claims_more.gps",
+      machine(design=(0, 0, 0, 255, -1, []),
+              cutfill=(0, 255, -1, -1, -1, [40, -40, 10, 10, 10, 10, -20, -20, -20, -20, 0, 0])))
 print("fixtures written to", HERE)

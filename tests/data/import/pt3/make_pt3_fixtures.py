@@ -59,13 +59,13 @@ NAMES = ["17", "40", "5", "5", "A1"]
 DESCRIPTIONS = ["first", "second", "third", "fourth", "fifth", "sixteen chars ab"]
 
 
-def points_file(padding=0):
+def points_file(padding=0, coords=COORDS):
     name_refs = [(6, 0, 0), (0, 0, 0), (6, 0, 1), (6, 0, 2), (6, 0, 3), (6, 0, 4)]
     second_refs = [(8, 0, k) for k in range(6)]
     second_refs[1] = (0, 65534, 0)  # points nowhere
     blocks = [
         block(11, [layer("GROUND"), layer("MOVED", 1000.0, 2000.0)], 186),
-        block(2, [struct.pack("<ddd", *c) for c in COORDS], 24),
+        block(2, [struct.pack("<ddd", *c) for c in coords], 24),
         block(6, [utf16(n, 5) for n in NAMES], 10),
         block(8, [utf16(d, 17) for d in DESCRIPTIONS], 34),
         block(5, [links(n, s) for n, s in zip(name_refs, second_refs)], 18),
@@ -89,3 +89,9 @@ if __name__ == "__main__":
     cut = full.index(struct.pack("<HHHHH", 16, 18, 128, 2, 20)) + 18 + 10
     write("truncated.pt3", full[:cut])
     write("header.pt3", full[:31])
+    # Points the job cannot keep: the third has a height that is no number,
+    # the fifth lies far beyond any field.
+    refused = list(COORDS)
+    refused[2] = (12.0, 22.0, float("nan"))
+    refused[4] = (1e300, 24.0, 5.5)
+    write("refused.pt3", points_file(coords=refused))

@@ -55,3 +55,13 @@ if __name__ == "__main__":
         f.write(surface)
     with open(os.path.join(HERE, "truncated.tn3"), "wb") as f:
         f.write(surface[: len(surface) - 50])
+    # Vertices the job cannot keep: a height that is no number and an
+    # easting far beyond any field; the triangles on them go with them.
+    refused = tn3([
+        block(1, [vertex(0.0, 0.0, 10.0), vertex(10.0, 0.0, float("nan")), vertex(10.0, 10.0, 12.0),
+                  vertex(1e40, 10.0, 13.0), vertex(0.0, 10.0, 14.0)], 24),
+        block(2, [triangle((0, 0), (0, 1), (0, 2)), triangle((0, 0), (0, 2), (0, 3)),
+                  triangle((0, 0), (0, 2), (0, 4))], 36),
+    ])
+    with open(os.path.join(HERE, "refused.tn3"), "wb") as f:
+        f.write(refused)
