@@ -36,6 +36,8 @@ public:
     ~KeepShownSurface();
     KeepShownSurface(const KeepShownSurface&) = delete;
     KeepShownSurface& operator=(const KeepShownSurface&) = delete;
+    // The number of the surface the plan shows (-1 when none is known).
+    int Shown() const { return m_number; }
 
 private:
     CBrantlowDocument* m_document = nullptr;
@@ -44,7 +46,8 @@ private:
 };
 
 // A save dialog with the default extension ("txt", "fbg", "drw") that asks
-// before replacing a file; the path chosen, empty on Cancel.
+// before replacing a file; the path chosen, empty on Cancel. The name keeps
+// the case it was typed in and has the extension once (core::TypedFileName).
 std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtension,
                              const std::string& initialName = "");
 
