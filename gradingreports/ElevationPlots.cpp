@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "fields/Field.h"
+#include "gradingreports/SectionFigures.h"
 #include "gridlp/GradingGrid.h"
 
 namespace gradingreports {
@@ -115,15 +116,11 @@ SectionSlopes ComputeSectionSlopes(const CField& field, int s, const gridlp::CGr
     if (s < 0 || s >= field.GetSectionCount()) return r;
     if (At(field.m_type, s, std::uint16_t(1)) != CField::kPlane) return r;
     r.plane = true;
-    // The section's plane rises m_bb to the east and m_cc to the north, however
-    // it was graded (least squares or LP); its grades along the grid's rows and
-    // down its columns are the plane's along the grid's two bearings.
-    const double east = At(field.m_bb, s, 0.0), north = At(field.m_cc, s, 0.0);
-    const double toRadians = std::numbers::pi / 180.0;
-    const double xBearing = (grid ? grid->m_xBearing : 90.0) * toRadians;
-    const double yBearing = (grid ? grid->m_yBearing : 0.0) * toRadians;
-    r.gx = east * std::sin(xBearing) + north * std::cos(xBearing);
-    r.gy = east * std::sin(yBearing) + north * std::cos(yBearing);
+    // Its grades along the grid's rows and down its columns are its plane's
+    // along the grid's two bearings, however it was graded (least squares
+    // or LP).
+    r.gx = PlaneGradeAlong(field, s, grid ? grid->m_xBearing : 90.0);
+    r.gy = PlaneGradeAlong(field, s, grid ? grid->m_yBearing : 0.0);
     r.yOneIn = std::fabs(r.gy) < 1e-9 ? 0.0 : 1.0 / r.gy;
     r.xOneIn = std::fabs(r.gx) < 1e-9 ? 0.0 : 1.0 / r.gx;
     const double g = std::sqrt(r.gx * r.gx + r.gy * r.gy);
