@@ -35,21 +35,9 @@ namespace gradingreports {
 
 namespace {
 
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T Get(const std::vector<T>& list, int i, T none = T())
-{
-    return Has(list, i) ? list[static_cast<std::size_t>(i)] : none;
-}
-
 bool Flag(const std::vector<std::uint16_t>& list, int i)
 {
-    return Get<std::uint16_t>(list, i) != 0;
+    return At<std::uint16_t>(list, i) != 0;
 }
 
 ReportUnits UnitsOf(int unit)
@@ -135,34 +123,34 @@ struct BlockLine {
 std::vector<BlockLine> SectionBlock(const CField& f, int i, const ReportUnits& u)
 {
     std::vector<BlockLine> lines;
-    const int type = Get<std::uint16_t>(f.m_type, i);
+    const int type = At<std::uint16_t>(f.m_type, i);
     lines.push_back({0, type == 1   ? "Graded surface to lie within specified grades."
                         : type == 2 ? "Water drains to edge."
                                     : "Plane Solution"});
-    lines.push_back({0, "Field Name: " + Get(f.m_name, i)});
-    lines.push_back({0, "Field Desc: " + Get(f.m_description, i)});
+    lines.push_back({0, "Field Name: " + At(f.m_name, i)});
+    lines.push_back({0, "Field Desc: " + At(f.m_description, i)});
     lines.push_back({0, "Design Values:"});
     // The main grade runs along the section's bearing (X, as in the field's
     // pane and the design report), the cross grade at right angles (Y).
-    const double bearing = Get(f.m_bearing, i);
+    const double bearing = At(f.m_bearing, i);
     if (type == 0 || type == 1) {
         lines.push_back({1, Sprintf("Main Bearing:  %8.4f dms %8.4f dec degrees",
                                     DegreesToDms(bearing), Bearing0To360(bearing))});
         lines.push_back({1, Sprintf("Cross Bearing: %8.4f dms %8.4f dec degrees",
                                     DegreesToDms(CrossBearing(bearing)), CrossBearing(bearing))});
-        lines.push_back({1, Sprintf("Cut/Fill Ratio: %8.1f", Get(f.m_cutFill, i))});
+        lines.push_back({1, Sprintf("Cut/Fill Ratio: %8.1f", At(f.m_cutFill, i))});
     }
     if (type == 1) {
         lines.push_back(
-            {1, "\tMain Grades (X) : " + LimitsText(Flag(f.m_useMinX, i), Get(f.m_minX, i),
-                                                    Flag(f.m_useMaxX, i), Get(f.m_maxX, i))});
+            {1, "\tMain Grades (X) : " + LimitsText(Flag(f.m_useMinX, i), At(f.m_minX, i),
+                                                    Flag(f.m_useMaxX, i), At(f.m_maxX, i))});
         lines.push_back(
-            {1, "Cross Grades (Y) : " + LimitsText(Flag(f.m_useMinY, i), Get(f.m_minY, i),
-                                                   Flag(f.m_useMaxY, i), Get(f.m_maxY, i))});
+            {1, "Cross Grades (Y) : " + LimitsText(Flag(f.m_useMinY, i), At(f.m_minY, i),
+                                                   Flag(f.m_useMaxY, i), At(f.m_maxY, i))});
     } else if (type == 2) {
         if (Flag(f.m_useMinY, i) && Flag(f.m_useMaxY, i))
             lines.push_back({1, Sprintf("\tGrades          : Min %8.3f%% Max %8.3f%%",
-                                        Get(f.m_minY, i), Get(f.m_maxY, i))});
+                                        At(f.m_minY, i), At(f.m_maxY, i))});
     } else {
         double g = 0;
         lines.push_back({1, PlaneSectionGrade(f, i, true, g)
@@ -172,13 +160,13 @@ std::vector<BlockLine> SectionBlock(const CField& f, int i, const ReportUnits& u
                                 ? Sprintf("Cross Grade  (Y) : %8.3f%%", g)
                                 : std::string("Cross Grade  (Y) : Unknown")});
     }
-    if ((type == 1 || type == 2) && Get<std::uint16_t>(f.m_useSmooth, i) == 1)
-        lines.push_back({1, Sprintf("\tSmoothing Dist : %8.0f", Get(f.m_smooth, i))});
+    if ((type == 1 || type == 2) && At<std::uint16_t>(f.m_useSmooth, i) == 1)
+        lines.push_back({1, Sprintf("\tSmoothing Dist : %8.0f", At(f.m_smooth, i))});
     lines.push_back({0, "Volumes:"});
-    const double ca = Get(f.m_cutArea, i), fa = Get(f.m_fillArea, i);
-    const double cv = CutAmount(Get(f.m_cutVol, i)), fv = Get(f.m_fillVol, i);
+    const double ca = At(f.m_cutArea, i), fa = At(f.m_fillArea, i);
+    const double cv = CutAmount(At(f.m_cutVol, i)), fv = At(f.m_fillVol, i);
     const double area = SectionArea(f, i);  // with the level area, as the pane counts it
-    const double index = u.PerArea(Get(f.m_cutPerHa, i)), haul = Get(f.m_haul, i);
+    const double index = u.PerArea(At(f.m_cutPerHa, i)), haul = At(f.m_haul, i);
     if (!u.metres) {
         lines.push_back(
             {1, Sprintf("Cut Area:   %8.0f yds**2 %8.3f acre", u.SquareYards(ca), u.Area(ca))});
@@ -191,7 +179,7 @@ std::vector<BlockLine> SectionBlock(const CField& f, int i, const ReportUnits& u
         lines.push_back({1, Sprintf("yd**3 / acre: %8.3f", index)});
         lines.push_back({1, Sprintf("Haul Distance: %.0f ft", haul)});
     } else {
-        lines.push_back({1, Sprintf("Borrow:  %8.0f m**3 ", Get(f.m_borrow, i))});
+        lines.push_back({1, Sprintf("Borrow:  %8.0f m**3 ", At(f.m_borrow, i))});
         lines.push_back(
             {1, Sprintf("Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3", u.Area(ca), cv)});
         lines.push_back(
@@ -563,13 +551,13 @@ std::vector<std::string> VolumeTableLines(const CombinedReportJob& job)
         for (int i = 0; i < f->GetSectionCount(); ++i) {
             if (!IsReportedSection(*f, i)) continue;
             ++rows;
-            const double ca = u.Area(Get(f->m_cutArea, i));
-            const double cv = u.Volume(CutAmount(Get(f->m_cutVol, i)));
-            const double fa = u.Area(Get(f->m_fillArea, i)), fv = u.Volume(Get(f->m_fillVol, i));
+            const double ca = u.Area(At(f->m_cutArea, i));
+            const double cv = u.Volume(CutAmount(At(f->m_cutVol, i)));
+            const double fa = u.Area(At(f->m_fillArea, i)), fv = u.Volume(At(f->m_fillVol, i));
             lines.push_back(Sprintf("%8d%14.3f%14.3f%14.3f%14.3f%14.3f", i + 1, ca, cv, fa, fv,
-                                    u.PerArea(Get(f->m_cutPerHa, i))));
+                                    u.PerArea(At(f->m_cutPerHa, i))));
             s.cutArea += ca, s.cutVolume += cv, s.fillArea += fa, s.fillVolume += fv;
-            s.levelArea += u.Area(Get(f->m_matchArea, i));
+            s.levelArea += u.Area(At(f->m_matchArea, i));
         }
     // A name's further pieces follow its row.
     auto named = [&lines](const std::string& name, const std::string& figures) {
@@ -631,12 +619,12 @@ std::vector<std::string> CombinedCsvLines(const CombinedReportJob& job,
         for (int i = 0; i < f->GetSectionCount(); ++i) {
             if (!IsReportedSection(*f, i)) continue;
             ++rows;
-            const double ca = u.Area(Get(f->m_cutArea, i));
-            const double cv = u.Volume(CutAmount(Get(f->m_cutVol, i)));
-            const double fa = u.Area(Get(f->m_fillArea, i)), fv = u.Volume(Get(f->m_fillVol, i));
-            const double borrow = Get(f->m_borrow, i);
+            const double ca = u.Area(At(f->m_cutArea, i));
+            const double cv = u.Volume(CutAmount(At(f->m_cutVol, i)));
+            const double fa = u.Area(At(f->m_fillArea, i)), fv = u.Volume(At(f->m_fillVol, i));
+            const double borrow = At(f->m_borrow, i);
             std::vector<std::string> fields = {
-                Sprintf("%8d", i + 1), Sprintf("%.0f", Get(f->m_cutFill, i)),
+                Sprintf("%8d", i + 1), Sprintf("%.0f", At(f->m_cutFill, i)),
                 Sprintf("%.3f", borrow), Sprintf("%.3f", ca), Sprintf("%.0f", cv)};
             if (o.topsoil) {
                 const double change = job.cutTopsoil ? job.cutTopsoil(i, o.topsoilDepth) : 0.0;
@@ -644,34 +632,34 @@ std::vector<std::string> CombinedCsvLines(const CombinedReportJob& job,
                 fields.push_back(Sprintf("%.0f", u.Volume(change)));
             }
             for (const std::string& v : {Sprintf("%.3f", fa), Sprintf("%.0f", fv),
-                                         Sprintf("%.0f", u.PerArea(Get(f->m_cutPerHa, i))),
-                                         Sprintf("%.0f", Get(f->m_haul, i))})
+                                         Sprintf("%.0f", u.PerArea(At(f->m_cutPerHa, i))),
+                                         Sprintf("%.0f", At(f->m_haul, i))})
                 fields.push_back(v);
-            const int type = Get<std::uint16_t>(f->m_type, i);
+            const int type = At<std::uint16_t>(f->m_type, i);
             fields.push_back(type == 0 ? "plane" : type == 1 ? "Var" : "Allway");
             // The main bearing, as the PDF and the field's pane give it.
             fields.push_back(type == 2 ? std::string()
-                                       : Sprintf("%8.4f", DegreesToDms(Get(f->m_bearing, i))));
+                                       : Sprintf("%8.4f", DegreesToDms(At(f->m_bearing, i))));
             std::vector<std::string> grades(4);
             if (type == 1) {
-                grades = {LimitField(Flag(f->m_useMinX, i), Get(f->m_minX, i)),
-                          LimitField(Flag(f->m_useMaxX, i), Get(f->m_maxX, i)),
-                          LimitField(Flag(f->m_useMinY, i), Get(f->m_minY, i)),
-                          LimitField(Flag(f->m_useMaxY, i), Get(f->m_maxY, i))};
+                grades = {LimitField(Flag(f->m_useMinX, i), At(f->m_minX, i)),
+                          LimitField(Flag(f->m_useMaxX, i), At(f->m_maxX, i)),
+                          LimitField(Flag(f->m_useMinY, i), At(f->m_minY, i)),
+                          LimitField(Flag(f->m_useMaxY, i), At(f->m_maxY, i))};
             } else if (type == 2) {
                 if (Flag(f->m_useMinY, i) && Flag(f->m_useMaxY, i))
-                    grades = {Sprintf("%8.3f", Get(f->m_minY, i)),
-                              Sprintf("%8.3f", Get(f->m_maxY, i)), "", ""};
+                    grades = {Sprintf("%8.3f", At(f->m_minY, i)),
+                              Sprintf("%8.3f", At(f->m_maxY, i)), "", ""};
             } else {
                 double g = 0;
                 if (PlaneSectionGrade(*f, i, true, g)) grades[0] = Sprintf("%8.3f", g);
                 if (PlaneSectionGrade(*f, i, false, g)) grades[2] = Sprintf("%8.3f", g);
             }
             for (const std::string& g : grades) fields.push_back(g);
-            fields.push_back(Sprintf("%.0f", Get(f->m_smooth, i)));
+            fields.push_back(Sprintf("%.0f", At(f->m_smooth, i)));
             lines.push_back(CsvLine(fields));
             s.cutArea += ca, s.cutVolume += cv, s.fillArea += fa, s.fillVolume += fv;
-            s.levelArea += u.Area(Get(f->m_matchArea, i));
+            s.levelArea += u.Area(At(f->m_matchArea, i));
             s.borrow += borrow;
         }
     for (const CombinedDrain& d : job.drains) {

@@ -18,18 +18,6 @@ namespace gradingreports {
 
 namespace {
 
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T At(const std::vector<T>& list, int i)
-{
-    return list[static_cast<std::size_t>(i)];
-}
-
 // "Min %8.3f%% Max %8.3f%%" with "--------" for a limit that is not set.
 std::string Limits(const char* label, bool useMin, double min, bool useMax, double max)
 {

@@ -38,12 +38,6 @@ bool Missing(double v)
     return !std::isfinite(v) || std::fabs(v) > 1e10;
 }
 
-template <typename T>
-T At(const std::vector<T>& v, int i, T fallback = T())
-{
-    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : fallback;
-}
-
 // Drawing in twips: x to the right, y up from the page's top (negative down).
 class TwipPage {
 public:
@@ -148,8 +142,7 @@ std::vector<std::string> SummaryLines(const GradingReportJob& job, int s)
     if (!k.plane) return {};
     const CField& f = *job.field;
     const gridlp::CGrid& g = *job.grid;
-    const double area =
-        (At(f.m_cutArea, s, 0.0) + At(f.m_fillArea, s, 0.0)) / (Imperial(job) ? 43560.0 : 10000.0);
+    const double area = SectionArea(f, s) / (Imperial(job) ? 43560.0 : 10000.0);
     const int rows = GridRows(g), columns = GridColumns(g);
     std::vector<std::string> lines;
     lines.push_back(Printf("                                 SLOPES                  %s%s%s%s",

@@ -38,18 +38,6 @@ bool HasValue(double v)
     return std::fabs(v) <= kNoValueLimit;
 }
 
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T At(const std::vector<T>& list, int i, T fallback = T{})
-{
-    return Has(list, i) ? list[static_cast<std::size_t>(i)] : fallback;
-}
-
 double Radians(double degrees)
 {
     return degrees * kPi / 180.0;

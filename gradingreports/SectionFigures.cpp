@@ -8,22 +8,6 @@
 
 namespace gradingreports {
 
-namespace {
-
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T At(const std::vector<T>& list, int i)
-{
-    return Has(list, i) ? list[static_cast<std::size_t>(i)] : T{};
-}
-
-}  // namespace
-
 double Bearing0To360(double degrees)
 {
     double b = std::fmod(degrees, 360.0);

@@ -8,9 +8,26 @@
 // grade of the pane, the cross grade the Y grade.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 class CField;
 
 namespace gradingreports {
+
+// Whether a field's per-section list holds an entry for section i.
+template <class T>
+bool Has(const std::vector<T>& list, int i)
+{
+    return i >= 0 && static_cast<std::size_t>(i) < list.size();
+}
+
+// Section i's entry of a per-section list, or `none` when it has none.
+template <class T>
+T At(const std::vector<T>& list, int i, T none = T{})
+{
+    return Has(list, i) ? list[static_cast<std::size_t>(i)] : none;
+}
 
 // A bearing in degrees brought into 0 to 360.
 double Bearing0To360(double degrees);

@@ -13,6 +13,7 @@
 #include "fields/Field.h"
 #include "gradingreports/CombinedReport.h"
 #include "gradingreports/DesignReport.h"
+#include "gradingreports/ElevationPlots.h"
 #include "gradingreports/GradingReports.h"
 #include "gradingreports/PlanarReport.h"
 #include "gridlp/GradingGrid.h"
@@ -194,6 +195,9 @@ TEST_F(ReportsAgreeTest, EveryReportGivesTheBearingGradesAreaAndVolumesOfTheScre
          {Sprintf("     Job:    %-22.22s Section: %-22.22s Area:  %6.3f Hectares", "field40",
                   "North block", hectares),
           Sprintf("     Grade:  length %5.3f Width:   %5.3f", kMainGrade, kCrossGrade)}},
+        {"elevation plots",
+         [&] { return Joined(gradingreports::SummaryLines(GridJob(), m_s)); },
+         {Sprintf("Area %7.2f hect", hectares)}},
         {"point report",
          [&] { return Joined(gradingreports::PointReportLines(GridJob(), false)); },
          {Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", kCutArea, cut),
