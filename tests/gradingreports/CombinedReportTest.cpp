@@ -99,22 +99,10 @@ protected:
         return job;
     }
 
-    std::string PdfText(const std::string& pdf)
-    {
-        const std::string out = m_folder + "text.txt";
-        EXPECT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, out}), 0);
-        return Squeezed(ReadFile(out));
-    }
-    // Runs of blanks as one, none at the start of a line (pdftotext's
-    // layout of the columns is its own).
+    std::string PdfText(const std::string& pdf) { return reporttest::PdfLayoutText(pdf, m_folder); }
     static std::string Squeezed(const std::string& text)
     {
-        std::string out;
-        for (char c : text) {
-            if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
-            out += c;
-        }
-        return out;
+        return reporttest::SqueezedBlanks(text);
     }
     int PdfPages(const std::string& pdf)
     {
@@ -439,26 +427,8 @@ TEST_F(CombinedReportTest, PicturesFromMemoryUprightOnTheirPages)
         // The north arrow: a dark upright shaft about 40 points long beside
         // the picture (right of it), with its head's barbs 15 points below
         // its top and 7 either side.
-        auto dark = [&page](int x, int y) {
-            const std::uint32_t p = page->PixelRgb(x, y);
-            return ((p >> 16) & 0xFF) < 200 && ((p >> 8) & 0xFF) < 200 && (p & 0xFF) < 200;
-        };
-        auto darkNear = [&dark](int x, int y) {
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if (dark(x + dx, y + dy)) return true;
-            return false;
-        };
-        int shafts = 0;
-        for (int x = static_cast<int>(0.88 * w); x < w - 8; ++x) {
-            int run = 0;
-            for (int y = 0; y < h; ++y) {
-                run = dark(x, y) ? run + 1 : 0;
-                if (run < 36 || run > 44 || (y + 1 < h && dark(x, y + 1))) continue;
-                const int top = y - run + 1;
-                if (darkNear(x - 7, top + 15) && darkNear(x + 7, top + 15)) ++shafts;
-            }
-        }
+        const int shafts = static_cast<int>(
+            reporttest::FindNorthArrows(*page, static_cast<int>(0.88 * w), w - 8).size());
         EXPECT_GE(shafts, 1) << "no north arrow on the last page of " << path;
     }
 }

@@ -105,21 +105,10 @@ protected:
         return text;
     }
     // A PDF's text with every run of blanks as one.
-    std::string PdfText(const std::string& pdf)
-    {
-        const std::string out = m_folder + "text.txt";
-        EXPECT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, out}), 0);
-        return Squeezed(ReadFile(out));
-    }
+    std::string PdfText(const std::string& pdf) { return reporttest::PdfLayoutText(pdf, m_folder); }
     static std::string Squeezed(const std::string& text)
     {
-        std::string out;
-        for (char c : text) {
-            if ((c == ' ' || c == '\t') && (out.empty() || out.back() == ' ' || out.back() == '\n'))
-                continue;
-            out += c == '\t' ? ' ' : c;
-        }
-        return out;
+        return reporttest::SqueezedBlanks(text);
     }
 
     int m_s = 0;

@@ -198,30 +198,10 @@ TEST_F(CombinedReportDialogTest, PlotsLieAsThePlanWithANorthArrow)
     EXPECT_NEAR(across / down, 3.0, 0.5) << across << " x " << down;
     // The north arrow: an upright dark shaft about 40 points long with the
     // barbs of its head 15 points below its top, right of the picture.
-    auto dark = [&page](int x, int y) {
-        const std::uint32_t p = page->PixelRgb(x, y);
-        return ((p >> 16) & 0xFF) < 200 && ((p >> 8) & 0xFF) < 200 && (p & 0xFF) < 200;
-    };
-    auto darkNear = [&dark](int x, int y) {
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (dark(x + dx, y + dy)) return true;
-        return false;
-    };
-    int arrowX = -1, arrowTop = -1;
-    for (int x = right + 1; x < w - 8 && arrowX < 0; ++x) {
-        int run = 0;
-        for (int y = 0; y < h; ++y) {
-            run = dark(x, y) ? run + 1 : 0;
-            if (run < 36 || run > 44 || (y + 1 < h && dark(x, y + 1))) continue;
-            const int shaftTop = y - run + 1;
-            if (darkNear(x - 7, shaftTop + 15) && darkNear(x + 7, shaftTop + 15)) {
-                arrowX = x;
-                arrowTop = shaftTop;
-                break;
-            }
-        }
-    }
+    const std::vector<reporttest::NorthArrowMark> arrows =
+        reporttest::FindNorthArrows(*page, right + 1, w - 8);
+    const int arrowX = arrows.empty() ? -1 : arrows.front().x;
+    const int arrowTop = arrows.empty() ? -1 : arrows.front().top;
     EXPECT_GE(arrowX, 0) << "no north arrow right of the field";
     // Above the field's middle: it points up the page, where the plan's north is.
     if (arrowX >= 0) {

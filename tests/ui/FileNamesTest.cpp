@@ -39,9 +39,7 @@ protected:
     {
         ShellTest::SetUp();
         if (HasFatalFailure()) return;
-        fs::create_directory(dir + "sockets");
-        fs::permissions(dir + "sockets", fs::perms::owner_all);
-        platform::SetMessengerFolderForTesting(dir + "sockets");
+        UsePrivateMessengerFolder();
     }
     void TearDown() override
     {
