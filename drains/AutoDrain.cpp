@@ -9,6 +9,7 @@
 #include "document/BrantlowDoc.h"
 #include "drains/Drain.h"
 #include "drains/DrainJobPart.h"
+#include "drains/DrainView.h"
 #include "drains/Drains.h"
 #include "platform/Prompt.h"
 
@@ -22,18 +23,29 @@ bool HasHeight(double h)
 }
 
 // Steps common to both commands once the drain is made: the stations' end
-// heights from the nearest survey points, the ends added as "left" and
-// "right" points, the indexes rebuilt.
-void AddEdgePoints(CBrantlowDoc& doc, CDrains& drains)
+// heights, the ends added as "left" and "right" points, the indexes rebuilt.
+// An end takes the height of the survey point nearest its station, unless
+// the job's natural surface reaches the end: the survey there says what the
+// ground is, and the point nearest the station (the drain's bottom in a full
+// survey) would dig a trench beside the drain. The surface is the one the
+// survey formed before these points were added.
+void AddEdgePoints(CBrantlowDoc& doc, CDrains& drains, CDrainView& view)
 {
     std::vector<double> cx, cy, lx, ly, lh, rx, ry, rh;
     const int n = drains.GetStationArrays(cx, cy, lx, ly, lh, rx, ry, rh);
     CPointDatabase& points = doc.m_points;
+    const bool surface = view.SelectNaturalSurface();
+    auto onSurface = [&](double x, double y, double& h) {
+        if (!surface || std::fabs(x) > kNoValueLimit || std::fabs(y) > kNoValueLimit) return;
+        const double there = view.NaturalHeightAt(x, y);
+        if (HasHeight(there)) h = there;
+    };
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const std::int32_t nearest = points.FindNearest(cx[k], cy[k]);
-        if (nearest < 0) continue;
-        lh[k] = rh[k] = points.GetHeight(nearest);
+        if (nearest >= 0) lh[k] = rh[k] = points.GetHeight(nearest);
+        onSurface(lx[k], ly[k], lh[k]);
+        onSurface(rx[k], ry[k], rh[k]);
     }
     std::int32_t number = points.GetHighestNumber() + 1;
     auto add = [&](const char* layer, const std::vector<double>& x, const std::vector<double>& y,
@@ -173,7 +185,7 @@ int CreateDrainFromAllPoints(CBrantlowDoc& doc, CDrainView& view, const AutoDrai
     std::vector<double> nx, ny, nh;
     ResampleAlignment(c, x, y, {}, params.nodeDistance, nx, ny, nh);
     const int index = drains->AddDrainFromPoints(view, nx, ny, params.surfaceWidth / 2);
-    AddEdgePoints(doc, *drains);
+    AddEdgePoints(doc, *drains, view);
     return index;
 }
 
@@ -199,7 +211,7 @@ int CreateDrainFromNodeTable(CBrantlowDoc& doc, CDrainView& view, const std::vec
                      0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     doc.m_points.RebuildIndexes();
     const int index = drains->AddDrainWithProfile(view, nx, ny, nh, params.surfaceWidth / 2);
-    AddEdgePoints(doc, *drains);
+    AddEdgePoints(doc, *drains, view);
     return index;
 }
 

@@ -4,7 +4,9 @@
 // rows of a typed table (added as "$drainAlign" points coded "drain"). Both
 // resample the line at the node distance, make the drain with a corridor of
 // half the surface width, and add the ends of its section lines as "left"
-// and "right" points with the heights of the nearest survey points.
+// and "right" points: with the job's natural surface height where that
+// surface reaches the end, else the height of the survey point nearest the
+// station.
 #pragma once
 
 #include <string>

@@ -329,6 +329,14 @@ public:
                                const std::vector<double>& rh) const;
     void GetSectionProfile(int station, std::vector<double>& offsets,
                            std::vector<double>& heights) const;
+    // The profile a fraction t of the way from station `from` to station
+    // `to`: each section line's point moved straight, by its offset and its
+    // height, from the one station's to the other's (GetSectionProfile at t
+    // = 0 and at t = 1). False when a line has its point at one of the
+    // stations only: the two sections are not alike, and the profile holds
+    // the lines both have.
+    bool GetSectionProfileBetween(int from, int to, double t, std::vector<double>& offsets,
+                                  std::vector<double>& heights) const;
 
     // ---- templates (DrainTemplate.cpp) -------------------------------------------------
     // One template name per station from the drain's usage stream.
@@ -374,7 +382,7 @@ public:
         int station = 0;
         double x = 0, y = 0;  // on the reported side's first line
         double distance = 0;  // from the previous accepted station
-        double chainage = 0;  // from the first accepted station
+        double chainage = 0;  // along the drain, from its first station
         double width = 0;     // of the section profile
         double cutArea = 0, fillArea = 0;
         double cutVolume = 0, fillVolume = 0;  // running totals
@@ -386,7 +394,13 @@ public:
         int passedOver = 0;  // stations with both ends whose areas are missing or too large
     };
     // Recalculates the drain (a locked one keeps its sections) and walks its
-    // stations: average end areas between accepted stations.
+    // stations: the areas at each accepted station, and the volume between
+    // two by average end areas over the sections between them every tenth
+    // of the station spacing (each profile moved straight from the one
+    // station's to the other's, the ground sampled across it), so that a
+    // survey shot in step with the stations is measured between its shots as
+    // well; where those sections cannot be formed, by the two stations'
+    // areas alone.
     VolumeWalk WalkVolumes(CDrainView& view);
     // The four totals; with the report, "FieldReport.csv" in the job's folder
     // is written and opened. False when the report could not be written.

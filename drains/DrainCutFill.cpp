@@ -277,33 +277,56 @@ void CDrain::CombineSectionProfile(int, std::vector<double>& offsets, std::vecto
 void CDrain::GetSectionProfile(int station, std::vector<double>& offsets,
                                std::vector<double>& heights) const
 {
+    GetSectionProfileBetween(station, station, 0.0, offsets, heights);
+}
+
+bool CDrain::GetSectionProfileBetween(int from, int to, double t, std::vector<double>& offsets,
+                                      std::vector<double>& heights) const
+{
     offsets.clear();
     heights.clear();
-    if (station < 0) return;
-    const auto a = static_cast<std::size_t>(station);
-    auto side = [&](const std::vector<std::vector<double>>& lines, double sign, bool centre) {
-        if (lines.size() < 3 || a >= lines[0].size() || a >= lines[1].size() ||
-            a >= lines[2].size())
+    if (from < 0 || to < 0) return false;
+    const auto a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+    bool alike = true;
+    // A line's point at a station, when it has one with a height.
+    auto point = [](const std::vector<std::vector<double>>& lines, std::size_t k, std::size_t i,
+                    double& x, double& y, double& h) {
+        if (i >= lines[k].size() || i >= lines[k + 1].size() || i >= lines[k + 2].size())
             return false;
-        const double cx = lines[0][a], cy = lines[1][a], ch = lines[2][a];
-        if (!Present(cx, cy) || IsMissing(ch)) return false;
+        x = lines[k][i], y = lines[k + 1][i], h = lines[k + 2][i];
+        return Present(x, y) && !IsMissing(h);
+    };
+    auto between = [&](double u, double v) { return u + (v - u) * t; };
+    // Each point at its offset and height moved straight from the one
+    // station's to the other's (the offsets measured from each station's
+    // own centre point).
+    auto side = [&](const std::vector<std::vector<double>>& lines, double sign, bool centre) {
+        if (lines.size() < 3) return false;
+        double acx = 0, acy = 0, ah = 0, bcx = 0, bcy = 0, bh = 0;
+        const bool hasA = point(lines, 0, a, acx, acy, ah), hasB = point(lines, 0, b, bcx, bcy, bh);
+        if (!hasA || !hasB) {
+            alike = alike && hasA == hasB;
+            return false;
+        }
         if (centre) {
             offsets.push_back(0.0);
-            heights.push_back(ch);
+            heights.push_back(between(ah, bh));
         }
         for (std::size_t k = 3; k + 2 < lines.size(); k += 3) {
-            if (a >= lines[k].size() || a >= lines[k + 1].size() || a >= lines[k + 2].size())
-                continue;
-            const double x = lines[k][a], y = lines[k + 1][a], h = lines[k + 2][a];
-            if (!Present(x, y) || IsMissing(h)) continue;
-            offsets.push_back(sign * PointDistance(cx, cy, x, y));
-            heights.push_back(h);
+            double ax = 0, ay = 0, bx = 0, by = 0;
+            const bool inA = point(lines, k, a, ax, ay, ah), inB = point(lines, k, b, bx, by, bh);
+            if (inA != inB) alike = false;
+            if (!inA || !inB) continue;
+            offsets.push_back(
+                sign * between(PointDistance(acx, acy, ax, ay), PointDistance(bcx, bcy, bx, by)));
+            heights.push_back(between(ah, bh));
         }
         return true;
     };
-    if (m_LeftEnabled && !side(m_LeftSectionLines, -1.0, true)) return;
+    if (m_LeftEnabled && !side(m_LeftSectionLines, -1.0, true)) return false;
     if (m_RightEnabled) side(m_RightSectionLines, 1.0, !m_LeftEnabled);
     SortProfile(offsets, heights);
+    return alike;
 }
 
 // ---- the computation ---------------------------------------------------------------------

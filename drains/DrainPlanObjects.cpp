@@ -13,6 +13,8 @@ namespace drains {
 
 namespace {
 
+constexpr int kZoomExtentsCommand = 32801;
+
 // The width of the corridor of a drain drawn on the plan.
 constexpr double kDrawnCorridor = 40.0;
 
@@ -150,6 +152,8 @@ bool CToolDrainView::EditCoordinates(double& x, double& y)
 void CToolDrainView::SurfacesChanged()
 {
     m_tools.GetHost().Redraw(true);
+    // As the surfaces formed by hand end: the plan zoomed to the extents.
+    m_tools.GetHost().RunCommand(kZoomExtentsCommand);
 }
 
 std::unique_ptr<planview::IPlanObjects> MakeDrainPlanObjects(CBrantlowDoc& doc,

@@ -118,6 +118,29 @@ void SetProfileHeights(ProfileScale& scale, double lo, double hi)
     if (scale.c1 - scale.c0 < kSame) scale.c1 = scale.c0 + 1.0;
 }
 
+HeightTicks ProfileHeightTicks(double lo, double hi)
+{
+    HeightTicks ticks;
+    const double range = hi - lo;
+    if (!std::isfinite(range) || !(range > 0) || IsMissing(lo) || IsMissing(hi)) return ticks;
+    const double rough = range / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    const double first = std::ceil(lo / step - 1e-9);
+    for (int k = 0; k < 12; ++k) {
+        const double v = (first + k) * step;
+        if (v > hi + 1e-9 * step) break;
+        ticks.heights.push_back(v);
+    }
+    return ticks;
+}
+
 bool AddProfileNode(std::vector<double>& c, std::vector<double>& h, double at, double height)
 {
     h.resize(c.size(), kNoValue);

@@ -37,6 +37,16 @@ struct ProfileScale {
 // divides by 0.
 void SetProfileHeights(ProfileScale& scale, double lo, double hi);
 
+// The labels of a profile's height axis: heights a round step apart (1, 2
+// or 5 times a power of ten, about eight to the range, never more than
+// twelve) from the first inside the range to the last; `decimals` the
+// places that tell them apart. None for a range of no height.
+struct HeightTicks {
+    std::vector<double> heights;
+    int decimals = 0;
+};
+HeightTicks ProfileHeightTicks(double lo, double hi);
+
 // The nodes of a line edited in a profile window (a drain's grade line, a
 // pipe's design): chainages and heights side by side, the chainages lying
 // `shift` past the plot's. A node is added at its place in the line when

@@ -1,6 +1,6 @@
 // The earthwork of a drain: cut and fill areas at the stations, volumes
-// between them by average end areas, the mass-haul tables, the field report
-// and the summary.
+// between them by average end areas over the sections between the stations,
+// the mass-haul tables, the field report and the summary.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +18,10 @@ namespace drains {
 
 namespace {
 inline constexpr const char* kFieldReport = "FieldReport.csv";
+// The stations with continued ground the summary names.
+constexpr int kListedChainages = 8;
 inline constexpr const char* kFieldReportHeader =
-    "East,North,Chainage,Dist,Cut,Total Cit,Fill, Total Fill,Ground";
+    "East,North,Chainage,Dist,Cut,Total Cit,Fill, Total Fill";
 
 bool Present(double x, double y)
 {
@@ -37,6 +39,108 @@ std::string Printf(const char* format, double a, double b)
     char text[160];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
+}
+
+// A locked drain's sections are sampled on the natural surface, as its
+// recalculation samples them; the lock and the surfaces are put back.
+class SamplingUnlocked {
+public:
+    explicit SamplingUnlocked(CDrain& d)
+        : m_d(d),
+          m_locked(d.m_Locked),
+          m_left(d.m_LeftIntersectSurface),
+          m_right(d.m_RightIntersectSurface)
+    {
+        if (!m_locked) return;
+        d.m_Locked = 0;
+        d.m_LeftIntersectSurface = d.m_RightIntersectSurface = 0;
+    }
+    ~SamplingUnlocked()
+    {
+        m_d.m_Locked = m_locked;
+        m_d.m_LeftIntersectSurface = m_left;
+        m_d.m_RightIntersectSurface = m_right;
+    }
+    SamplingUnlocked(const SamplingUnlocked&) = delete;
+    SamplingUnlocked& operator=(const SamplingUnlocked&) = delete;
+
+private:
+    CDrain& m_d;
+    std::uint8_t m_locked;
+    std::int32_t m_left, m_right;
+};
+
+// The cut and fill volumes between two accepted stations `d` apart, over
+// the sections between them every tenth of the station spacing: each the
+// profile moved straight from the one station's to the other's, against
+// the ground sampled across the line between the stations' section lines.
+// False (nothing given) when those sections cannot be formed: the stations'
+// sections differ in their points, or between them the ground is missing
+// or an area is beyond the limit.
+bool IntervalVolumes(CDrain& d, CDrainView& view, const CDrain::StationVolume& from,
+                     const CDrain::StationVolume& to, double distance, double limit,
+                     double& cutVolume, double& fillVolume)
+{
+    const double spacing = (view.IsMetric() ? 10.0 : 30.0) / 10.0;
+    const int n = static_cast<int>(std::ceil(distance / spacing - 1e-9));
+    if (n < 2) return false;
+    const auto a = static_cast<std::size_t>(from.station), b = static_cast<std::size_t>(to.station);
+    auto between = [](const std::vector<double>& v, std::size_t i, std::size_t j, double t) {
+        if (i >= v.size() || j >= v.size() || IsMissing(v[i]) || IsMissing(v[j])) return kNoValue;
+        return v[i] + (v[j] - v[i]) * t;
+    };
+    SamplingUnlocked unlocked(d);
+    std::vector<double> po, ph, so, sn, sd;
+    double lastCut = from.cutArea, lastFill = from.fillArea;
+    double cut = 0, fill = 0;
+    for (int k = 1; k <= n; ++k) {
+        double areaCut = to.cutArea, areaFill = to.fillArea;
+        if (k < n) {
+            const double t = static_cast<double>(k) / n;
+            if (!d.GetSectionProfileBetween(from.station, to.station, t, po, ph)) return false;
+            const double cx = between(d.m_CentreX, a, b, t), cy = between(d.m_CentreY, a, b, t);
+            if (IsMissing(cx) || IsMissing(cy)) return false;
+            // Each half's end at its length moved straight between the
+            // stations', on the line between their directions.
+            auto end = [&](const std::vector<double>& ex, const std::vector<double>& ey, double& x,
+                           double& y) {
+                x = y = kNoValue;
+                const double px = between(ex, a, b, t), py = between(ey, a, b, t);
+                if (IsMissing(px) || IsMissing(py)) return;
+                const double length = PointDistance(cx, cy, px, py);
+                const double la = PointDistance(d.m_CentreX[a], d.m_CentreY[a], ex[a], ey[a]);
+                const double lb = PointDistance(d.m_CentreX[b], d.m_CentreY[b], ex[b], ey[b]);
+                if (length < 1e-9) return;
+                const double scale = (la + (lb - la) * t) / length;
+                x = cx + (px - cx) * scale;
+                y = cy + (py - cy) * scale;
+            };
+            double lx = 0, ly = 0, rx = 0, ry = 0;
+            end(d.m_LeftX, d.m_LeftY, lx, ly);
+            end(d.m_RightX, d.m_RightY, rx, ry);
+            d.SampleSection(view, lx, ly, cx, cy, rx, ry, so, sn, sd);
+            if (std::none_of(sn.begin(), sn.end(), [](double v) { return !IsMissing(v); }))
+                return false;
+            DrainSectionSet ground;
+            ground.AddSection(so, sn, sd);
+            bool computed = false;
+            if (d.m_LeftEnabled && d.m_RightEnabled)
+                computed = ground.CutFillAreas(0, 0, 0, po, ph, areaCut, areaFill);
+            else if (d.m_LeftEnabled)
+                computed = ground.LeftCutFillAreas(0, 0, po, ph, areaCut, areaFill);
+            else
+                computed = ground.RightCutFillAreas(0, 0, po, ph, areaCut, areaFill);
+            if (!computed || !(std::fabs(areaCut) <= limit) || !(std::fabs(areaFill) <= limit))
+                return false;
+        }
+        cut += distance / n * (lastCut + areaCut) / 2;
+        fill += distance / n * (lastFill + areaFill) / 2;
+        lastCut = areaCut;
+        lastFill = areaFill;
+    }
+    cutVolume = cut;
+    fillVolume = fill;
+    return true;
 }
 
 }  // namespace
@@ -159,6 +263,9 @@ CDrain::VolumeWalk CDrain::WalkVolumes(CDrainView& view)
         row.cutArea = cut;
         row.fillArea = fill;
         row.groundContinued = continued(i);
+        // The station's own chainage along the drain, as its profile and
+        // grade line give it, also where stations before it are left out.
+        if (i < distances.size()) row.chainage = distances[i];
         if (first) {
             if (!Present(row.x, row.y)) continue;
             first = false;
@@ -170,10 +277,13 @@ CDrain::VolumeWalk CDrain::WalkVolumes(CDrainView& view)
         if (!(d <= kNoValueLimit) || d < 0.001) continue;
         walk.cutArea += (last.cutArea + cut) / 2;
         walk.fillArea += (last.fillArea + fill) / 2;
-        walk.cutVolume += d * (last.cutArea + cut) / 2;
-        walk.fillVolume += d * (last.fillArea + fill) / 2;
+        double cutVolume = d * (last.cutArea + cut) / 2,
+               fillVolume = d * (last.fillArea + fill) / 2;
+        IntervalVolumes(*this, view, last, row, d, limit, cutVolume, fillVolume);
+        walk.cutVolume += cutVolume;
+        walk.fillVolume += fillVolume;
         row.distance = d;
-        row.chainage = last.chainage + d;
+        if (i >= distances.size()) row.chainage = last.chainage + d;
         row.cutVolume = walk.cutVolume;
         row.fillVolume = walk.fillVolume;
         walk.stations.push_back(row);
@@ -195,7 +305,7 @@ bool CDrain::WriteFieldReport(CDrainView& view, const VolumeWalk& walk)
             {Sprintf("%.3f", s.x), Sprintf("%.3f", s.y), Sprintf("%7.3f", s.chainage),
              Sprintf("%5.1f", s.distance), Sprintf("%8.3f", s.cutArea / (f * f)),
              Sprintf("%8.3f", s.cutVolume / (f * f * f)), Sprintf("%8.3f", s.fillArea / (f * f)),
-             Sprintf("%8.3f", s.fillVolume / (f * f * f)), s.groundContinued ? "continued" : ""}));
+             Sprintf("%8.3f", s.fillVolume / (f * f * f))}));
     }
     const std::string path = std::string(doc->GetDrive()) + doc->GetDirectory() + kFieldReport;
     reports::CReportFile writer;
@@ -245,10 +355,22 @@ void CDrain::ShowVolumes(CDrainView& view)
         text += std::to_string(walk.passedOver) +
                 " stations are left out of the volumes: their sections reach beyond the ground "
                 "or their areas are beyond the limits.\r\n";
-    if (continued > 0)
+    if (continued > 0) {
+        // Where: the first few chainages, as the report lists them.
+        std::string where;
+        int listed = 0;
+        for (const StationVolume& s : walk.stations) {
+            if (!s.groundContinued) continue;
+            if (listed++ == kListedChainages) {
+                where += ", ...";
+                break;
+            }
+            where += (where.empty() ? "" : ", ") + reports::Sprintf("%.1f", s.chainage);
+        }
         text += "At " + std::to_string(continued) +
-                " stations the ground is continued beyond the surface (\"continued\" in the "
-                "report).\r\n";
+                " stations the ground is continued beyond the surface (chainage " + where +
+                ").\r\n";
+    }
     platform::CurrentPrompt().Message(text);
 }
 

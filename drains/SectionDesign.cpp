@@ -100,9 +100,6 @@ std::vector<SketchLine> SectionSketch(int W, int H, const SketchState& s)
 
     for (const bool left : {true, false}) {
         if (!(left ? s.leftOn : s.rightOn)) continue;
-        // Positions from the centre outward (d) and from the side's edge (e).
-        auto X = [&](int d) { return left ? c - d : c + d; };
-        auto E = [&](int e) { return left ? e : W - e; };
         auto At = [&](double offset, double height) {
             const double x = left ? c - W * offset / t : c + W * offset / t;
             const double y = b - H * height / (2 * u);
@@ -118,22 +115,67 @@ std::vector<SketchLine> SectionSketch(int W, int H, const SketchState& s)
             const double h = rows.empty() ? 0 : rows.back()[1];
             lines.push_back({kSketchBlack, {At(o, h), At(o + 10, h + 5)}});
             lines.push_back({kSketchBlack, {At(o, h), At(o + 10, h - 5)}});
-        } else if (s.drainType == 1 && bank) {
-            lines.push_back(
-                {kSketchCyan,
-                 {{c, b}, {X(30), b}, {X(50), b - 30}, {X(70), b - 30}, {E(10), b - 10}}});
-            lines.push_back({kSketchCyan, {{X(70), b - 30}, {E(10), b - 50}}});
-        } else if (s.drainType == 1) {
-            lines.push_back({kSketchCyan, {{c, b}, {X(40), b}, {E(0), b - 20}}});
-            lines.push_back({kSketchCyan, {{X(40), b}, {E(0), b + 20}}});
-        } else if (bank) {
-            lines.push_back(
-                {kSketchCyan, {{c, b}, {X(20), b - 30}, {X(40), b - 30}, {E(10), b - 10}}});
-            lines.push_back({kSketchCyan, {{X(40), b - 30}, {E(10), b - 50}}});
-        } else {
-            lines.push_back({kSketchBlack, {{c, b}, {E(0), b - 20}}});
-            lines.push_back({kSketchBlack, {{c, b}, {E(0), b + 20}}});
+            continue;
         }
+        // The batter side to scale, from the centre outward.
+        const SketchSide& side = left ? s.left : s.right;
+        auto finite = [](double v) { return std::isfinite(v) && std::fabs(v) < kNoValueLimit; };
+        const double edge = static_cast<double>(left ? c : W - c) * t / W;
+        std::vector<std::array<double, 2>> path = {{0.0, 0.0}};
+        double o = 0, h = 0;
+        if (s.drainType == 1) {
+            o = finite(s.drainWidth) ? std::max(0.0, s.drainWidth) / 2 : 0.0;
+            path.push_back({o, h});
+        }
+        if (bank && finite(side.bankGrade) && std::fabs(side.bankGrade) > 1e-4 &&
+            finite(side.bankHeight)) {
+            o += std::fabs(side.bankHeight * 100.0 / side.bankGrade);
+            h += side.bankHeight;
+            path.push_back({o, h});
+            o += finite(side.bankTopWidth) ? std::max(0.0, side.bankTopWidth) : 0.0;
+            path.push_back({o, h});
+        }
+        std::array<double, 2> up{edge, h + 2}, down{edge, h - 2};
+        if (side.batterType == 0 || side.batterType == 2) {
+            const double run = std::max(0.0, edge - o);
+            up = {edge, h + run * (finite(side.upBatter) ? side.upBatter : 0.0) / 100.0};
+            down = {edge, h - run * (finite(side.downBatter) ? side.downBatter : 0.0) / 100.0};
+        } else if (side.batterType == 1) {
+            const double w = finite(side.batterWidth) ? std::max(0.0, side.batterWidth) : 0.0;
+            up = {o + w, h + 2};
+            down = {o + w, h - 2};
+        }
+        // In pixels; a batter that leaves the sketch ends at its border.
+        auto pixels = [&](const std::vector<std::array<double, 2>>& points) {
+            std::vector<std::array<int, 2>> out;
+            for (const auto& p : points) out.push_back(At(p[0], p[1]));
+            return out;
+        };
+        auto clipped = [&](std::array<double, 2> from, std::array<double, 2> to) {
+            const double px = left ? c - W * from[0] / t : c + W * from[0] / t;
+            const double py = b - H * from[1] / (2 * u);
+            const double qx = left ? c - W * to[0] / t : c + W * to[0] / t;
+            const double qy = b - H * to[1] / (2 * u);
+            double f = 1;
+            auto limit = [&](double a, double z, double lo, double hi) {
+                if (z < lo && a >= lo) f = std::min(f, (a - lo) / (a - z));
+                if (z > hi && a <= hi) f = std::min(f, (hi - a) / (z - a));
+            };
+            limit(px, qx, 0, W);
+            limit(py, qy, 0, H);
+            return std::array<int, 2>{static_cast<int>(std::lround(px + (qx - px) * f)),
+                                      static_cast<int>(std::lround(py + (qy - py) * f))};
+        };
+        const std::uint32_t colour = s.drainType == 1 || bank ? kSketchCyan : kSketchBlack;
+        // The outline ends with the up batter, or with the down batter
+        // beyond a bank; the other batter is a line of its own.
+        const std::array<double, 2>& outer = bank ? down : up;
+        const std::array<double, 2>& other = bank ? up : down;
+        SketchLine outline{colour, pixels(path)};
+        outline.points.push_back(clipped(path.back(), outer));
+        lines.push_back(outline);
+        lines.push_back(
+            {colour, {At(path.back()[0], path.back()[1]), clipped(path.back(), other)}});
     }
     return lines;
 }

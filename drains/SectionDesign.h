@@ -45,11 +45,19 @@ struct SketchLine {
     std::uint32_t colour = 0;  // 0x00BBGGRR
     std::vector<std::array<int, 2>> points;
 };
+// One side's batter and bank as the dialog's edits hold them.
+struct SketchSide {
+    int batterType = 0;  // 0 grades, 1 width, 2 field edge, 3 join field edge
+    double upBatter = 0, downBatter = 0, batterWidth = 0;  // grades in percent
+    double bankHeight = 0, bankGrade = 0, bankTopWidth = 0;
+};
 struct SketchState {
     bool leftOn = false, rightOn = false;
     bool leftTable = false, rightTable = false;
     bool leftBank = false, rightBank = false;
-    int drainType = 0;  // 0 V drain, 1 box drain
+    int drainType = 0;      // 0 V drain, 1 box drain
+    double drainWidth = 0;  // the bottom width of a box drain
+    SketchSide left, right;
     // The tables' rows as the grids hold them (offset, height).
     std::vector<std::array<double, 2>> leftRows, rightRows;
 };
@@ -57,7 +65,13 @@ inline constexpr std::uint32_t kSketchBlack = 0x000000;
 inline constexpr std::uint32_t kSketchMagenta = 0xFF00FF;
 inline constexpr std::uint32_t kSketchCyan = 0xFFFF00;
 // The lines of the sketch in a W x H pixel area, in drawing order: the two
-// axes, then each side that is on, the left first.
+// axes, then each side that is on, the left first. A table is drawn through
+// its rows; a batter side to the scale of the tables (the drain's bottom on
+// the axes): the bottom half of a box drain, the bank (its rise at its grade
+// out of the drain and its top), then the up and the down batter at their
+// grades out to the sketch's edge, or over the batter width, rising and
+// falling 2 units (the grades of that side are not used), or to the edge at
+// that rise where the batter meets the field's edge.
 std::vector<SketchLine> SectionSketch(int width, int height, const SketchState& state);
 
 // ---- applying a section -----------------------------------------------------------

@@ -42,7 +42,10 @@ std::string StringsDrwText(CBrantlowDoc& doc)
                 pen = 0;
             }
             if (lines.empty()) continue;
-            text += "color : black\r\n" + lines;
+            // In the string's own colour (its layer's when it takes the
+            // layer's), as the plan draws it; black by name.
+            const auto colour = static_cast<std::uint32_t>(store->GetStringColour(i)) & 0xFFFFFF;
+            text += (colour == 0 ? std::string("color : black\r\n") : ColourLine(colour)) + lines;
         }
     }
     return text;

@@ -20,8 +20,9 @@ inline constexpr int kCommandExportStringsDrw = 33489;
 inline constexpr int kCommandExportPipesDrw = 33499;
 
 // ---- strings DRW (command 33489) -----------------------------------------------------
-// Every string of every folder with more than one vertex: "color : black",
-// then a line per vertex whose point exists (the heights are the points'
+// Every string of every folder with more than one vertex: its colour as the
+// plan draws it ("color : rgb(r,g,b)", "color : black" for black), then a
+// line per vertex whose point exists (the heights are the points'
 // surface heights; a vertex whose point is gone is left out).
 std::string StringsDrwText(CBrantlowDoc& doc);
 

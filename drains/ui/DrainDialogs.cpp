@@ -10,6 +10,7 @@
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
+#include "kit/ui/Companions.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/SharedDialogs.h"
 
@@ -73,6 +74,15 @@ CDrainageProperties::CDrainageProperties(CBrantlowDoc& doc, wxWindow* parent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); }, IDC_DELETE);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { RenameSelected(); }, IDC_RENAME);
+    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& e) {
+        e.Skip();
+        kit::ShowKeyboard();
+    });
+}
+
+CDrainageProperties::~CDrainageProperties()
+{
+    kit::HideKeyboard();
 }
 
 void CDrainageProperties::FillNames(int select)
@@ -171,8 +181,6 @@ CDrainageVolume::CDrainageVolume(wxWindow* parent)
     m_pPdf = new wxCheckBox(this, IDC_PDF, "Create Mass / Haul diagram PDF");
     m_pSummary = new wxCheckBox(this, IDC_SUMMARY, "On Screen Summary");
     for (wxCheckBox* c : {m_pCsv, m_pPdf, m_pSummary}) top->Add(c, 0, wxALL, 6);
-    // The mass-haul PDF report is not written by this program yet.
-    m_pPdf->Disable();
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 }

@@ -33,6 +33,7 @@ public:
         IDC_RENAME = 1244,
     };
     CDrainageProperties(CBrantlowDoc& doc, wxWindow* parent);
+    ~CDrainageProperties() override;
 
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;

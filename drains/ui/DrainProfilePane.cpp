@@ -76,6 +76,10 @@ CDrainProfileParamsView::CDrainProfileParamsView(wxWindow* parent, wxWindowID id
         e.Skip();
         SetPropListFont();
     });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() == this) FollowActiveDrain();
+    });
     Bind(wxEVT_SHOW, [](wxShowEvent& e) {
         e.Skip();
         if (e.IsShown())
@@ -220,9 +224,10 @@ CDrain::Constraints CDrainProfileParamsView::ReadGrid(bool* designForRun) const
 
 void CDrainProfileParamsView::UpdateFromDrain()
 {
+    // Without a job window the rows are a drain's defaults and name no
+    // drain (not those of a job no longer shown).
     CBrantlowDoc* job = ActiveJob();
-    if (!job) return;
-    drains::CDrains* list = drains::GetDrains(*job);
+    drains::CDrains* list = job ? drains::GetDrains(*job) : nullptr;
     CDrain::Constraints c;  // a drain's own defaults when there is none
     if (list) list->GetDesignConstraints(c);
     m_pLock->SetValue(false);
@@ -230,8 +235,22 @@ void CDrainProfileParamsView::UpdateFromDrain()
     const CDrain* d = list ? list->GetCurrent() : nullptr;
     m_pFilledFrom = d;
     m_pName->SetValueFromString(d ? wxString::FromUTF8(d->m_Name) : wxString());
-    if (d && !d->m_SurfaceChainages.empty())
-        m_pLength->SetValueFromString(wxString::Format("%.3f", d->m_SurfaceChainages.back()));
+    m_pLength->SetValueFromString(d && !d->m_SurfaceChainages.empty()
+                                      ? wxString::Format("%.3f", d->m_SurfaceChainages.back())
+                                      : wxString("0.0"));
+}
+
+void CDrainProfileParamsView::FollowActiveDrain()
+{
+    const CBrantlowDoc* job = ActiveJob();
+    drains::CDrains* list = job ? drains::GetDrains(*job) : nullptr;
+    const CDrain* d = list ? list->GetCurrent() : nullptr;
+    const std::string name = d ? d->m_Name : std::string();
+    if (job == m_pSeenJob && d == m_pSeenDrain && name == m_seenName) return;
+    m_pSeenJob = job;
+    m_pSeenDrain = d;
+    m_seenName = name;
+    UpdateFromDrain();
 }
 
 void CDrainProfileParamsView::ApplyToDrain()
@@ -273,11 +292,10 @@ void CDrainProfileParamsView::OnRun()
     }
     CBrantlowDocument* doc = frame->GetActiveJob();
     if (!doc) return;
-    for (wxView* view : doc->GetViewsVector())
-        if (auto* profile = dynamic_cast<CKelvarodrainageView*>(view)) {
-            profile->OptimiseGrades(c);
-            return;
-        }
+    if (CKelvarodrainageView* profile = DrainProfileViewOf(doc)) {
+        profile->OptimiseGrades(c);
+        return;
+    }
     platform::CurrentPrompt().Message(2192);
 }
 

@@ -11,6 +11,8 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 
+#include <string>
+
 #include "drains/Drain.h"
 #include "kit/ui/FrameInterfaces.h"
 
@@ -93,6 +95,12 @@ protected:
 
 private:
     void OnGridChanged(wxPropertyGridEvent& event);
+    // While the pane is shown: the rows filled again once another job's
+    // window is active, or its current drain is another (or renamed).
+    void FollowActiveDrain();
+    const CBrantlowDoc* m_pSeenJob = nullptr;
+    const drains::CDrain* m_pSeenDrain = nullptr;
+    std::string m_seenName;
 };
 
 // The pane factory the program registers for the Drain Profile pane (1370).

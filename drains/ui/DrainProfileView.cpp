@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -170,6 +171,17 @@ void CKelvarodrainageView::OnDraw(wxDC* dcp)
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawLine(20, H - 20, W - 20, H - 20);
     dc.DrawLine(20, H - 20, 20, 20);
+    // The height axis: a tick and its height at every round step.
+    dc.SetFont(*wxNORMAL_FONT);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const drains::HeightTicks ticks = drains::ProfileHeightTicks(m_scale.h0, m_scale.h1);
+    for (double v : ticks.heights) {
+        const int y = wxRound(m_scale.Y(v));
+        const wxString label = wxString::Format("%.*f", ticks.decimals, v);
+        dc.DrawLine(20, y, 25, y);
+        dc.DrawText(label, 28, y - dc.GetTextExtent(label).y / 2);
+    }
 
     // A profile: segments where both ends have a height, a circle at each.
     auto profile = [&](const std::vector<double>& h, const wxColour& colour) {
@@ -209,19 +221,35 @@ void CKelvarodrainageView::DrawGradeLine(wxDC& dc, const CDrain& d)
     dc.SetPen(wxPen(*wxBLACK, 3));
     for (std::size_t i = 1; i < n; ++i) dc.DrawLine(at(c[i - 1], h[i - 1]), at(c[i], h[i]));
     DrawNodeGrips(dc, m_scale, c, h, start);
-    // The grade of every segment at its middle, above a rising one.
+    // The grade of every segment at its middle, on the open side of the
+    // line: below a rising segment, above a falling one (beside the middle
+    // on the other side the line runs through the text). Where segments
+    // are short a label would write over the one before it: it is left out
+    // (the Table lists every node). A label is kept inside the window.
     wxFont font(wxFontInfo().Family(wxFONTFAMILY_MODERN).Bold());
     font.SetPixelSize(wxSize(0, 16));
     dc.SetFont(font);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    m_gradeLabels.clear();
     for (std::size_t i = 1; i < n; ++i) {
         const double dc_ = c[i] - c[i - 1];
         const double g = (h[i] - h[i - 1]) / dc_;
+        if (!std::isfinite(g)) continue;
         const wxPoint p = at((c[i] + c[i - 1]) / 2, (h[i] + h[i - 1]) / 2);
-        const wxString label = std::isfinite(g) ? wxString::Format("%8.3f%%", g * 100) : "";
-        const wxSize extent = dc.GetTextExtent(label);
-        dc.DrawText(label, p.x, g > 0 ? p.y - 3 - extent.y : p.y + 3);
+        const wxString label = wxString::Format("%8.3f%%", g * 100);
+        // The ink: the label less the blanks it is padded with.
+        wxString shown = label;
+        shown.Trim(false);
+        const int pad = dc.GetTextExtent(label.Left(label.length() - shown.length())).x;
+        const wxSize extent = dc.GetTextExtent(shown);
+        wxRect ink(wxPoint(p.x + pad, g > 0 ? p.y + 3 : p.y - 3 - extent.y), extent);
+        if (ink.GetRight() > m_scale.width - 2) ink.x = std::max(22, m_scale.width - 2 - ink.width);
+        if (std::any_of(m_gradeLabels.begin(), m_gradeLabels.end(),
+                        [&](const GradeLabel& l) { return l.box.Intersects(ink); }))
+            continue;
+        m_gradeLabels.push_back({ink, i});
+        dc.DrawText(shown, ink.GetTopLeft());
     }
     // Where other drains join: a star.
     std::vector<double> jc, jh;
@@ -398,6 +426,14 @@ void CKelvarodrainageView::PollDesign()
         break;
     }
     m_timer.Stop();
+}
+
+CKelvarodrainageView* DrainProfileViewOf(wxDocument* doc)
+{
+    if (!doc) return nullptr;
+    for (wxView* view : doc->GetViewsVector())
+        if (auto* profile = dynamic_cast<CKelvarodrainageView*>(view)) return profile;
+    return nullptr;
 }
 
 wxDocTemplate* CreateDrainProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass)

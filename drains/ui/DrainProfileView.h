@@ -15,6 +15,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <vector>
 
 #include "drains/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
@@ -89,6 +90,13 @@ public:
     wxWindow* GetWindow() const { return m_window; }
     // The scale of the last drawing.
     const drains::ProfileScale& GetScale() const { return m_scale; }
+    // Where the last drawing wrote its grade labels (their ink), each with
+    // its segment (the one from node segment - 1 to node segment).
+    struct GradeLabel {
+        wxRect box;
+        std::size_t segment = 0;
+    };
+    const std::vector<GradeLabel>& GetGradeLabels() const { return m_gradeLabels; }
 
 private:
     void Repaint();
@@ -100,6 +108,7 @@ private:
     wxTimer m_timer;
     drains::CDrainGradeRun m_design;
     drains::ProfileScale m_scale;
+    std::vector<GradeLabel> m_gradeLabels;
     // The depth line under the cursor: chainage and the heights it spans.
     bool m_cursorShown = false;
     double m_cursorC = 0, m_cursorTop = 0, m_cursorBottom = 0;
@@ -108,6 +117,9 @@ private:
 
     wxDECLARE_DYNAMIC_CLASS(CKelvarodrainageView);
 };
+
+// The document's first drain profile view; null when it has none.
+CKelvarodrainageView* DrainProfileViewOf(wxDocument* doc);
 
 // The document template of the drain profile windows (the program makes one).
 wxDocTemplate* CreateDrainProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass);

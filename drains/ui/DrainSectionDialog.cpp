@@ -2,7 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -20,10 +20,12 @@
 #include "drains/Drain.h"
 #include "drains/SectionTemplates.h"
 #include "drains/ui/DrainCommands.h"
+#include "kit/ui/Companions.h"
 #include "kit/ui/MyCug.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/SharedDialogs.h"
 #include "platform/Prompt.h"
+#include "platform/Storage.h"
 
 namespace drainsui {
 
@@ -124,13 +126,13 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
     templates->Add(new wxButton(this, IDC_ARCHIVE_SAVE, "Archive Save"), 0, wxRIGHT, 16);
     templates->Add(new wxStaticText(this, wxID_ANY, "Local Read"), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_localList = new wxComboBox(this, IDC_LOCAL_READ, wxEmptyString, wxDefaultPosition,
-                                 wxSize(160, -1), 0, nullptr, wxCB_READONLY);
+    // Drop-down lists that open wherever they are clicked (a read-only
+    // combo box opens only from its arrow).
+    m_localList = new wxChoice(this, IDC_LOCAL_READ, wxDefaultPosition, wxSize(160, -1));
     templates->Add(m_localList, 0, wxRIGHT, 16);
     templates->Add(new wxStaticText(this, wxID_ANY, "Archive Read"), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_archiveList = new wxComboBox(this, IDC_ARCHIVE_READ, wxEmptyString, wxDefaultPosition,
-                                   wxSize(160, -1), 0, nullptr, wxCB_READONLY);
+    m_archiveList = new wxChoice(this, IDC_ARCHIVE_READ, wxDefaultPosition, wxSize(160, -1));
     templates->Add(m_archiveList);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -165,11 +167,29 @@ CDrainageCrossSection::CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnLocalSave(); }, IDC_LOCAL_SAVE);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnArchiveSave(); }, IDC_ARCHIVE_SAVE);
-    m_localList->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { OnLocalReadDropDown(); });
-    m_archiveList->Bind(wxEVT_COMBOBOX_DROPDOWN,
-                        [this](wxCommandEvent&) { OnArchiveReadDropDown(); });
-    m_localList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnLocalReadSelChange(); });
-    m_archiveList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnArchiveReadSelChange(); });
+    m_localList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnLocalReadSelChange(); });
+    m_archiveList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnArchiveReadSelChange(); });
+    // The sketch follows the widths and grades as they are typed.
+    for (wxTextCtrl* edit :
+         {m_width, m_left.up, m_left.down, m_left.width, m_right.up, m_right.down, m_right.width,
+          m_left.bankEdits[0], m_left.bankEdits[1], m_left.bankEdits[2], m_right.bankEdits[0],
+          m_right.bankEdits[1], m_right.bankEdits[2]})
+        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+            e.Skip();
+            Repaint();
+        });
+    // The lists hold the saved templates from the start: a list without
+    // entries does not open at all.
+    RefreshTemplateLists();
+    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& e) {
+        e.Skip();
+        kit::ShowKeyboard();
+    });
+}
+
+CDrainageCrossSection::~CDrainageCrossSection()
+{
+    kit::HideKeyboard();
 }
 
 wxWindow* CDrainageCrossSection::BuildSide(bool left)
@@ -477,6 +497,7 @@ void CDrainageCrossSection::OnBatterType(bool left, int type)
     s.width->Enable(type == 1);
     s.variable->Enable(type == 0 || type == 1);
     s.ranges->Enable(variable && (type == 0 || type == 1));
+    Repaint();
 }
 
 void CDrainageCrossSection::OnVariableRanges(bool left)
@@ -548,23 +569,43 @@ bool AskName(wxWindow* parent, std::string& name)
     return true;
 }
 
-// Fresh names go into the list in reverse; none keep what it had.
-void FillList(wxComboBox* list, const std::vector<std::string>& names)
+// Fresh names go into the list in reverse; none keep what it had. The
+// list is left as it is when it holds these names already, and no entry is
+// chosen for the user: choosing the entry a list already shows would tell
+// nothing, so the template would not be read.
+void FillList(wxChoice* list, const std::vector<std::string>& names)
 {
     if (names.empty()) return;
+    std::vector<wxString> entries;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        entries.push_back(wxString::FromUTF8(*it));
+    bool same = entries.size() == list->GetCount();
+    for (unsigned i = 0; same && i < entries.size(); ++i) same = list->GetString(i) == entries[i];
+    if (same) return;
     list->Clear();
-    for (const std::string& n : names) list->Insert(wxString::FromUTF8(n), 0);
-    list->SetSelection(0);
+    for (const wxString& entry : entries) list->Append(entry);
 }
 
 }  // namespace
+
+void CDrainageCrossSection::RefreshTemplateLists()
+{
+    // Quietly: the job's templates only when it has stored any.
+    std::vector<std::string> local;
+    platform::Storage* job = m_doc.GetJobStorage();
+    if (job && job->OpenStorage(drains::kTemplateStorage)) drains::ListDrainTemplates(*job, local);
+    FillList(m_localList, local);
+    std::vector<std::string> files;
+    drains::ListSectionFiles(files);
+    FillList(m_archiveList, files);
+}
 
 void CDrainageCrossSection::OnLocalSave()
 {
     std::string name;
     if (!AskName(this, name)) return;
     if (!TakeValues(true)) return;
-    drains::SaveDrainTemplate(m_doc, name, m_values);
+    if (drains::SaveDrainTemplate(m_doc, name, m_values)) RefreshTemplateLists();
 }
 
 void CDrainageCrossSection::OnArchiveSave()
@@ -572,21 +613,7 @@ void CDrainageCrossSection::OnArchiveSave()
     std::string name;
     if (!AskName(this, name)) return;
     if (!TakeValues(true)) return;
-    drains::WriteSectionFile(name, m_values);
-}
-
-void CDrainageCrossSection::OnLocalReadDropDown()
-{
-    std::vector<std::string> names;
-    drains::ListDrainTemplates(m_doc, names);
-    FillList(m_localList, names);
-}
-
-void CDrainageCrossSection::OnArchiveReadDropDown()
-{
-    std::vector<std::string> names;
-    drains::ListSectionFiles(names);
-    FillList(m_archiveList, names);
+    if (drains::WriteSectionFile(name, m_values)) RefreshTemplateLists();
 }
 
 void CDrainageCrossSection::OnLocalReadSelChange()
@@ -621,6 +648,21 @@ std::vector<drains::SketchLine> CDrainageCrossSection::SketchLines() const
     s.leftBank = m_left.bank->GetValue();
     s.rightBank = m_right.bank->GetValue();
     s.drainType = m_boxDrain->GetValue() ? 1 : 0;
+    // What the edits hold now (a text that is no number draws as 0).
+    auto typed = [](wxTextCtrl* box) { return kit::ParseNumber(kit::BoxText(box)).value_or(0.0); };
+    s.drainWidth = typed(m_width);
+    for (const bool left : {true, false}) {
+        const Side& from = left ? m_left : m_right;
+        drains::SketchSide& side = left ? s.left : s.right;
+        for (int k = 0; k < 4; ++k)
+            if (from.type[std::size_t(k)]->GetValue()) side.batterType = k;
+        side.upBatter = typed(from.up);
+        side.downBatter = typed(from.down);
+        side.batterWidth = typed(from.width);
+        side.bankHeight = typed(from.bankEdits[0]);
+        side.bankGrade = typed(from.bankEdits[1]);
+        side.bankTopWidth = typed(from.bankEdits[2]);
+    }
     for (const bool left : {true, false}) {
         const drains::SectionTable t = drains::ReadSectionTable(GridCells(left));
         auto& rows = left ? s.leftRows : s.rightRows;

@@ -19,7 +19,7 @@ class CBrantlowDoc;
 class MyCug;
 class wxButton;
 class wxCheckBox;
-class wxComboBox;
+class wxChoice;
 class wxPanel;
 class wxRadioButton;
 class wxStaticText;
@@ -56,6 +56,7 @@ public:
     static constexpr const char* kNameQuestion = "Enter template name ?";
 
     CDrainageCrossSection(CBrantlowDoc& doc, wxWindow* parent);
+    ~CDrainageCrossSection() override;
 
     // The template's values become the dialog's (not yet the controls').
     void SetFromTemplate(const drains::DrainTemplate& t);
@@ -71,16 +72,17 @@ public:
     // ---- what the buttons and lists do (their handlers call these) --------------
     void OnLocalSave();
     void OnArchiveSave();
-    void OnLocalReadDropDown();
-    void OnArchiveReadDropDown();
     void OnLocalReadSelChange();
     void OnArchiveReadSelChange();
     void OnVariableRanges(bool left);
+    // Both lists filled with the saved templates (without a word when there
+    // are none), no entry chosen: at the start and after each save.
+    void RefreshTemplateLists();
 
     MyCug* Grid(bool left) const { return left ? m_leftGrid : m_rightGrid; }
     wxPanel* Sketch() const { return m_sketch; }
-    wxComboBox* LocalList() const { return m_localList; }
-    wxComboBox* ArchiveList() const { return m_archiveList; }
+    wxChoice* LocalList() const { return m_localList; }
+    wxChoice* ArchiveList() const { return m_archiveList; }
     // The sketch's lines for the present state of the controls.
     std::vector<drains::SketchLine> SketchLines() const;
 
@@ -124,8 +126,8 @@ private:
     wxPanel* m_sketch = nullptr;
     MyCug* m_leftGrid = nullptr;
     MyCug* m_rightGrid = nullptr;
-    wxComboBox* m_localList = nullptr;
-    wxComboBox* m_archiveList = nullptr;
+    wxChoice* m_localList = nullptr;
+    wxChoice* m_archiveList = nullptr;
 };
 
 }  // namespace drainsui

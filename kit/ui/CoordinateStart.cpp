@@ -61,13 +61,19 @@ CoordinateStart StartingCoordinates(const CBrantlowDoc* job)
     CoordinateStart c = last;
     switch (g.type) {
     case coords::kGeoidUtmWgs84:
-    case coords::kGeoidTrimbleFl2:
+    case coords::kGeoidTrimbleFl2: {
         c.system = CoordinateStart::kUtm;
         c.trimble = g.type == coords::kGeoidTrimbleFl2;
-        c.northern = g.utmNorthern == 1;
+        // A Trimble FL2 control keeps its zone and hemisphere in the Trimble
+        // fields (the UTM ones are another choice's, often never set); the
+        // UTM fields serve when it has none.
+        const bool own = c.trimble && g.trimbleZone >= 1 && g.trimbleZone <= 60;
+        const int zone = own ? g.trimbleZone : g.utmZone;
+        c.northern = own ? g.trimbleNorthern != 0 : g.utmNorthern == 1;
         // A georeference without its zone keeps the zone chosen last.
-        if (g.utmZone >= 1 && g.utmZone <= 60) c.utmZone = g.utmZone;
+        if (zone >= 1 && zone <= 60) c.utmZone = zone;
         break;
+    }
     case coords::kGeoidStatePlane:
         c.system = CoordinateStart::kStatePlane;
         if (!g.statePlaneZone.empty()) c.statePlaneZone = g.statePlaneZone;

@@ -97,7 +97,8 @@ TEST_F(AutoDrainTest, PointsInNumberOrderMakeTheDrainAndTheirEdges)
     // The missing height was stored.
     EXPECT_FLOAT_EQ(m_doc->m_points.GetHeight(m_doc->m_points.FindPoint(2)), 101);
     // One "left" and one "right" point per station, numbered from 6, 15 off
-    // the line, with the height of the nearest survey point.
+    // the line, with the height of the survey point nearest its station (the
+    // job has no surface that reaches them).
     const int stations = d.GetStationCount();
     ASSERT_GT(stations, 2);
     EXPECT_EQ(Count("left"), stations);
@@ -108,6 +109,37 @@ TEST_F(AutoDrainTest, PointsInNumberOrderMakeTheDrainAndTheirEdges)
     EXPECT_NEAR(std::fabs(m_doc->m_points.GetY(first)), 15, 1e-9);
     EXPECT_FLOAT_EQ(m_doc->m_points.GetHeight(first), 100);
     EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 5 + 2 * stations);
+}
+
+// Auto Drain on the bottom shots of a ditch inside a full survey: the ends
+// of the section lines lie in the surveyed field, and their points take
+// the survey's own surface there. Had they taken the height of the point
+// nearest the station (the ditch's bottom) they would dig a trench 15 out
+// on either side, half a metre deep.
+TEST_F(AutoDrainTest, InsideAFullSurveyTheEdgePointsLeaveTheSurfaceAsTheSurveyHasIt)
+{
+    DitchSurvey();
+    drains::CDrainView view(m_doc.get());
+    ASSERT_TRUE(view.SelectNaturalSurface());
+    struct Spot {
+        double x, y, h;
+    };
+    std::vector<Spot> beside;
+    for (double y = 2.5; y < 200; y += 5)
+        for (double x : {-18.0, -15.0, -12.0, -8.0, 8.0, 12.0, 15.0, 18.0})
+            beside.push_back({x, y, view.NaturalHeightAt(x, y)});
+    drains::AutoDrainParams params;
+    params.range = "1 ~ 21";
+    ASSERT_EQ(drains::CreateDrainFromAllPoints(*m_doc, view, params), 0);
+    const drains::CDrain& d = Drains().GetDrain(0);
+    EXPECT_EQ(Count("left"), d.GetStationCount());
+    // The surfaces formed again from the points now in the job.
+    CSurfaceForming(*m_doc).OnAutocreateSurfaces();
+    ASSERT_TRUE(view.SelectNaturalSurface());
+    for (const Spot& s : beside) {
+        ASSERT_LT(std::fabs(s.h), 1e10) << s.x << "," << s.y;
+        EXPECT_NEAR(view.NaturalHeightAt(s.x, s.y), s.h, 0.01) << s.x << "," << s.y;
+    }
 }
 
 TEST_F(AutoDrainTest, TheRangeChoosesThePointsAndAnEmptyOneIsRefused)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "drains/DrainProfile.h"
 #include "drains/Drains.h"
@@ -63,6 +64,40 @@ TEST(DrainProfile, HeightsBetweenStationsAndTheRangeOfThePlot)
     EXPECT_DOUBLE_EQ(s.h1, 105.5);
     CDrain empty;
     EXPECT_FALSE(drains::LongSectionRange(empty, {}, {}, s));
+}
+
+TEST(DrainProfile, TheHeightAxisIsLabelledAtRoundStepsInsideItsRange)
+{
+    struct Case {
+        double lo, hi;
+        std::vector<double> heights;
+        int decimals;
+    };
+    const Case cases[] = {
+        // A drain a metre deep in a flat field: half metres.
+        {98.7, 101.2, {99, 99.5, 100, 100.5, 101}, 1},
+        // The 0.5 margins of a level drain alone: fifths.
+        {49.5, 50.5, {49.6, 49.8, 50, 50.2, 50.4}, 1},
+        // A long fall: fives.
+        {81.3, 118.9, {85, 90, 95, 100, 105, 110, 115}, 0},
+        // Below the datum and across it.
+        {-3.2, 1.1, {-3, -2, -1, 0, 1}, 0},
+        // Centimetres.
+        {10.004, 10.1, {10.02, 10.04, 10.06, 10.08, 10.1}, 2},
+    };
+    for (const Case& c : cases) {
+        const drains::HeightTicks t = drains::ProfileHeightTicks(c.lo, c.hi);
+        ASSERT_EQ(t.heights.size(), c.heights.size()) << c.lo << " " << c.hi;
+        for (std::size_t i = 0; i < c.heights.size(); ++i)
+            EXPECT_NEAR(t.heights[i], c.heights[i], 1e-9) << c.lo << " " << c.hi << " " << i;
+        EXPECT_EQ(t.decimals, c.decimals) << c.lo << " " << c.hi;
+        EXPECT_LE(t.heights.size(), 12u);
+    }
+    // No height to label, or no height at all.
+    EXPECT_TRUE(drains::ProfileHeightTicks(5, 5).heights.empty());
+    EXPECT_TRUE(drains::ProfileHeightTicks(6, 5).heights.empty());
+    EXPECT_TRUE(drains::ProfileHeightTicks(0, kNoValue).heights.empty());
+    EXPECT_TRUE(drains::ProfileHeightTicks(0, std::nan("")).heights.empty());
 }
 
 TEST(DrainProfile, GradeNodesAreAddedFoundMovedAndDeletedAtTheirPlace)

@@ -72,32 +72,82 @@ std::vector<std::array<int, 2>> Points(std::initializer_list<std::array<int, 2>>
     return p;
 }
 
-TEST(SectionSketch, EachSideIsDrawnByItsChoices)
+// The batter sides are drawn to the scale of the tables: with both sides
+// on, 60 units across (3.35 pixels each) and 20 up (7.5 pixels each), the
+// drain's bottom at the axes' crossing. The widths and grades typed move
+// the figure.
+TEST(SectionSketch, EachSideIsDrawnByItsChoicesToTheScaleOfItsValues)
 {
     const int W = 201, H = 150, b = 100, c = 100;
+    const double across = W / 60.0, up = H / 20.0;
     drains::SketchState s;
     auto lines = drains::SectionSketch(W, H, s);
     ASSERT_EQ(lines.size(), 2u);  // the two axes alone
     EXPECT_EQ(lines[0].points, Points({{0, b}, {W, b}}));
     EXPECT_EQ(lines[1].points, Points({{c, 0}, {c, H}}));
 
-    s.leftOn = s.rightOn = true;  // V drains without banks: black
+    // V drains without banks, black: the up and the down batter from the
+    // bottom out to the edge (29.85 units) at their grades.
+    s.leftOn = s.rightOn = true;
+    s.left.upBatter = 20;
+    s.left.downBatter = 10;
+    s.right.upBatter = s.right.downBatter = 10;
     lines = drains::SectionSketch(W, H, s);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[2].points, Points({{c, b}, {0, b - 20}}));
-    EXPECT_EQ(lines[3].points, Points({{c, b}, {0, b + 20}}));
-    EXPECT_EQ(lines[4].points, Points({{c, b}, {W, b - 20}}));
-    EXPECT_EQ(lines[4].colour, drains::kSketchBlack);
+    const double edge = 100 * 60.0 / W;
+    EXPECT_EQ(lines[2].points.front(), (std::array<int, 2>{c, b}));
+    EXPECT_EQ(lines[2].points.back()[0], 0);
+    EXPECT_NEAR(lines[2].points.back()[1], b - up * edge * 0.2, 1);
+    EXPECT_NEAR(lines[3].points.back()[1], b + up * edge * 0.1, 1);
+    EXPECT_EQ(lines[3].colour, drains::kSketchBlack);
+    EXPECT_NEAR(lines[4].points.back()[0], W, 1);
+    EXPECT_NEAR(lines[4].points.back()[1], b - up * 30.15 * 0.1, 1);
+    // A steeper up batter rises more, and one too steep for the sketch ends
+    // at its top.
+    s.left.upBatter = 40;
+    EXPECT_NEAR(drains::SectionSketch(W, H, s)[2].points.back()[1], b - up * edge * 0.4, 1);
+    s.left.upBatter = 100;
+    lines = drains::SectionSketch(W, H, s);
+    EXPECT_EQ(lines[2].points.back()[1], 0);
+    EXPECT_NEAR(lines[2].points.back()[0], c - across * 100 / up, 1);
 
-    s.drainType = 1;  // box drain, a bank on the right
+    // A box drain 4 wide, a bank on the right 0.5 high at 25 % out of the
+    // drain with a top 3 wide: cyan, the bank's rise and top to scale, the
+    // down batter from its top outward, the up batter a line of its own.
+    s.drainType = 1;
+    s.drainWidth = 4;
     s.rightBank = true;
+    s.right.bankHeight = 0.5;
+    s.right.bankGrade = 25;
+    s.right.bankTopWidth = 3;
     lines = drains::SectionSketch(W, H, s);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[2].points, Points({{c, b}, {c - 40, b}, {0, b - 20}}));
-    EXPECT_EQ(lines[4].points,
-              Points({{c, b}, {c + 30, b}, {c + 50, b - 30}, {c + 70, b - 30}, {W - 10, b - 10}}));
-    EXPECT_EQ(lines[5].points, Points({{c + 70, b - 30}, {W - 10, b - 50}}));
-    EXPECT_EQ(lines[4].colour, drains::kSketchCyan);
+    EXPECT_EQ(lines[2].colour, drains::kSketchCyan);
+    EXPECT_EQ(lines[2].points[1], (std::array<int, 2>{static_cast<int>(c - 2 * across), b}));
+    const auto& bank = lines[4].points;
+    ASSERT_EQ(bank.size(), 5u);
+    EXPECT_EQ(bank[1], (std::array<int, 2>{static_cast<int>(c + 2 * across), b}));
+    EXPECT_EQ(bank[2], (std::array<int, 2>{static_cast<int>(c + 4 * across),
+                                           static_cast<int>(b - 0.5 * up)}));
+    EXPECT_EQ(bank[3], (std::array<int, 2>{static_cast<int>(c + 7 * across),
+                                           static_cast<int>(b - 0.5 * up)}));
+    EXPECT_NEAR(bank[4][1], b - up * (0.5 - (30.15 - 7) * 0.1), 1);
+    EXPECT_EQ(lines[5].points.front(), bank[3]);
+    EXPECT_LT(lines[5].points.back()[1], bank[3][1]);
+    // A wider box moves its bottom's edge out.
+    s.drainWidth = 8;
+    EXPECT_EQ(drains::SectionSketch(W, H, s)[2].points[1],
+              (std::array<int, 2>{static_cast<int>(c - 4 * across), b}));
+
+    // A batter of a set width ends that far out, rising and falling 2.
+    s.drainType = 0;
+    s.rightBank = false;
+    s.left.batterType = 1;
+    s.left.batterWidth = 6;
+    lines = drains::SectionSketch(W, H, s);
+    EXPECT_NEAR(lines[2].points.back()[0], c - 6 * across, 1);
+    EXPECT_NEAR(lines[2].points.back()[1], b - 2 * up, 1);
+    EXPECT_NEAR(lines[3].points.back()[1], b + 2 * up, 1);
 }
 
 TEST(SectionSketch, TablesAreScaledToTheirExtents)

@@ -330,11 +330,19 @@ TEST_F(TextFormatExportTest, StringsDrw)
     store->AddVertex(2, 0);
     store->AddString("single", 0, 0, 1);
     store->AddVertex(1, 0);
+    // Each string in its own colour (red in the lowest byte).
+    store->AddString("kerb", 0, 0xFF8040, 1);
+    store->AddVertex(2, 0);
+    store->AddVertex(1, 0);
+    for (int i = 0; i < store->GetStringCount(); ++i) store->SetUseLayerAttributes(i, 0);
     m_doc->AddStringsToFolder(store, 0, 0);
     EXPECT_EQ(StringsDrwText(*m_doc),
               "color : black\r\n"
               "      200.000        100.000         10.000  1  \r\n"
-              "      200.000        110.000         11.000  0  \r\n");
+              "      200.000        110.000         11.000  0  \r\n"
+              "color : rgb(64,128,255)\r\n"
+              "      200.000        110.000         11.000  1  \r\n"
+              "      200.000        100.000         10.000  0  \r\n");
     ASSERT_TRUE(ExportStringsDrw(*m_doc, Path("s.drw")));
     EXPECT_TRUE(m_prompt->Saw("File " + Path("s.drw") + " created"));
 }

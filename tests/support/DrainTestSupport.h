@@ -3,6 +3,7 @@
 // as functions, and drains made from their nodes.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -214,6 +215,35 @@ protected:
                 m_doc->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "", 0,
                                 1e15f, 1e15f, static_cast<float>(Design(x, y)), 0, 0, false);
             }
+        m_doc->m_points.RebuildIndexes();
+        CSurfaceForming(*m_doc).OnAutocreateSurfaces();
+    }
+
+    // A survey shot in step with a drain's stations: an old V ditch 6 wide
+    // and 0.5 deep up x = 0 from y = 0 to 200 in ground falling 0.1 % along
+    // it (and rising 0.1 % to the east). The ditch's bottom is shot every 10,
+    // where the stations of a drain along it fall (points 1 to 21), its banks
+    // (x = -3 and 3) every 2.5 and the field beside it every 5 out to 25, so
+    // that between the bottom shots the triangulation bridges the ditch from
+    // bank to bank. Only natural heights; the surfaces formed.
+    static double DitchGround(double x, double y)
+    {
+        const double plane = 100.0 - 0.001 * y + 0.001 * x;
+        return std::fabs(x) < 3 ? plane - 0.5 * (1 - std::fabs(x) / 3) : plane;
+    }
+    void DitchSurvey()
+    {
+        int number = 1;
+        auto shot = [&](double x, double y) {
+            m_doc->AddPoint("0", number++, x, y, static_cast<float>(DitchGround(x, y)), "", "", 0,
+                            1e15f, 1e15f, 1e15f, 0, 0, false);
+        };
+        for (int k = 0; k <= 20; ++k) shot(0, 10.0 * k);
+        for (int k = -4; k <= 84; ++k)
+            for (double x : {-3.0, 3.0}) shot(x, 2.5 * k);
+        for (int k = -2; k <= 42; ++k)
+            for (double x : {-25.0, -20.0, -15.0, -10.0, -6.0, 6.0, 10.0, 15.0, 20.0, 25.0})
+                shot(x + 0.01 * (k % 3), 5.0 * k + 0.013 * (k % 2));
         m_doc->m_points.RebuildIndexes();
         CSurfaceForming(*m_doc).OnAutocreateSurfaces();
     }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <wx/dcmemory.h>
+
 #include "document/BrantlowDoc.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
@@ -87,6 +89,78 @@ protected:
     std::function<int(wxDialog&)> m_onDialog;
     std::string m_answer;
     std::vector<std::string> m_asked, m_opened;
+
+    // The profile drawn afresh: a tick and a label at every round height on
+    // the height axis, and grade labels none of which writes over another,
+    // each of them inked (of `segments`, at least one in four is labelled).
+    static void ExpectHeightAxisAndClearGrades(drainsui::CKelvarodrainageView* profile,
+                                               std::size_t segments)
+    {
+        const wxSize size = profile->GetWindow()->GetClientSize();
+        wxBitmap shot(size);
+        {
+            wxMemoryDC dc(shot);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            profile->OnDraw(&dc);
+        }
+        const wxImage image = shot.ConvertToImage();
+        auto dark = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < image.GetWidth() && y < image.GetHeight() &&
+                   image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 &&
+                   image.GetBlue(x, y) < 100;
+        };
+        auto inked = [&](const wxRect& r) {
+            int n = 0;
+            for (int y = r.GetTop(); y <= r.GetBottom(); ++y)
+                for (int x = r.GetLeft(); x <= r.GetRight(); ++x) n += dark(x, y);
+            return n;
+        };
+        const drains::ProfileScale& scale = profile->GetScale();
+        const drains::HeightTicks ticks = drains::ProfileHeightTicks(scale.h0, scale.h1);
+        EXPECT_GE(ticks.heights.size(), 4u);
+        for (double v : ticks.heights) {
+            const int y = wxRound(scale.Y(v));
+            EXPECT_EQ(inked(wxRect(21, y, 4, 1)), 4) << "no tick at " << v;
+            EXPECT_GT(inked(wxRect(28, y - 6, 40, 13)), 10) << "no label at " << v;
+        }
+        // Between the ticks, beside the axis, nothing is written.
+        if (ticks.heights.size() > 1) {
+            const int y0 = wxRound(scale.Y(ticks.heights[0]));
+            const int y1 = wxRound(scale.Y(ticks.heights[1]));
+            if (std::abs(y0 - y1) > 30) {
+                EXPECT_EQ(inked(wxRect(21, (y0 + y1) / 2 - 2, 4, 5)), 0);
+            }
+        }
+        const auto& labels = profile->GetGradeLabels();
+        EXPECT_GE(labels.size(), std::min<std::size_t>(segments, 3)) << " of " << segments;
+        const drains::CDrain& d = *profile->GetDrains()->GetCurrent();
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const wxRect& box = labels[i].box;
+            EXPECT_GT(inked(box), 20) << "grade label " << i << " not written";
+            EXPECT_GE(box.x, 20);
+            EXPECT_LE(box.GetRight(), size.x) << "grade label " << i << " runs out of the window";
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(box.Intersects(labels[j].box))
+                    << "grade labels " << j << " and " << i << " overlap";
+            // Its own segment runs clear of it.
+            const std::size_t k = labels[i].segment;
+            ASSERT_GT(k, 0u);
+            ASSERT_LT(k, d.m_GradeChainages.size());
+            const wxRect inner = wxRect(box).Deflate(1);
+            for (int step = 0; step <= 100; ++step) {
+                const double f = step / 100.0;
+                const double c = d.m_GradeChainages[k - 1] +
+                                 f * (d.m_GradeChainages[k] - d.m_GradeChainages[k - 1]);
+                const double h =
+                    d.m_GradeHeights[k - 1] + f * (d.m_GradeHeights[k] - d.m_GradeHeights[k - 1]);
+                const wxPoint on(wxRound(scale.X(c - drains::StartChainageOf(d))),
+                                 wxRound(scale.Y(h)));
+                EXPECT_FALSE(inner.Contains(on))
+                    << "grade label " << i << " lies on its segment " << k;
+            }
+        }
+    }
 
     static void RedrawAndWait(CBrantlowView* view)
     {
@@ -382,9 +456,7 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
 
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(400));
-    drainsui::CKelvarodrainageView* profile = nullptr;
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    drainsui::CKelvarodrainageView* profile = drainsui::DrainProfileViewOf(view->GetDocument());
     ASSERT_NE(profile, nullptr);
     auto* pane =
         dynamic_cast<drainsui::CDrainProfileParamsView*>(frame->GetPane(kit::kDrainProfilePane));
@@ -460,6 +532,7 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
     uitest::Pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(
         uitest::SaveWindowShot(page, "DrainProfile.designed", std::chrono::milliseconds(200)));
+    ExpectHeightAxisAndClearGrades(profile, d.m_GradeChainages.size() - 1);
 
     // Deeper than the deepest allowed: no solution, the grade line kept.
     const std::vector<double> kept = d.m_GradeHeights;
@@ -473,10 +546,74 @@ TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
     // Closing the window stores the pane's rows into the drain.
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(300));
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        EXPECT_EQ(dynamic_cast<drainsui::CKelvarodrainageView*>(v), nullptr);
+    EXPECT_EQ(drainsui::DrainProfileViewOf(view->GetDocument()), nullptr);
     EXPECT_DOUBLE_EQ(d.GetConstraints().minDepth, 4);
     EXPECT_DOUBLE_EQ(d.GetConstraints().maxDepth, 3);
+}
+
+// The Drain Profile pane shows the drain of the job shown: another job's
+// window brought to the front fills it from that job's current drain (and
+// its edits go there), back again from the first; a renamed drain is
+// named anew; with no job open it names no drain.
+TEST_F(DrainPlanViewTest, TheDrainProfilePaneFollowsTheJobShownAndItsCurrentDrain)
+{
+    CBrantlowView* first = OpenSample();
+    ASSERT_NE(first, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(first));
+    drains::CDrains* firstDrains = drains::GetDrains(*first->GetJob());
+    drains::CDrain::Constraints c = firstDrains->GetDrain(0).GetConstraints();
+    c.useMinDepth = true;
+    c.minDepth = 0.4;
+    ASSERT_TRUE(firstDrains->SetDesignConstraints(c));
+    ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
+    uitest::Pump(std::chrono::milliseconds(400));
+    auto* pane =
+        dynamic_cast<drainsui::CDrainProfileParamsView*>(frame->GetPane(kit::kDrainProfilePane));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->IsShownOnScreen());
+    auto row = [&](const char* caption) { return pane->GetRow(caption)->GetValueAsString(); };
+    EXPECT_EQ(row("Name"), "drain1");
+    EXPECT_EQ(row("Min Depth"), "0.400");
+
+    CBrantlowView* second = OpenJobView(m_jobs.SampleJob("other.qrvdat"), 2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(second));
+    drains::CDrains* secondDrains = drains::GetDrains(*second->GetJob());
+    ASSERT_TRUE(secondDrains->RenameDrain(0, "east ditch"));
+    c.minDepth = 0.9;
+    ASSERT_TRUE(secondDrains->SetDesignConstraints(c));
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_EQ(&frame->GetActiveJob()->GetJob(), second->GetJob());
+    ASSERT_TRUE(pane->IsShownOnScreen());
+    EXPECT_EQ(row("Name"), "east ditch");
+    EXPECT_EQ(row("Min Depth"), "0.900");
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(pane, "DrainProfile.paneOtherJob", std::chrono::milliseconds(100)));
+    // An edit now is the shown drain's, not the first job's.
+    pane->GetRow("Min Depth")->SetValueFromString("1.1");
+    pane->ApplyToDrain();
+    EXPECT_DOUBLE_EQ(secondDrains->GetDrain(0).GetConstraints().minDepth, 1.1);
+    EXPECT_DOUBLE_EQ(firstDrains->GetDrain(0).GetConstraints().minDepth, 0.4);
+
+    // The first job's plan in front again.
+    CJobNotebook* jobs = frame->GetJobNotebook();
+    const int page = jobs->GetPageIndex(first->GetFrame());
+    ASSERT_NE(page, wxNOT_FOUND);
+    jobs->SetSelection(static_cast<size_t>(page));
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(row("Name"), "drain1");
+    EXPECT_EQ(row("Min Depth"), "0.400");
+    ASSERT_TRUE(firstDrains->RenameDrain(0, "west ditch"));
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(row("Name"), "west ditch");
+
+    // No job open: no drain named.
+    ASSERT_TRUE(wxGetApp().GetDocManager()->CloseDocuments(true));
+    uitest::Pump(std::chrono::milliseconds(300));
+    if (pane->IsShownOnScreen()) {
+        EXPECT_EQ(row("Name"), "");
+    }
 }
 
 // The plan follows the drain profile's cursor: a cross on the plan at the
@@ -492,9 +629,7 @@ TEST_F(DrainPlanViewTest, ThePlanMarksWhereOnTheDrainTheProfileCursorIs)
     drains::CDrain& d = drains->GetDrain(0);
     ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
     uitest::Pump(std::chrono::milliseconds(400));
-    drainsui::CKelvarodrainageView* profile = nullptr;
-    for (wxView* v : view->GetDocument()->GetViewsVector())
-        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    drainsui::CKelvarodrainageView* profile = drainsui::DrainProfileViewOf(view->GetDocument());
     ASSERT_NE(profile, nullptr);
     wxWindow* w = profile->GetWindow();
     w->Update();

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "drains/AutoDrain.h"
+#include "drains/DrainView.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/SectionTemplates.h"
@@ -36,7 +39,10 @@
 #include "kit/ui/SharedDialogs.h"
 #include "planview/ui/BrantlowView.h"
 #include "reports/ReportShell.h"
+#include "platform/Canvas.h"
 #include "shell/ui/MainFrame.h"
+#include "tests/support/ReportTestSupport.h"
+#include "tests/ui/FakeKeyboard.h"
 
 namespace {
 
@@ -49,7 +55,9 @@ protected:
         drains::RegisterDrainJobPart();
         const char* old = std::getenv("XDG_DATA_HOME");
         if (old) m_oldData = old;
-        m_data = m_jobs.Path("data");
+        // A folder of its own: the job folder is made only after this.
+        ASSERT_TRUE(m_dataFolder.Make("drain-data"));
+        m_data = m_dataFolder.Path("data");
         ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
     }
     void AfterStartUp() override
@@ -141,6 +149,7 @@ protected:
     std::function<int(wxDialog&)> m_onDialog;
     std::string m_answer;
     std::vector<std::string> m_asked, m_opened;
+    uitest::TempJobFolder m_dataFolder;
     std::string m_data, m_oldData;
 };
 
@@ -326,9 +335,10 @@ TEST_F(DrainSectionDialogTest, TheSectionDialogsGridsSketchAndTemplatesDesignThe
     ASSERT_EQ(others->GetCount(), 1);
     m_onDialog = [&](wxDialog& dialog) {
         auto& section = dynamic_cast<CDrainageCrossSection&>(dialog);
-        section.OnArchiveReadDropDown();
+        section.RefreshTemplateLists();
         EXPECT_EQ(section.ArchiveList()->GetCount(), 1u);
         EXPECT_EQ(section.ArchiveList()->GetString(0), "ditch.section");
+        section.ArchiveList()->SetSelection(0);
         section.OnArchiveReadSelChange();
         EXPECT_TRUE(section.Grid(true)->IsShown());
         EXPECT_EQ(section.Grid(true)->GetTextAt(0, 1), "12.000");
@@ -338,6 +348,119 @@ TEST_F(DrainSectionDialogTest, TheSectionDialogsGridsSketchAndTemplatesDesignThe
     };
     ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections));
     EXPECT_EQ(others->GetDrain(0).m_LeftTableOffsets, (std::vector<double>{4, 12}));
+}
+
+// A template saved in the job and as a file, then read back from its list
+// as the user reads it: by the mouse (a click opens the list, a click on
+// its entry chooses it) and by the keyboard (Alt+Down opens it, Down and
+// Return choose). The dialog shows the template and OK gives it to the drain.
+TEST_F(DrainSectionDialogTest, ATemplateSavedIsReadByTheMouseAndByTheKeyboardAndChangesTheDrain)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    ASSERT_NO_FATAL_FAILURE(AutoDrain(view));
+    drains::CDrain& d = drains::GetDrains(job)->GetDrain(0);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_EQ(d.m_DrainWidth, 8);
+    auto width = [](wxDialog& dialog) {
+        return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDrainageCrossSection::IDC_WIDTH));
+    };
+
+    // A box 3.5 wide with steeper batters, kept in the job and as a file.
+    m_onDialog = [&](wxDialog& dialog) {
+        auto& section = dynamic_cast<CDrainageCrossSection&>(dialog);
+        width(dialog)->SetValue("3.5");
+        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1218))->SetValue("50");
+        m_answer = "narrow";
+        section.OnLocalSave();
+        section.OnArchiveSave();
+        return static_cast<int>(wxID_CANCEL);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections));
+    EXPECT_EQ(d.m_DrainWidth, 8);
+
+    wxUIActionSimulator sim;
+    auto clickAt = [&](const wxPoint& at) {
+        sim.MouseMove(at);
+        uitest::Pump(std::chrono::milliseconds(150));
+        sim.MouseClick();
+        uitest::Pump(std::chrono::milliseconds(400));
+    };
+    for (const bool local : {true, false})
+        for (const bool mouse : {true, false}) {
+            const std::string how = std::string(local ? "local" : "archive") + " list by the " +
+                                    (mouse ? "mouse" : "keyboard");
+            d.m_DrainWidth = 8;
+            d.m_LeftUpBatter = 10;
+            m_prompt->Clear();
+            m_onDialog = [&](wxDialog& dialog) {
+                auto& section = dynamic_cast<CDrainageCrossSection&>(dialog);
+                dialog.Raise();
+                uitest::Pump(std::chrono::milliseconds(200));
+                EXPECT_EQ(width(dialog)->GetValue(), "8") << how;
+                wxChoice* list = local ? section.LocalList() : section.ArchiveList();
+                // Listed from the start, none chosen.
+                EXPECT_EQ(list->GetCount(), 1u) << how;
+                EXPECT_EQ(list->GetSelection(), wxNOT_FOUND) << how;
+                const wxRect box = list->GetScreenRect();
+                const wxPoint centre(box.x + box.width / 2, box.y + box.height / 2);
+                if (mouse) {
+                    clickAt(centre);
+                    uitest::SaveScreenshot("DrainSection.templateListOpen-" + how);
+                    // The list opens over the box, its one entry under the pointer.
+                    clickAt(centre);
+                } else {
+                    sim.MouseMove(centre);
+                    list->SetFocus();
+                    uitest::Pump(std::chrono::milliseconds(200));
+                    sim.Char(WXK_DOWN, wxMOD_ALT);
+                    uitest::Pump(std::chrono::milliseconds(400));
+                    uitest::SaveScreenshot("DrainSection.templateListOpen-" + how);
+                    sim.Char(WXK_DOWN);
+                    uitest::Pump(std::chrono::milliseconds(150));
+                    sim.Char(WXK_RETURN);
+                    uitest::Pump(std::chrono::milliseconds(400));
+                }
+                EXPECT_EQ(list->GetSelection(), 0) << how;
+                EXPECT_EQ(width(dialog)->GetValue(), "3.5") << how;
+                EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainSection.templateRead-" + how,
+                                                   std::chrono::milliseconds(200)));
+                return static_cast<int>(wxID_OK);
+            };
+            ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)) << how;
+            EXPECT_EQ(d.m_DrainWidth, 3.5) << how;
+            EXPECT_EQ(d.m_LeftUpBatter, 50) << how;
+            EXPECT_EQ(m_prompt->MessageCount(), 0u) << how << ": " << m_prompt->LastText();
+        }
+}
+
+// The two dialogs that are typed in raise the on-screen keyboard when the
+// option is on.
+TEST_F(DrainSectionDialogTest, DrainagePropertiesAndDrainageSectionRaiseTheKeyboard)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AutoDrain(view));
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    uitest::FakeKeyboard keys;
+    ASSERT_TRUE(keys.Install());
+    std::vector<std::string> shown;
+    m_onDialog = [&](wxDialog& dialog) {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        return static_cast<int>(wxID_CANCEL);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections));
+    const bool first = keys.WaitForStarts(1, 300);
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandProperties));
+    keys.WaitForStarts(2, 300);
+    const int started = keys.Starts();
+    const bool another = kit::IsKeyboardRunning();
+    keys.Remove();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Drainage Section", "Drainage Properties"}));
+    if (started == 0 && another) GTEST_SKIP() << "another keyboard runs: none is started";
+    EXPECT_TRUE(first);
+    EXPECT_EQ(started, 2);
 }
 
 TEST_F(DrainSectionDialogTest, TheSpreadsheetKeepsEachReachOnItsStation)
@@ -397,6 +520,9 @@ TEST_F(DrainSectionDialogTest, TheSpreadsheetKeepsEachReachOnItsStation)
     EXPECT_EQ(rows[4].reach, "wide");
 }
 
+// The Volumes command with its mass-haul box ticked by a click: the drain
+// volume PDF is written and opened; poppler reads its heading and one row
+// per station, and its first page shows the chart.
 TEST_F(DrainSectionDialogTest, VolumesWritesTheDrainVolumePdf)
 {
     CBrantlowView* view = OpenSample();
@@ -412,7 +538,20 @@ TEST_F(DrainSectionDialogTest, VolumesWritesTheDrainVolumePdf)
         auto* pdf =
             dynamic_cast<wxCheckBox*>(dialog.FindWindow(drainsui::CDrainageVolume::IDC_PDF));
         EXPECT_NE(pdf, nullptr);
-        if (pdf) pdf->SetValue(true);
+        if (!pdf) return static_cast<int>(wxID_CANCEL);
+        EXPECT_TRUE(pdf->IsEnabled());
+        // Ticked as the user ticks it.
+        dialog.Raise();
+        uitest::Pump(std::chrono::milliseconds(200));
+        wxUIActionSimulator sim;
+        const wxRect box = pdf->GetScreenRect();
+        sim.MouseMove(box.x + 8, box.y + box.height / 2);
+        uitest::Pump(std::chrono::milliseconds(150));
+        sim.MouseClick();
+        uitest::Pump(std::chrono::milliseconds(300));
+        EXPECT_TRUE(pdf->GetValue());
+        EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainSection.volumeDialog",
+                                           std::chrono::milliseconds(100)));
         auto* summary =
             dynamic_cast<wxCheckBox*>(dialog.FindWindow(drainsui::CDrainageVolume::IDC_SUMMARY));
         if (summary) summary->SetValue(false);
@@ -420,9 +559,42 @@ TEST_F(DrainSectionDialogTest, VolumesWritesTheDrainVolumePdf)
     };
     ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(drainsui::kCommandVolumes));
     ASSERT_EQ(m_opened.size(), 1u);
-    EXPECT_EQ(m_opened[0], m_jobs.Path("drain-volumes.pdf"));
-    EXPECT_TRUE(std::filesystem::exists(m_opened[0]));
-    EXPECT_TRUE(m_prompt->Saw("PDF file " + m_opened[0] + " created"));
+    const std::string pdf = m_jobs.Path("drain-volumes.pdf");
+    EXPECT_EQ(m_opened[0], pdf);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(m_prompt->Saw("PDF file " + pdf + " created"));
+
+    if (!reporttest::HaveProgram("pdftotext") || !reporttest::HaveProgram("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ASSERT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, pdf + ".txt"}), 0);
+    const std::string text = reporttest::ReadFile(pdf + ".txt");
+    for (const char* line :
+         {"Drain Mass Haulage and Volumes", "Drain Name: drain1", "Sum Cut Volume"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    std::vector<double> dist, width, cutA, cutV, fillA, fillV;
+    drains::CDrainView engine(view->GetJob());
+    d.GetMassHaulTables(engine, dist, width, cutA, cutV, fillA, fillV);
+    ASSERT_GT(dist.size(), 5u);
+    // Every station's distance stands at the start of a row of the table.
+    for (double c : dist)
+        EXPECT_NE(text.find(wxString::Format("%.3f", c).utf8_string()), std::string::npos) << c;
+    // The last running cut volume as printed.
+    EXPECT_NE(text.find(wxString::Format("%.1f", cutV.back()).utf8_string()), std::string::npos)
+        << cutV.back();
+
+    // The chart on the first page: the bars and the balance line ink it.
+    const std::string stem = BRANTLOW_SCREENSHOT_DIR + std::string("/DrainSection.volumePdf");
+    std::filesystem::create_directories(BRANTLOW_SCREENSHOT_DIR);
+    ASSERT_EQ(reporttest::Run("pdftoppm",
+                              {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, stem}),
+              0);
+    auto page = platform::ImageSurface::ReadPng(stem + ".png");
+    ASSERT_TRUE(page && page->Ok());
+    int inked = 0;
+    for (int y = page->PixelHeight() / 6; y < page->PixelHeight() / 2; ++y)
+        for (int x = 0; x < page->PixelWidth(); ++x)
+            if ((page->PixelRgb(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
+    EXPECT_GT(inked, page->PixelWidth() * page->PixelHeight() / 100) << "the chart is not drawn";
 }
 
 }  // namespace

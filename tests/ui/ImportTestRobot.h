@@ -3,15 +3,18 @@
 // tick until it reports that it acted.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "import/ui/VariableAsciiDialogs.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace importuitest {
 
@@ -34,6 +37,19 @@ public:
         });
     }
     void Go() { Start(30); }
+    // Runs the actions while `step` runs (a command that shows modal
+    // dialogs), then pumps until every action has been done or `seconds`
+    // have passed; false (told) when some were not.
+    bool RunWhile(const std::function<void()>& step, int seconds = 60)
+    {
+        Go();
+        step();
+        for (int i = 0; i < seconds * 20 && !Done(); ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        Stop();
+        EXPECT_TRUE(Done()) << "the robot stopped after step " << Performed();
+        return Done();
+    }
     bool Done() const { return m_next >= m_actions.size(); }
     size_t Performed() const { return m_next; }
 
