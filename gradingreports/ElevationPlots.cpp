@@ -10,6 +10,7 @@
 #include "fields/Field.h"
 #include "gradingreports/SectionFigures.h"
 #include "gridlp/GradingGrid.h"
+#include "gridlp/ResultsFigures.h"
 
 namespace gradingreports {
 
@@ -215,7 +216,8 @@ bool DrawGridHeightReport(platform::Canvas& canvas, double pageWidth, double pag
                        "Direction %6.1f degrees %s from Row",
                        At(f.m_fillVol, 0, 0.0), k.direction, k.word.c_str()));
             lines.push_back(Printf("     Extra: %12.0f", At(f.m_borrow, 0, 0.0)));
-            lines.push_back(Printf("     Ratio: %12.2f", At(f.m_ratioAchieved, 0, 0.0) / 100.0));
+            lines.push_back(
+                Printf("     Ratio: %12.2f", gridlp::ActualCutFillRatio(f, 0, job.unit)));
         }
     }
     for (const std::string& line : lines) {
@@ -298,7 +300,7 @@ bool DrawSectionReport(platform::Canvas& canvas, double pageWidth, double pageHe
                         : "                                       |--------  (Cubic m) ----------|";
     lines[9] = Printf("                                          %12.0f%12.0f%12.0f%12.2f%12.0f",
                       At(f.m_cutVol, s, 0.0), At(f.m_fillVol, s, 0.0), At(f.m_borrow, s, 0.0),
-                      At(f.m_ratioAchieved, s, 0.0) / 100.0, At(f.m_haul, s, 0.0));
+                      gridlp::ActualCutFillRatio(f, s, job.unit), At(f.m_haul, s, 0.0));
     lines[12] =
         imperial
             ? "                                             Distribution of cuts and fills (ins)"

@@ -19,6 +19,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridHeightsAndVolumes.h"
 #include "gridlp/ResultsFigures.h"
+#include "planview/PlanPrinting.h"
 #include "reports/ReportShell.h"
 #include "reports/ReportText.h"
 #include "tests/support/GradingTestJob.h"
@@ -66,6 +67,8 @@ protected:
         f.m_fillVol[m_s] = kFillVolume;
         f.m_cutPerHa[m_s] = std::fabs(kCutVolume) / (Area() / 10000);
         f.m_haul[m_s] = 18;
+        // The ratio the grading measured on the model, not the pane's (1.50).
+        f.m_ratioAchieved.assign(static_cast<std::size_t>(m_s) + 1, 146.0);
         m_grid.m_xBearing = 90;
         m_grid.m_yBearing = 0;
         m_grid.m_extentX = 400;
@@ -111,6 +114,18 @@ protected:
         return reporttest::SqueezedBlanks(text);
     }
 
+    // The text of an elevation plot drawn on a landscape A4 page (the
+    // reports' lines are wider than a portrait page).
+    std::string PlotText(const planview::PageDrawer& draw)
+    {
+        const std::string pdf = m_folder + "plot.pdf";
+        const planview::PlanPageLayout layout =
+            planview::MakePlanPageLayout(297, 210, {}, {0, 0, 297, 210});
+        std::string error;
+        EXPECT_TRUE(planview::PrintPageToPdf(pdf, layout, true, draw, error)) << error;
+        return PdfText(pdf);
+    }
+
     int m_s = 0;
     gridlp::CGrid m_grid;
     std::vector<std::string> m_opened;
@@ -125,6 +140,10 @@ TEST_F(ReportsAgreeTest, EveryReportGivesTheBearingGradesAreaAndVolumesOfTheScre
     const double fill = std::stod(results.cutFill[0].value);
     ASSERT_DOUBLE_EQ(cut, kCutVolume);
     const double hectares = Area() / 10000;
+    // The Results pane's "Actual Cut Fill".
+    ASSERT_FALSE(results.ratios.empty());
+    const double ratio = std::stod(results.ratios[0].value);
+    ASSERT_DOUBLE_EQ(ratio, 1.50);
     const bool havePoppler = reporttest::HaveProgram("pdftotext");
 
     struct Row {
@@ -187,6 +206,24 @@ TEST_F(ReportsAgreeTest, EveryReportGivesTheBearingGradesAreaAndVolumesOfTheScre
         {"elevation plots",
          [&] { return Joined(gradingreports::SummaryLines(GridJob(), m_s)); },
          {Sprintf("Area %7.2f hect", hectares)}},
+        {"gridded height report",
+         [&] {
+             if (!havePoppler) return std::string("no poppler");
+             return PlotText([&](platform::Canvas& canvas, std::string& e) {
+                 return gradingreports::DrawGridHeightReport(canvas, 841.89, 595.276, GridJob(), e);
+             });
+         },
+         {Sprintf("Ratio: %.2f", ratio), Sprintf("Area %.2f hect", hectares)}},
+        {"section report",
+         [&] {
+             if (!havePoppler) return std::string("no poppler");
+             return PlotText([&](platform::Canvas& canvas, std::string& e) {
+                 return gradingreports::DrawSectionReport(canvas, 841.89, 595.276, GridJob(), m_s,
+                                                          false, {}, e);
+             });
+         },
+         {Squeezed(Sprintf("%.0f %.0f 0 %.2f 18", cut, fill, ratio)),
+          Sprintf("Area %.2f hect", hectares)}},
         {"point report",
          [&] { return Joined(gradingreports::PointReportLines(GridJob(), false)); },
          {Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", kCutArea, cut),

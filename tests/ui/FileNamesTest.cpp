@@ -13,6 +13,7 @@
 #include "export/ui/ExportGPSDialog.h"
 #include "export/ui/ExportUiSupport.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/ShellIds.h"
 #include "platform/Messenger.h"
 
 namespace {
