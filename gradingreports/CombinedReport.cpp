@@ -458,6 +458,10 @@ private:
                 if (w > w0) h *= w0 / w, w = w0;
                 if (h > h0 / 2) w *= (h0 / 2) / h, h = h0 / 2;
                 w *= 0.8, h *= 0.8;
+                // Its top stays under its title (whose baseline is 50 points
+                // below the top of its half), however tall the picture.
+                const double room = h0 / 2 - 98;
+                if (h > room) w *= room / h, h = room;
                 x = 40;
                 y = upper ? h0 / 2 + 40 : 40;
             }

@@ -433,6 +433,47 @@ TEST_F(CombinedReportTest, PicturesFromMemoryUprightOnTheirPages)
     }
 }
 
+// Two to a page, a picture as tall as it is wide (as a plan often is)
+// leaves its title showing above it.
+TEST_F(CombinedReportTest, TwoToAPageKeepsEachTitleAbovePicture)
+{
+    if (!reporttest::HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    CombinedReportJob job;
+    job.field = &m_field;
+    job.picture = [](ReportSurface s, std::vector<unsigned char>& png, std::string& error) {
+        platform::ImageSurface image(1000, 1000);
+        image.Fill(s == ReportSurface::Natural ? 0x0000FF : 0x00FF00);  // red, green (BGR)
+        return platform::EncodePng(image, png, &error);
+    };
+    CombinedReportOptions options;
+    options.natural = options.design = true;
+    options.picturesPerPage = 1;
+    const std::string path = m_folder + "square.pdf";
+    ASSERT_TRUE(gradingreports::WriteCombinedPdf(job, options, path));
+    Keep(path);
+    const std::string stem = m_folder + "square";
+    ASSERT_EQ(
+        reporttest::Run("pdftoppm", {"-png", "-r", "72", "-f", "2", "-singlefile", path, stem}), 0);
+    auto page = platform::ImageSurface::ReadPng(stem + ".png");
+    ASSERT_TRUE(page && page->Ok());
+    const int w = page->PixelWidth(), h = page->PixelHeight();
+    // Each title's baseline lies 50 points under the top of its half; the
+    // band of its letters holds ink and none of the picture's colour.
+    for (const auto& [top, colour] : {std::pair{0, 0xFF0000u}, std::pair{h / 2, 0x00FF00u}}) {
+        int ink = 0, picture = 0;
+        for (int y = top + 38; y <= top + 48; ++y)
+            for (int x = 40; x < w - 40; ++x) {
+                const std::uint32_t seen = page->PixelRgb(x, y);
+                if (Near(seen, colour)) ++picture;
+                if (Near(seen, 0x000000u)) ++ink;
+            }
+        EXPECT_EQ(picture, 0) << "the picture covers the title at " << top;
+        EXPECT_GT(ink, 20) << "no title at " << top;
+        // The picture itself lies below its title.
+        EXPECT_TRUE(Near(page->PixelRgb(w / 4, top + h / 4), colour)) << top;
+    }
+}
+
 TEST_F(CombinedReportTest, CsvHeadersAndColumnsByUnitAndTopsoil)
 {
     CombinedReportJob job = Job();
