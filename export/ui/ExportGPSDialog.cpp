@@ -446,8 +446,7 @@ bool CExportGPSDialog::ReadControls()
             return false;
         o.manualAngle = angle == kit::kNoValue ? 0 : angle;
     }
-    // The name as typed, with ".gps" once.
-    o.path = core::TypedFileName(kit::BoxText(m_pFile), ".gps");
+    o.path = exportui::TypedExportPath(m_pFile, "gps");
     o.cardHeader = std::string(m_pCard->GetValue().utf8_str());
     o.fieldHeader = std::string(m_pField->GetValue().utf8_str());
     o.oneSectionOnly = m_pOneSection->GetValue();

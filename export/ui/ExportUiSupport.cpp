@@ -83,6 +83,11 @@ std::string ChooseExportFile(wxWindow* parent, const std::string& extension,
     return core::TypedFileName(typed, "." + extension);
 }
 
+std::string TypedExportPath(wxTextCtrl* box, const std::string& extension)
+{
+    return core::TypedFileName(kit::BoxText(box), "." + extension);
+}
+
 void SetExportFileChooserForTesting(ExportFileChooser chooser)
 {
     Chooser() = std::move(chooser);

@@ -51,6 +51,11 @@ private:
 std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtension,
                              const std::string& initialName = "");
 
+// The path typed into an export dialog's file box, held to the same rule:
+// the case it was typed in, the extension ("agd", "txt") once; empty when
+// nothing usable is typed.
+std::string TypedExportPath(wxTextCtrl* box, const std::string& extension);
+
 // The lat/long options preset from the job's georeference when it has one
 // (system, UTM zone and hemisphere, the Trimble flag, the master bench);
 // otherwise they stay as the last export left them.
