@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <mutex>
 
 #include "platform/Settings.h"
@@ -83,6 +84,35 @@ void ClearJobParts()
 {
     std::lock_guard<std::mutex> lock(RegistryMutex());
     for (auto& f : Registry()) f = nullptr;
+}
+
+namespace {
+
+std::map<std::string, JobOpenedHook>& OpenedHooks()
+{
+    static std::map<std::string, JobOpenedHook> hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void RegisterJobOpenedHook(const std::string& name, JobOpenedHook hook)
+{
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (hook)
+        OpenedHooks()[name] = std::move(hook);
+    else
+        OpenedHooks().erase(name);
+}
+
+void RunJobOpenedHooks(CBrantlowDoc& doc)
+{
+    std::map<std::string, JobOpenedHook> hooks;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        hooks = OpenedHooks();
+    }
+    for (auto& [name, hook] : hooks) hook(doc);
 }
 
 }  // namespace document

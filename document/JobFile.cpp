@@ -193,7 +193,9 @@ bool CBrantlowDoc::OnOpenDocument(const std::string& path)
     if (!OpenOrCreateJobFile(path)) return false;
     SetJobPath(path);
     m_bModified = false;
-    return LoadJob();
+    if (!LoadJob()) return false;
+    document::RunJobOpenedHooks(*this);
+    return true;
 }
 
 bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -87,5 +88,13 @@ void RegisterJobPart(JobPart part, JobPartFactory factory);
 JobPartFactory FindJobPart(JobPart part);
 // Removes every factory (tests).
 void ClearJobParts();
+
+// What a subsystem does once a job has been opened and read in full
+// (OnOpenDocument): the GPS link offers the points its recording journal
+// kept beside the job. One hook per name, run in the order of the names;
+// an empty hook removes its name.
+using JobOpenedHook = std::function<void(CBrantlowDoc& doc)>;
+void RegisterJobOpenedHook(const std::string& name, JobOpenedHook hook);
+void RunJobOpenedHooks(CBrantlowDoc& doc);
 
 }  // namespace document

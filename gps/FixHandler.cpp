@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "gps/GuidanceWindows.h"
 #include "gps/HeightOutput.h"
@@ -80,6 +83,13 @@ double Now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Every fix handler of the program, for the receiver link's news.
+std::set<CGpsFixHandler*>& Handlers()
+{
+    static std::set<CGpsFixHandler*> handlers;
+    return handlers;
+}
+
 double DesignHeightAt(CBrantlowDoc& job, double east, double north)
 {
     FormTri* model = surface::GetWorkingModel(job);
@@ -132,6 +142,49 @@ bool ParseFixText(const std::string& text, FixTextFields& f)
 CGpsFixHandler::CGpsFixHandler(IFixHandlerHost& host, const RecordingRules& rules)
     : m_host(host), m_rules(rules)
 {
+    Handlers().insert(this);
+}
+
+CGpsFixHandler::~CGpsFixHandler()
+{
+    Handlers().erase(this);
+}
+
+void CGpsFixHandler::ShowNoPositionInAll(const std::string& why)
+{
+    const std::vector<CGpsFixHandler*> all(Handlers().begin(), Handlers().end());
+    for (CGpsFixHandler* handler : all)
+        if (Handlers().count(handler)) handler->ShowNoPosition(why);
+}
+
+void CGpsFixHandler::ShowNoPosition(const std::string& why)
+{
+    if (m_busy) {
+        m_noPositionAsked = why;
+        return;
+    }
+    BlankReadouts(why);
+}
+
+void CGpsFixHandler::BlankReadouts(const std::string& why)
+{
+    m_noPosition = true;
+    m_east = m_north = m_height = kNoValue;
+    const void* key = m_host.ViewKey();
+    if (ICutFillReadout* cutFill = CutFillReadouts::Of(key)) cutFill->Blank();
+    if (IStakeOutWindow* stakeOut = StakeOutWindows::Of(key)) stakeOut->Blank();
+    BlankHeightReadout(key);
+    for (int pane = 1; pane <= 3; ++pane) m_host.SetPaneText(pane, "");
+    FixTextFields none;
+    none.easting = none.northing = none.height = kNoValue;
+    none.fixName = why;
+    m_host.ShowGpsPosition(kNoValue, kNoValue, none);
+    std::vector<char> text(std::strlen(kRecordingPaused) + why.size() + 1);
+    std::snprintf(text.data(), text.size(), kRecordingPaused, why.c_str());
+    if (m_alarm != text.data()) {
+        m_alarm = text.data();
+        m_host.ShowAlarm(m_alarm);
+    }
 }
 
 void CGpsFixHandler::SetClock(std::function<double()> seconds)
@@ -165,7 +218,27 @@ int CGpsFixHandler::OnGpsInput(const std::string& fixText)
         // A failure of one fix leaves the next one to come.
     }
     m_busy = false;
+    if (!m_noPositionAsked.empty()) {
+        const std::string why = std::move(m_noPositionAsked);
+        m_noPositionAsked.clear();
+        BlankReadouts(why);
+    }
     return 1;
+}
+
+double CGpsFixHandler::DistanceFromJob(const CBrantlowDoc& job) const
+{
+    const CPointDatabase& points = job.m_points;
+    if (points.GetCount() <= 0) return 0;
+    const double xmin = points.GetMinX(), xmax = points.GetMaxX();
+    const double ymin = points.GetMinY(), ymax = points.GetMaxY();
+    if (!Known(xmin) || !Known(xmax) || !Known(ymin) || !Known(ymax) || xmin > xmax || ymin > ymax)
+        return 0;
+    const double dx = std::max({xmin - m_east, 0.0, m_east - xmax});
+    const double dy = std::max({ymin - m_north, 0.0, m_north - ymax});
+    double metres = std::hypot(dx, dy);
+    ConvertUnits(job.m_nLengthUnit2, 0, &metres);
+    return metres;
 }
 
 void CGpsFixHandler::Handle(const std::string& text)
@@ -183,6 +256,20 @@ void CGpsFixHandler::Handle(const std::string& text)
     }
     m_height = f.height;
     m_fix = f;
+    // A position the job cannot mean is none (a receiver in another zone,
+    // a fix thrown far off).
+    if (const double far = DistanceFromJob(*job); far > kFarFromJobMetres) {
+        BlankReadouts(kOutOfRange);
+        char line[256];
+        std::snprintf(line, sizeof line, kFarFromJob, far / 1000.0);
+        if (m_alarm != line) {
+            m_alarm = line;
+            m_host.ShowAlarm(line);
+        }
+        m_recordNext = false;  // said, not kept waiting
+        return;
+    }
+    m_noPosition = false;
     m_host.MarkPosition(m_east, m_north);
     FeedGuidanceWindows(*job);
     if (f.cutShort) return;
@@ -302,6 +389,9 @@ void CGpsFixHandler::Record(CBrantlowDoc& job, double receivedEast, double recei
                      0, 0.0f, 0.0f, 0.0f, 0, 0, true);
     if (index != CBrantlowDoc::kPointRefused) {
         job.SetModifiedFlag(true);
+        // In the journal before anything else can stop the program.
+        m_journal.Append(
+            job, {number, m_east, m_north, static_cast<float>(m_height), m_code, description});
         m_host.PointRecorded(number);
         memory.lastEast = receivedEast;
         memory.lastNorth = receivedNorth;

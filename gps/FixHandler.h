@@ -6,8 +6,16 @@
 // Recording follows the view's rules: by time (at most one recording pass
 // per interval), by distance (at least the minimum from the last recorded
 // point), or once by Add Point; the program's stop options then keep a fix
-// that is not RTK, or that raises an alarm, out of the job. Every 200th
-// point recorded by the view saves the job.
+// that is not RTK, or that raises an alarm, out of the job. Every point
+// recorded goes into the job's recording journal at once
+// (gps/RecordingJournal.h), and every 200th point recorded by the view
+// saves the job.
+//
+// A position far from every point of the job (more than kFarFromJobMetres
+// beyond their extent) is out of range: it is neither shown nor recorded.
+// While the receiver gives no position (it went silent or away, or its
+// fixes are out of range) the readouts and guidance windows show nothing
+// and recording pauses, until the next fix brings them back.
 //
 // In local mode the positions are shifted so that the first fix lands on the
 // local position of the GPS options; the corrections are kept with the job
@@ -25,6 +33,7 @@
 
 #include "gps/GpsFiles.h"
 #include "gps/GpsSettings.h"
+#include "gps/RecordingJournal.h"
 
 class CBrantlowDoc;
 
@@ -49,6 +58,10 @@ inline constexpr const char* kUseLocalCorrections =
     "Local coordinates: go on with the corrections kept for this job (east %.3f, north %.3f)?\n"
     "No takes new corrections from this position.";
 inline constexpr const char* kPointNotRecorded = "Point not added: %s";
+inline constexpr const char* kRecordingPaused = "No GPS position (%s): recording paused";
+inline constexpr const char* kOutOfRange = "Out of range";
+inline constexpr const char* kFarFromJob =
+    "Out of range: the position lies %.0f km from the job's points and is not recorded";
 
 // What the handler asks of the plan view.
 class IFixHandlerHost {
@@ -78,8 +91,14 @@ public:
 class CGpsFixHandler {
 public:
     static constexpr int kSaveEvery = 200;
+    // Metres beyond the extent of the job's points where positions end:
+    // no field lies so far from the rest of its job.
+    static constexpr double kFarFromJobMetres = 500000.0;
 
     CGpsFixHandler(IFixHandlerHost& host, const RecordingRules& rules);
+    ~CGpsFixHandler();
+    CGpsFixHandler(const CGpsFixHandler&) = delete;
+    CGpsFixHandler& operator=(const CGpsFixHandler&) = delete;
 
     // 1 taken, 0 busy (offer it again).
     int OnGpsInput(const std::string& fixText);
@@ -110,6 +129,15 @@ public:
     // The alarm of the last fix (empty: none).
     const std::string& Alarm() const { return m_alarm; }
 
+    // The receiver gives no position (`why`: the state the panes show): the
+    // readouts blank, the guidance windows show nothing, recording pauses;
+    // the next fix brings them back. Asked while a fix is being handled, it
+    // comes once that one is done.
+    void ShowNoPosition(const std::string& why);
+    bool IsShowingNoPosition() const { return m_noPosition; }
+    // The same for every fix handler of the program (the receiver link).
+    static void ShowNoPositionInAll(const std::string& why);
+
     // The clock of the time rule, in seconds (tests give their own).
     static void SetClock(std::function<double()> seconds);
     // The recording memory all plan views share: the last pass and the last
@@ -121,6 +149,10 @@ private:
     void ApplyLocalCorrection(CBrantlowDoc& job, double receivedEast, double receivedNorth);
     void FeedGuidanceWindows(CBrantlowDoc& job);
     bool PassesGate(double receivedEast, double receivedNorth) const;
+    // How far the position lies beyond the extent of the job's points, in
+    // metres; 0 within it or for a job without points.
+    double DistanceFromJob(const CBrantlowDoc& job) const;
+    void BlankReadouts(const std::string& why);
     void Record(CBrantlowDoc& job, double receivedEast, double receivedNorth);
     void FollowPosition(double east, double north);
 
@@ -136,7 +168,10 @@ private:
     double m_eastCorrection = 1e15, m_northCorrection = 1e15;
     bool m_localReset = false;
     std::string m_alarm;
+    bool m_noPosition = false;
+    std::string m_noPositionAsked;  // while busy: shown when the fix is done
     CAppendReporter m_log;
+    CRecordingJournal m_journal;
 };
 
 }  // namespace gps

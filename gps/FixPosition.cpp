@@ -1,5 +1,8 @@
 #include "gps/FixPosition.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "coords/GeoidSettings.h"
 #include "coords/Redfearn.h"
 #include "core/Units.h"
@@ -11,10 +14,8 @@ namespace {
 // Whether the job says nothing of its place on the earth: no georeference,
 // "Not defined", or UTM without a zone. A georeference that cannot be read
 // is not taken for none: the job's own conversion refuses it.
-bool WithoutGeoreference(platform::Storage* root)
+bool WithoutGeoreference(coords::GeoidStatus status, const coords::GeoidSettings& g)
 {
-    coords::GeoidSettings g;
-    const coords::GeoidStatus status = coords::ReadGeoid(root, g);
     if (status == coords::GeoidStatus::Missing) return true;
     if (status != coords::GeoidStatus::Ok) return false;
     return g.type == coords::kGeoidNotDefined ||
@@ -26,7 +27,20 @@ bool WithoutGeoreference(platform::Storage* root)
 FixPosition JobPositionOfFix(const planview::GeoPositionJob& job, double latitude, double longitude)
 {
     FixPosition out;
-    if (WithoutGeoreference(job.root)) {
+    coords::GeoidSettings g;
+    const coords::GeoidStatus status = coords::ReadGeoid(job.root, g);
+    if (status == coords::GeoidStatus::Ok && g.type == coords::kGeoidUtmWgs84 && g.utmZone >= 1 &&
+        g.utmZone <= 60) {
+        const double centre = -183.0 + 6.0 * g.utmZone;
+        const double off = std::fabs(std::remainder(longitude - centre, 360.0));
+        if (off > kZoneBandDegrees) {
+            char text[256];
+            std::snprintf(text, sizeof text, kOutsideZone, off, g.utmZone);
+            out.message = text;
+            return out;
+        }
+    }
+    if (WithoutGeoreference(status, g)) {
         Redfearn r;
         if (r.GeoToGrid(latitude, longitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0) {
             out.message = planview::kGeoCannotConvertText;

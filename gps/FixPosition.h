@@ -5,7 +5,9 @@
 //
 // A job whose georeference is not set, or is UTM without a zone, gets UTM
 // on WGS84 in the fix's own zone and hemisphere, as the receiver link always
-// gave them.
+// gave them. A UTM job places only fixes within its zone's band (the zone
+// and a degree into each neighbour): beyond it the projection no longer
+// means the job's ground, and the fix is out of range.
 #pragma once
 
 #include <string>
@@ -13,6 +15,12 @@
 #include "planview/GeoPosition.h"
 
 namespace gps {
+
+// Degrees of longitude from a UTM zone's central meridian that a fix may lie.
+inline constexpr double kZoneBandDegrees = 4.0;
+inline constexpr const char* kOutsideZone =
+    "The position lies %.1f degrees from the central meridian of the job's UTM zone %d: out "
+    "of range.";
 
 struct FixPosition {
     bool ok = false;

@@ -10,18 +10,22 @@
 
 namespace gps {
 
-// "Cut/Fill": the fix height minus the design height (1e15: not known).
+// "Cut/Fill": the fix height minus the design height (1e15: not known, off
+// the design surface); Blank: no position, nothing is shown.
 class ICutFillReadout {
 public:
     virtual ~ICutFillReadout() = default;
     virtual void SetValue(double cutFill) = 0;
+    virtual void Blank() = 0;
 };
 
-// "GPS Stakeout": the position after the local correction.
+// "GPS Stakeout": the position after the local correction; Blank: no
+// position, the outputs are empty.
 class IStakeOutWindow {
 public:
     virtual ~IStakeOutWindow() = default;
     virtual void UpdatePosition(double east, double north) = 0;
+    virtual void Blank() = 0;
 };
 
 // One kind of window, at most one per view.

@@ -144,6 +144,11 @@ bool FeedHeightReadout(const void* view, double designHeight, double fixHeight, 
     return true;
 }
 
+void BlankHeightReadout(const void* view)
+{
+    if (IHeightReadout* readout = HeightReadoutOf(view)) readout->Blank();
+}
+
 int SelectDesignSurfaceForReadout(CBrantlowDoc& doc,
                                   const std::function<void(int number)>& setViewSurface)
 {

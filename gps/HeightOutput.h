@@ -76,6 +76,8 @@ public:
     virtual ~IHeightReadout() = default;
     // The surface (design) height and the difference, design minus receiver.
     virtual void ShowElevation(double surfaceHeight, double difference) = 0;
+    // No position: nothing is shown.
+    virtual void Blank() = 0;
 };
 
 // The readout windows register themselves under the plan view that owns
@@ -90,6 +92,8 @@ IHeightReadout* HeightReadoutOf(const void* view);
 // output port gets the line. Heights are in the job's unit (1e15: not
 // known). False, doing nothing, while the view has no readout open.
 bool FeedHeightReadout(const void* view, double designHeight, double fixHeight, int lengthUnit);
+// No position for the view: its readout shows nothing, and no line is sent.
+void BlankHeightReadout(const void* view);
 
 }  // namespace gps
 

@@ -178,8 +178,8 @@ int ParseGga(std::string_view sentence, GgaFix& fix)
     fix.fixName = FixName(fix.quality);
 
     double sats = 0, hdop = 0, altitude = 0;
-    bool given = false;
-    if (!ReadOptional(f[7], sats, given) || sats < 0 || sats > 999) return kNmeaMalformed;
+    bool given0 = false, given = false;
+    if (!ReadOptional(f[7], sats, given0) || sats < 0 || sats > 999) return kNmeaMalformed;
     fix.satellites = static_cast<int>(sats);
     if (!ReadOptional(f[8], hdop, given)) return kNmeaMalformed;
     fix.hdop = hdop;
@@ -187,6 +187,8 @@ int ParseGga(std::string_view sentence, GgaFix& fix)
     fix.altitude = altitude;
 
     if (fix.quality == 0) return kNmeaNoFix;
+    // A solution from no satellites at all is none.
+    if (given0 && fix.satellites == 0) return kNmeaNoFix;
     if (!latGiven || !lonGiven || !letters) return kNmeaNoFix;
     fix.latitude = lat;
     fix.longitude = lon;

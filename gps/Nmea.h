@@ -1,6 +1,6 @@
 // NMEA 0183 sentences from a GPS receiver: the checksum, the fields, the
-// position sentence GGA and the satellites-in-view sentence GSV, from any
-// talker ($GPGGA, $GNGGA, $GLGSV, ...), and the satellite signal table.
+// position sentence GGA and the satellites-in-view sentence GSV, read from
+// any talker ($GPGGA, $GNGGA, $GLGSV, ...), and the satellite signal table.
 //
 // A sentence is "$", an address (two talker letters and the type), fields
 // separated by commas, "*" and two hexadecimal checksum digits: the XOR of
@@ -58,8 +58,9 @@ struct GgaFix {
 };
 
 // Parses a GGA sentence of any talker: kNmeaFix with a position and a
-// quality other than 0, kNmeaNoFix for quality 0, empty position fields or
-// a hemisphere letter other than N, S, E or W, kNmeaMalformed when a field
+// quality other than 0, kNmeaNoFix for quality 0, a satellite count of 0
+// (an empty count is not given), empty position fields or a hemisphere
+// letter other than N, S, E or W, kNmeaMalformed when a field
 // does not read as its place asks (or the sentence is too short or no GGA),
 // kNmeaChecksumError. `fix` holds what could be read in every case.
 int ParseGga(std::string_view sentence, GgaFix& fix);

@@ -24,8 +24,10 @@ struct PortChoice {
 
 PortChoice PortOfSettings(const gps::SerialSettings& settings);
 
-// Queue sizes of the three users of a port.
-inline constexpr std::size_t kReceiverQueueSize = 65536;
+// Queue sizes of the three users of a port. The receiver's queue holds well
+// over a minute of a fast receiver's output, so a window busy for a while
+// loses nothing that came in meanwhile.
+inline constexpr std::size_t kReceiverQueueSize = std::size_t{1} << 20;
 inline constexpr std::size_t kMonitorQueueSize = 4096;
 inline constexpr std::size_t kOutputQueueSize = 65536;
 

@@ -1,8 +1,12 @@
 #include "gps/ReceiverLink.h"
 
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "gps/FixHandler.h"
 #include "gps/FixPosition.h"
 #include "gps/GpsSettings.h"
 #include "platform/Serial.h"
@@ -34,6 +38,13 @@ CReceiverLink::~CReceiverLink()
     ClosePort();
 }
 
+double CReceiverLink::Now() const
+{
+    if (m_clock) return m_clock();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool CReceiverLink::Start(const PortChoice& port)
 {
     if (m_running) return m_port && m_port->IsOpen();
@@ -42,7 +53,10 @@ bool CReceiverLink::Start(const PortChoice& port)
     m_port = std::make_unique<platform::Serial>();
     m_running = true;
     m_busy = false;
-    m_portErrorShown = false;
+    m_live = false;
+    m_lost = false;
+    m_outOfRange = false;
+    m_lastPosition = Now();
     if (m_poster) m_port->SetReaderErrorHandler(m_poster);
     if (!m_port->Open(port.device, kReceiverQueueSize, port.params)) {
         m_display.PortError(m_port->LastError());
@@ -68,38 +82,84 @@ void CReceiverLink::ClosePort()
     m_port->Close();
     m_port.reset();
     m_pending.clear();
+    m_pendingBytes = 0;
 }
 
 void CReceiverLink::CheckPort()
 {
-    if (!m_port || m_portErrorShown) return;
-    const std::string error = m_port->ReaderError();
-    if (error.empty()) return;
-    m_portErrorShown = true;
-    m_display.SetStatus1(kPortClosed);
-    m_display.PortError(error);
+    Tick();
 }
 
 bool CReceiverLink::Tick()
 {
     if (!m_running || m_busy) return false;
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_busy);
-    if (!m_port || !m_port->IsOpen()) return false;
-    CheckPort();
-    if (!m_running || !m_port) return false;  // stopped while the failure was shown
-    m_port->MoveReceived();
-    m_display.SetStatus1(m_portErrorShown ? kPortClosed : kOnLine);
-    m_display.SetBuffer(std::to_string(m_port->ReceivedCount()));
     bool handled = false;
-    std::string sentence;
-    while (m_running && m_port && m_port->GetSentence(sentence))
-        handled = HandleSentence(sentence) || handled;
-    DeliverPending();
+    {
+        struct Busy {
+            bool& flag;
+            explicit Busy(bool& f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(m_busy);
+        if (!m_port || !m_port->IsOpen()) return false;
+        if (!m_port->ReaderError().empty()) {
+            PortLost();
+        } else {
+            m_port->MoveReceived();
+            m_display.SetBuffer(std::to_string(m_port->ReceivedCount()));
+            std::string sentence;
+            while (m_running && m_port && m_port->GetSentence(sentence))
+                handled = HandleSentence(sentence) || handled;
+            DeliverPending();
+            if (m_running && !m_lost && Now() - m_lastPosition >= kLostAfterSeconds) {
+                if (m_live) {
+                    char text[256];
+                    std::snprintf(text, sizeof text, kReceiverSilent,
+                                  static_cast<int>(std::lround(kLostAfterSeconds)));
+                    m_toTell = text;
+                }
+                ShowLost();
+            }
+            if (m_running) m_display.SetStatus1(m_lost ? kReceiverLost : kOnLine);
+        }
+    }
+    Tell();
     return handled;
+}
+
+void CReceiverLink::Tell()
+{
+    // A message box runs the timers meanwhile: the poll goes on, and a
+    // second message waits for the first to be read.
+    if (m_toTell.empty() || m_telling) return;
+    m_telling = true;
+    const std::string text = std::move(m_toTell);
+    m_toTell.clear();
+    m_display.PortError(text);
+    m_telling = false;
+}
+
+void CReceiverLink::ShowLost()
+{
+    m_lost = true;
+    m_live = false;
+    ShowNoSolution(kReceiverLost);
+    m_display.SetStatus1(kReceiverLost);
+    CGpsFixHandler::ShowNoPositionInAll(kReceiverLost);
+}
+
+void CReceiverLink::PortLost()
+{
+    // What came before the port went is still taken and handed on.
+    m_port->MoveReceived();
+    std::string sentence;
+    while (m_port->GetSentence(sentence)) HandleSentence(sentence);
+    DeliverPending();
+    m_toTell = m_port->ReaderError() + "\n" + kLinkStopped;
+    m_running = false;
+    ShowLost();
+    m_display.SetStatus1(kPortClosed);
+    ClosePort();
+    if (m_stopped) m_stopped();
 }
 
 bool CReceiverLink::HandleSentence(const std::string& sentence)
@@ -111,7 +171,7 @@ bool CReceiverLink::HandleSentence(const std::string& sentence)
     std::string upper = sentence;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string type = SentenceType(upper);
-    if (type == "GGA") {
+    if (upper.rfind("$GPGGA", 0) == 0 || upper.rfind("$GNGGA", 0) == 0) {
         m_display.Heartbeat();
         HandleGga(upper);
     } else if (type == "GSV") {
@@ -120,9 +180,9 @@ bool CReceiverLink::HandleSentence(const std::string& sentence)
     return true;
 }
 
-void CReceiverLink::ShowNoSolution()
+void CReceiverLink::ShowNoSolution(const char* fixType)
 {
-    m_display.SetFixType(kNoSolution, kRed);
+    m_display.SetFixType(fixType, kRed);
     m_display.SetSatellites(0, kRed);
     m_display.SetHdop(99.0, kRed);
     m_display.SetPosition(1e15, 1e15, 1e15);
@@ -151,6 +211,10 @@ void CReceiverLink::HandleGga(const std::string& sentence)
         ShowNoSolution();
         return;
     }
+    // The receiver is live again: the panes and the plan views follow its fixes.
+    m_lastPosition = Now();
+    m_live = true;
+    m_lost = false;
     const std::optional<planview::GeoPositionJob> job = m_job ? m_job() : std::nullopt;
     if (!job) {
         ShowNoSolution();
@@ -159,9 +223,12 @@ void CReceiverLink::HandleGga(const std::string& sentence)
     const FixPosition at = JobPositionOfFix(*job, g.latitude, g.longitude);
     if (!at.ok) {
         m_display.SetStatus2(at.message);
-        ShowNoSolution();
+        ShowNoSolution(kOutOfRange);
+        if (!m_outOfRange) CGpsFixHandler::ShowNoPositionInAll(kOutOfRange);
+        m_outOfRange = true;
         return;
     }
+    m_outOfRange = false;
     LinkFix fix;
     fix.easting = at.easting;
     fix.northing = at.northing;
@@ -215,11 +282,13 @@ void CReceiverLink::HandleGsv(const std::string& sentence)
 
 void CReceiverLink::Queue(const std::string& text)
 {
-    if (m_pending.size() >= kMaxPendingFixes) {
+    m_pending.push_back(text);
+    m_pendingBytes += text.size();
+    while (m_pendingBytes > kMaxPendingBytes && m_pending.size() > 1) {
+        m_pendingBytes -= m_pending.front().size();
         m_pending.pop_front();
         ++m_dropped;
     }
-    m_pending.push_back(text);
 }
 
 void CReceiverLink::DeliverPending()
@@ -227,13 +296,17 @@ void CReceiverLink::DeliverPending()
     while (!m_pending.empty() && m_running) {
         if (!m_deliver) {
             m_pending.clear();
+            m_pendingBytes = 0;
             return;
         }
         // The plan view may pump messages while it works: a Stop and the
         // close meanwhile empty the list.
         const std::string text = m_pending.front();
         if (m_deliver(text) == 0) return;
-        if (!m_pending.empty() && m_pending.front() == text) m_pending.pop_front();
+        if (!m_pending.empty() && m_pending.front() == text) {
+            m_pendingBytes -= text.size();
+            m_pending.pop_front();
+        }
     }
 }
 

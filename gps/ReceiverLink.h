@@ -4,23 +4,36 @@
 // Start opens the port and the link runs (with or without data); the poll,
 // called every 50 ms on the user-interface thread, moves the received bytes
 // on and handles every whole sentence that has come: a position sentence
-// (GGA of any talker) becomes a fix, shown in the GPS panes and passed as
-// one line of text, the fix text, to the plan view; a satellite sentence
-// (GSV) updates the satellite table. Every other sentence is dropped, as is
-// any sentence whose checksum is wrong.
+// ($GPGGA or $GNGGA; the GGA of other talkers, such as $GLGGA with the
+// GLONASS satellites alone, repeats the epoch and is left alone) becomes a
+// fix, shown in the GPS panes and passed as one line of text, the fix text,
+// to the plan view; a satellite sentence (GSV) updates the satellite table.
+// Every other sentence is dropped, as is any sentence whose checksum is
+// wrong. A fix with no satellites is no fix; one the job's georeference
+// cannot place sensibly (outside its UTM zone's band, or not at all) is
+// shown as out of range and passed on to nobody.
 //
 // Fixes are handed over oldest first, as many a tick as the plan view takes.
-// A plan view that is busy refuses a fix; it stays queued for the next tick,
-// but only the newest kMaxPendingFixes wait: older ones are dropped, so
-// guidance never falls behind the receiver.
+// A plan view that is busy refuses a fix; it waits for the next tick with
+// every fix that comes meanwhile, in order, up to kMaxPendingBytes of fix
+// texts (many minutes of fixes): a window held up for a while loses none.
+//
+// A receiver that has given no position for kLostAfterSeconds (silent, or
+// sending no solution) is lost: the panes show it, the plan views' readouts
+// blank and their recording pauses (CGpsFixHandler::ShowNoPositionInAll),
+// and the user is told once; the first new fix brings everything back. A
+// receiver that goes away (unplugged, the far end closed) is told once, the
+// panes show it lost, and the link stops and closes its port: the next
+// Start opens it again.
 //
 // Stop ends the polling at once; the port is closed a second later
 // (ClosePort, the frame's close timer). A Start while that close is pending
 // closes the old port first.
 //
 // Everything here runs on the user-interface thread; the only other thread
-// is the port's reader, whose failure (the receiver unplugged, the far end
-// closed) reaches this thread through CheckPort.
+// is the port's reader, whose failure reaches this thread through CheckPort
+// (or the next tick). Messages are shown after a tick's work, so that the
+// poll goes on under an open message box.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +78,11 @@ inline constexpr const char* kNoSolution = "No Solution";
 inline constexpr const char* kChecksumError = "Checksum Error";
 inline constexpr const char* kPortClosed = "No Comms - Serial port closed";
 inline constexpr const char* kNoActiveJob = "No active job";
+inline constexpr const char* kReceiverLost = "Receiver lost";
+inline constexpr const char* kReceiverSilent =
+    "No position has come from the GPS receiver for %d seconds. Guidance and recording are "
+    "paused until it sends one again.";
+inline constexpr const char* kLinkStopped = "The GPS link has stopped: Start opens the port again.";
 
 // Where the link shows what it does: the GPS parameter pane's items, the
 // feedback pane and the port's failures. Each has a default that shows
@@ -86,7 +104,8 @@ public:
     virtual void SetPosition(double, double, double) {}
     virtual void ShowFeedbackPane() {}
     virtual void HideFeedbackPane() {}
-    // The port could not be opened, or stopped on its own.
+    // The receiver's failures, told to the user: the port could not be
+    // opened or stopped on its own, or no position comes.
     virtual void PortError(const std::string&) {}
 };
 
@@ -101,7 +120,11 @@ struct LinkFix {
 
 class CReceiverLink {
 public:
-    static constexpr std::size_t kMaxPendingFixes = 64;
+    // The fix texts waiting for a busy plan view, at most (about ten
+    // thousand fixes); beyond it the oldest go.
+    static constexpr std::size_t kMaxPendingBytes = std::size_t(1) << 20;
+    // A receiver without a position for this long is lost.
+    static constexpr double kLostAfterSeconds = 3.0;
 
     // The plan view's answer to one fix text: 1 taken, 0 busy (offer it again).
     using Deliver = std::function<int(const std::string& fixText)>;
@@ -111,6 +134,8 @@ public:
     // Called on the reader thread when the port stops on its own; it must
     // only post a call of CheckPort to the user-interface thread.
     using PortEventPoster = std::function<void()>;
+    // Seconds on a steady clock.
+    using Clock = std::function<double()>;
 
     CReceiverLink(ILinkDisplay& display, Deliver deliver, JobSource job);
     ~CReceiverLink();
@@ -124,6 +149,10 @@ public:
     // none: not.
     void SetStoreLine(std::function<void(const std::string&)> store) { m_store = std::move(store); }
     void SetPortEventPoster(PortEventPoster poster) { m_poster = std::move(poster); }
+    // Called when the link stops on its own (the receiver went away).
+    void SetStoppedHandler(std::function<void()> stopped) { m_stopped = std::move(stopped); }
+    // The clock of the lost receiver; none: the steady clock (tests give their own).
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     // Opens the port and runs the link; false (after PortError) when the
     // port could not be opened: the link runs on without data. A Start
@@ -140,8 +169,11 @@ public:
     // The poll tick: false when nothing was handled (stopped, busy, no port,
     // nothing whole received).
     bool Tick();
-    // Reports, once, that the port's reader stopped on its own.
+    // Takes the news that the port's reader stopped on its own (as the next
+    // tick would).
     void CheckPort();
+    // No position has come for kLostAfterSeconds, or the receiver went away.
+    bool IsLost() const { return m_lost; }
 
     std::size_t PendingFixes() const { return m_pending.size(); }
     // Fixes dropped because the plan view took none for too long.
@@ -153,10 +185,16 @@ public:
     platform::Serial* Port() const { return m_port.get(); }
 
 private:
+    double Now() const;
     bool HandleSentence(const std::string& sentence);
     void HandleGga(const std::string& sentence);
     void HandleGsv(const std::string& sentence);
-    void ShowNoSolution();
+    void ShowNoSolution(const char* fixType = kNoSolution);
+    // The receiver gives no position: the panes and the plan views show it.
+    void ShowLost();
+    // The port went away: what came before it is taken, the link stops.
+    void PortLost();
+    void Tell();
     void Queue(const std::string& text);
     void DeliverPending();
 
@@ -165,13 +203,21 @@ private:
     JobSource m_job;
     std::function<void(const std::string&)> m_store;
     PortEventPoster m_poster;
+    std::function<void()> m_stopped;
+    Clock m_clock;
     std::optional<LinkThresholds> m_thresholds;
 
     std::unique_ptr<platform::Serial> m_port;
     bool m_running = false;
     bool m_busy = false;
-    bool m_portErrorShown = false;
+    bool m_live = false;        // a position came since the start or the last loss
+    bool m_lost = false;        // no position for too long, or the port went away
+    bool m_outOfRange = false;  // the last positions could not be placed
+    double m_lastPosition = 0;  // when the last position came (the clock)
+    std::string m_toTell;       // told once the tick's work is done
+    bool m_telling = false;
     std::deque<std::string> m_pending;
+    std::size_t m_pendingBytes = 0;
     std::size_t m_dropped = 0;
     std::size_t m_refused = 0;
     LinkFix m_fix;

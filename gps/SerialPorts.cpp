@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,23 @@ void ChooseDevice(SerialSettings& settings, const SerialDevice& device)
     } else {
         settings.device = device.path;
     }
+}
+
+std::string ListPortsReport(
+    const std::vector<SerialDevice>& devices,
+    const std::function<platform::PortAvailability(const std::string&)>& probe)
+{
+    std::string report;
+    for (const SerialDevice& d : devices) {
+        const platform::PortAvailability state = probe(d.path);
+        if (state == platform::PortAvailability::Missing) continue;
+        char line[512];
+        std::snprintf(line, sizeof line, kPortFound, d.label.c_str());
+        report += line;
+        if (state == platform::PortAvailability::Busy) report += kPortInUse;
+        report += "\r\n";
+    }
+    return report.empty() ? report : kListPortsTitle + report;
 }
 
 }  // namespace gps

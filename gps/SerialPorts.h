@@ -9,10 +9,12 @@
 // over the number.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gps/GpsSettings.h"
+#include "platform/Serial.h"
 
 namespace gps {
 
@@ -37,5 +39,16 @@ std::string DeviceOfSettings(const SerialSettings& settings);
 // Takes a device from the list into the settings: an on-board port by its
 // number alone, any other device by its path (the number stays as it was).
 void ChooseDevice(SerialSettings& settings, const SerialDevice& device);
+
+// Texts of "List Ports".
+inline constexpr const char* kListPortsTitle = "List of available COM ports\r\n";
+inline constexpr const char* kPortFound = "Comm port %s found";
+inline constexpr const char* kPortInUse = " Not available - may already be in use";
+
+// "List Ports": each device tried in turn, one line for each that answers,
+// marked when another program holds it; empty when none answers.
+std::string ListPortsReport(const std::vector<SerialDevice>& devices,
+                            const std::function<platform::PortAvailability(const std::string&)>&
+                                probe = platform::ProbePort);
 
 }  // namespace gps

@@ -1,5 +1,6 @@
 #include "gps/StakeOut.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -75,6 +76,20 @@ StakeOutLineResult StakeOutBetweenPoints(const CPointDatabase& points, int pt1, 
     line.distance = distance;
     line.offset = offset;
     return StakeOutAlongLine(line, east, north);
+}
+
+std::vector<std::int32_t> FirstPointNumbers(const CPointDatabase& points, std::size_t count)
+{
+    std::vector<std::int32_t> lowest;
+    for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+        const std::int32_t number = points.GetPointNumber(i);
+        if (number <= 0) continue;  // deleted
+        const auto at = std::lower_bound(lowest.begin(), lowest.end(), number);
+        if (at != lowest.end() && *at == number) continue;
+        lowest.insert(at, number);
+        if (lowest.size() > count) lowest.pop_back();
+    }
+    return lowest;
 }
 
 }  // namespace gps

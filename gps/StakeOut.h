@@ -6,7 +6,9 @@
 // Bearings are radians clockwise from north; lengths are in the job's unit.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CPointDatabase;
 
@@ -43,6 +45,10 @@ StakeOutLineResult StakeOutAlongLine(const StakeOutLine& line, double east, doub
 // names the missing point or the coincident ends.
 StakeOutLineResult StakeOutBetweenPoints(const CPointDatabase& points, int pt1, int pt2,
                                          double distance, double offset, double east, double north);
+
+// The numbers of the job's first points, lowest first (deleted points left
+// out), at most `count` of them: the line a stake-out opens on.
+std::vector<std::int32_t> FirstPointNumbers(const CPointDatabase& points, std::size_t count);
 
 // Bearing (radians) and distance from the position to a point; bearing 0
 // when they coincide.

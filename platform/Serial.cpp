@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +139,58 @@ bool MakeTerminalSettings(const SerialParams& params, termios& t)
     if (!SpeedCode(params.baud, speed)) return false;
     ApplyParams(t, params, speed);
     return true;
+}
+
+namespace {
+
+// Whether a process other than this one has the file open: its descriptors
+// (those this user may see) name the same path.
+bool HeldByAnotherProcess(const std::string& resolved)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    const std::string self = std::to_string(::getpid());
+    bool held = false;
+    while (!held) {
+        const dirent* entry = ::readdir(proc);
+        if (!entry) break;
+        const char* name = entry->d_name;
+        if (*name < '1' || *name > '9' || self == name) continue;
+        const std::string fds = std::string("/proc/") + name + "/fd";
+        DIR* dir = ::opendir(fds.c_str());
+        if (!dir) continue;  // gone, or not ours to look at
+        while (const dirent* fd = ::readdir(dir)) {
+            if (fd->d_name[0] == '.') continue;
+            char target[PATH_MAX];
+            const std::string link = fds + "/" + fd->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            if (resolved.compare(0, std::string::npos, target, static_cast<std::size_t>(n)) == 0) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    ::closedir(proc);
+    return held;
+}
+
+}  // namespace
+
+PortAvailability ProbePort(const std::string& device)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(device.c_str(), resolved)) return PortAvailability::Missing;
+    if (HeldByAnotherProcess(resolved)) return PortAvailability::Busy;
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENODEV || errno == ENXIO ? PortAvailability::Missing
+                                                                    : PortAvailability::Busy;
+    // A port of this program is locked for the one that opened it.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked ? PortAvailability::Busy : PortAvailability::Available;
 }
 
 bool IsSupportedBaudRate(int baud)

@@ -44,6 +44,13 @@ struct SerialParams {
 // Whether the ports of this machine can be set to that speed.
 bool IsSupportedBaudRate(int baud);
 
+// Whether a port can be had now: Missing when nothing answers at the path,
+// Busy when another program holds it (has it open, or locked for itself,
+// as this program's ports are), else Available. The port is opened and
+// closed again only when no other program was found holding it.
+enum class PortAvailability { Missing, Available, Busy };
+PortAvailability ProbePort(const std::string& device);
+
 // The terminal settings of a port run with `params`, made from `t` (raw
 // bytes both ways, reads that return at once); false for a speed no port
 // here runs at.

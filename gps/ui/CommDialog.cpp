@@ -6,8 +6,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <cstdio>
-
 #include "platform/Prompt.h"
 #include "kit/ui/DialogFit.h"
 
@@ -30,18 +28,6 @@ void Select(wxRadioBox* box, int index, int otherwise)
 }
 
 }  // namespace
-
-std::string ListPortsReport(const std::vector<gps::SerialDevice>& devices)
-{
-    if (devices.empty()) return std::string();
-    std::string report = kListPortsTitle;
-    for (const gps::SerialDevice& d : devices) {
-        char line[512];
-        std::snprintf(line, sizeof line, kPortFound, d.label.c_str());
-        report += line;
-    }
-    return report;
-}
 
 void CCommdlg::SetDeviceFolders(const std::string& dev, const std::string& sys)
 {
@@ -147,7 +133,7 @@ gps::SerialSettings CCommdlg::GetSettings() const
 
 void CCommdlg::OnListPorts()
 {
-    const std::string report = ListPortsReport(Devices());
+    const std::string report = gps::ListPortsReport(Devices());
     if (report.empty())
         platform::CurrentPrompt().Message(kNoPortsFound);
     else

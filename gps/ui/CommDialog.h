@@ -4,8 +4,8 @@
 // The radio groups exchange the stored indexes as they stand (see
 // gps/PortSettings.h). The port list holds the machine's serial devices as
 // the system lists them, without opening any; the stored port stays on it,
-// and chosen, when its device is not plugged in now. "List Ports" tells the
-// same list.
+// and chosen, when its device is not plugged in now. "List Ports" tries each
+// port of that list and tells which answer and which another program holds.
 #pragma once
 
 #include <wx/dialog.h>
@@ -22,13 +22,8 @@ class wxRadioBox;
 
 namespace gpsui {
 
-// Texts of "List Ports".
-inline constexpr const char* kListPortsTitle = "List of available COM ports\r\n";
-inline constexpr const char* kPortFound = "Comm port %s found\r\n";
+// "List Ports" when no port answers.
 inline constexpr int kNoPortsFound = 2210;
-
-// The report of "List Ports" for a list of devices; empty when there is none.
-std::string ListPortsReport(const std::vector<gps::SerialDevice>& devices);
 
 class CCommdlg : public wxDialog {
 public:

@@ -52,6 +52,7 @@ void CCompass::OnPaint(wxPaintEvent&)
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawCircle(centre, a / 2);
+    if (!(std::fabs(m_angle) < 1e10)) return;
     dc.SetPen(wxPen(wxColour(255, 0, 255), 5));
     const wxPoint tip = Towards(centre, m_angle, a / 3.0);
     dc.DrawLine(centre, tip);

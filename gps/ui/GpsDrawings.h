@@ -16,8 +16,11 @@ namespace gpsui {
 
 class CCompass : public wxWindow {
 public:
+    // No direction to show: the compass without its needle.
+    static constexpr double kNoAngle = 1e15;
+
     CCompass(wxWindow* parent, wxWindowID id);
-    // Radians clockwise from north.
+    // Radians clockwise from north (beyond 1e10 in size: none).
     void SetAngle(double angle);
     double GetAngle() const { return m_angle; }
 

@@ -94,12 +94,9 @@ std::string LengthText(const CBrantlowDoc* job, double value)
 // ---- Cut/Fill --------------------------------------------------------------------------
 
 Cgpscutfill::Cgpscutfill(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
-    : wxDialog(parent, 413, "Cut/Fill", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_view(view),
-      m_doc(doc)
+    : wxDialog(parent, 413, "Cut/Fill"), m_view(view), m_doc(doc)
 {
-    m_valueCtrl = new wxTextCtrl(this, IDC_VALUE, "0.000", wxDefaultPosition, wxSize(260, -1),
+    m_valueCtrl = new wxTextCtrl(this, IDC_VALUE, "", wxDefaultPosition, wxSize(260, -1),
                                  wxTE_READONLY | wxTE_CENTRE);
     m_valueCtrl->SetFont(LargeFont(36));
     wxSizer* upper = MakeArrowPlace(this, IDC_NOT_ABOVE, IDC_ABOVE, true, wxColour(0, 200, 0));
@@ -109,7 +106,7 @@ Cgpscutfill::Cgpscutfill(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
     top->Add(m_valueCtrl, 0, wxEXPAND | wxALL, 8);
     top->Add(lower, 0, wxALIGN_CENTER | wxBOTTOM, 8);
     SetSizer(top);
-    SetValue(0.0);
+    Blank();  // nothing until the first fix
     top->SetSizeHints(this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
         // The close box does what the command does.
@@ -143,6 +140,16 @@ void Cgpscutfill::SetValue(double x)
     if (changed) Layout();
 }
 
+void Cgpscutfill::Blank()
+{
+    m_value = 1e15;
+    const bool changed = ShowPictures(
+        this,
+        {{IDC_ABOVE, false}, {IDC_NOT_ABOVE, true}, {IDC_BELOW, false}, {IDC_NOT_BELOW, true}});
+    SetText(m_valueCtrl, "");
+    if (changed) Layout();
+}
+
 void Cgpscutfill::LetGo()
 {
     gps::CutFillReadouts::Set(m_view, nullptr);
@@ -168,19 +175,22 @@ void ToggleCutFillReadout(wxWindow* frame, CBrantlowDocument* doc, wxView* view)
 // ---- Stakeout Line ---------------------------------------------------------------------
 
 CGpsStakeOutLine::CGpsStakeOutLine(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
-    : wxDialog(parent, 310, "GPS Stakeout", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_view(view),
-      m_doc(doc)
+    : wxDialog(parent, 310, "GPS Stakeout"), m_view(view), m_doc(doc)
 {
     auto* inputs = new wxFlexGridSizer(2, 4, 6);
     const std::pair<int, const char*> in[] = {
         {IDC_PT1, "Pt1"}, {IDC_PT2, "Pt2"}, {IDC_DISTANCE, "Distance"}, {IDC_OFFSET, "Offset"}};
     for (auto [id, label] : in) {
         inputs->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        inputs->Add(new wxTextCtrl(this, id, id == IDC_PT1 || id == IDC_PT2 ? "0" : "0.000",
+        inputs->Add(new wxTextCtrl(this, id, id == IDC_PT1 || id == IDC_PT2 ? "" : "0.000",
                                    wxDefaultPosition, wxSize(120, -1)),
                     1, wxEXPAND);
+    }
+    // The line from the job's first point to its second.
+    if (CBrantlowDoc* job = JobOf(doc)) {
+        const std::vector<std::int32_t> first = gps::FirstPointNumbers(job->m_points, 2);
+        if (first.size() > 0) Field(IDC_PT1)->ChangeValue(wxString::Format("%d", first[0]));
+        if (first.size() > 1) Field(IDC_PT2)->ChangeValue(wxString::Format("%d", first[1]));
     }
     auto* outputs = new wxFlexGridSizer(2, 4, 6);
     const std::pair<int, const char*> out[] = {{IDC_BEARING, "Bearing"},
@@ -196,6 +206,7 @@ CGpsStakeOutLine::CGpsStakeOutLine(wxWindow* parent, wxView* view, CBrantlowDocu
     }
     m_compass = new CCompass(this, IDC_COMPASS);
     m_compass->SetMinSize(wxSize(160, 160));
+    m_compass->SetAngle(CCompass::kNoAngle);  // nothing to point to before a fix
     m_message = new wxStaticText(this, IDC_MESSAGE, "");
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -250,12 +261,26 @@ void CGpsStakeOutLine::OnCoordMsg(int code, std::int32_t pointNumber, const doub
     Field(IDC_PT1)->ChangeValue(wxString::Format("%d", pointNumber));
 }
 
+void CGpsStakeOutLine::Blank()
+{
+    for (int id : {IDC_BEARING, IDC_TO_TARGET, IDC_CHAINAGE, IDC_ACROSS}) SetText(Field(id), "");
+    if (m_compass->GetAngle() != CCompass::kNoAngle) m_compass->SetAngle(CCompass::kNoAngle);
+}
+
 void CGpsStakeOutLine::UpdatePosition(double east, double north)
 {
     CBrantlowDoc* job = JobOf(m_doc);
     if (!job) return;
-    const int pt1 = std::atoi(Field(IDC_PT1)->GetValue().utf8_string().c_str());
-    const int pt2 = std::atoi(Field(IDC_PT2)->GetValue().utf8_string().c_str());
+    const wxString text1 = Field(IDC_PT1)->GetValue().Strip(wxString::both);
+    const wxString text2 = Field(IDC_PT2)->GetValue().Strip(wxString::both);
+    // No line asked for yet: nothing to show, nothing to say.
+    if (text1.empty() || text2.empty()) {
+        Blank();
+        if (!m_message->GetLabel().empty()) m_message->SetLabel("");
+        return;
+    }
+    const int pt1 = std::atoi(text1.utf8_string().c_str());
+    const int pt2 = std::atoi(text2.utf8_string().c_str());
     const int unit = job->m_nLengthUnit2;
     double distance = 0, offset = 0;
     for (auto [id, value] : {std::pair{IDC_DISTANCE, &distance}, {IDC_OFFSET, &offset}}) {

@@ -9,8 +9,12 @@
 //                           across), and for every fix the bearing and
 //                           distance to it, the position's chainage and
 //                           offset, and a compass needle towards it. Picking
-//                           a point on the plan fills Pt1.
-// Both go when their job closes.
+//                           a point on the plan fills Pt1. It opens on the
+//                           job's first two points (empty for a job without
+//                           points) and says nothing until a point is asked
+//                           for that the job does not have.
+// Both stay above the frame, as its windows, but never above a message or a
+// dialog the program shows. Both go when their job closes.
 #pragma once
 
 #include <wx/dialog.h>
@@ -41,6 +45,8 @@ public:
     ~Cgpscutfill() override;
 
     void SetValue(double cutFill) override;
+    // No position: the value is empty, neither picture lights.
+    void Blank() override;
     // No more fixes come here (the window is about to go).
     void LetGo();
     double GetValue() const { return m_value; }
@@ -67,6 +73,8 @@ public:
     ~CGpsStakeOutLine() override;
 
     void UpdatePosition(double east, double north) override;
+    // No position: the outputs are empty.
+    void Blank() override;
     // No more fixes nor picks come here (the window is about to go).
     void LetGo();
     // A point picked on the plan (code 0) becomes Pt1.

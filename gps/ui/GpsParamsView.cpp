@@ -90,6 +90,17 @@ double Number(const std::string& text)
     return end == text.c_str() ? 1e15 : v;
 }
 
+bool Known(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e10;
+}
+
+// A value as the frame gives it; empty for no value (no position).
+std::string Shown(const std::string& text)
+{
+    return Known(Number(text)) ? text : std::string();
+}
+
 std::string Format(const char* format, double v)
 {
     char text[64];
@@ -195,6 +206,7 @@ CGPSParamsView::CGPSParamsView(wxWindow* parent, wxWindowID id, const wxSize& si
         m_bars[static_cast<size_t>(i)] = bar;
     }
     m_compass = new CCompass(this, IDC_COMPASS);
+    m_compass->SetAngle(CCompass::kNoAngle);  // nothing to point to before a fix
     m_indicator = new CCutFill(this, IDC_INDICATOR);
     SetPropListFont();
 
@@ -384,7 +396,7 @@ void CGPSParamsView::SetLon(const std::string& text)
 
 void CGPSParamsView::SetHdop(const std::string& text)
 {
-    Set(m_values, "HDOP", text);
+    Set(m_values, "HDOP", Shown(text));
 }
 
 void CGPSParamsView::SetSats(const std::string& text)
@@ -394,30 +406,37 @@ void CGPSParamsView::SetSats(const std::string& text)
 
 void CGPSParamsView::SetEast(const std::string& text)
 {
-    Set(m_values, "East", text);
+    Set(m_values, "East", Shown(text));
     m_east = Number(text);
 }
 
 void CGPSParamsView::SetNorth(const std::string& text)
 {
-    Set(m_values, "North", text);
+    Set(m_values, "North", Shown(text));
     m_north = Number(text);
     if (m_mode == kStakeOut) UpdateStakeOut();
 }
 
 void CGPSParamsView::SetHeight(const std::string& text)
 {
-    Set(m_values, "Height", text);
-    Set(m_cutFill, "GPS Ht", text);
+    Set(m_values, "Height", Shown(text));
+    Set(m_cutFill, "GPS Ht", Shown(text));
     UpdateCutFill(Number(text));
 }
 
 void CGPSParamsView::UpdateStakeOut()
 {
+    // Without a position there is nothing to point to.
+    if (!Known(m_east) || !Known(m_north)) {
+        Set(m_stakeOut, "Bearing", "");
+        Set(m_stakeOut, "Distance", "");
+        m_compass->SetAngle(CCompass::kNoAngle);
+        return;
+    }
     const int number = std::atoi(GetValue("Point").c_str());
     if (number == 0) return;
     CBrantlowDoc* job = ActiveJob();
-    if (!job || std::fabs(m_east) > 1e10 || std::fabs(m_north) > 1e10) return;
+    if (!job) return;
     const std::int32_t at = job->m_points.FindPoint(number);
     if (at < 0) return;
     const gps::BearingDistance to =
@@ -434,11 +453,13 @@ void CGPSParamsView::UpdateCutFill(double height)
         if (FormTri* model = surface::GetWorkingModel(*job))
             if (std::fabs(m_east) < 1e10 && std::fabs(m_north) < 1e10)
                 design = model->HeightAt(m_east, m_north);
-    // Off the design surface there is neither a height nor a cut or fill.
-    const bool known = std::fabs(design) < 1e10 && std::fabs(height) < 1e10;
-    Set(m_cutFill, "Dsn Ht", std::fabs(design) < 1e10 ? Format("%.3f", design) : "null");
+    // Off the design surface there is neither a height nor a cut or fill;
+    // without a position nothing is shown.
+    const bool placed = Known(m_east) && Known(m_north) && Known(height);
+    const bool known = Known(design) && placed;
+    Set(m_cutFill, "Dsn Ht", !placed ? "" : Known(design) ? Format("%.3f", design) : "null");
     const double cutFill = known ? height - design : 1e15;
-    Set(m_cutFill, "Cut Fill", known ? Format("%.3f", cutFill) : "null");
+    Set(m_cutFill, "Cut Fill", !placed ? "" : known ? Format("%.3f", cutFill) : "null");
     m_indicator->SetValue(cutFill);
 }
 

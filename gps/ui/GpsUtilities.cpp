@@ -20,7 +20,8 @@ CGpsUtilities::CGpsUtilities(wxWindow* parent)
     : wxDialog(parent, 152, "GPS Utilities", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_stepTimer(this, kStepTimer),
-      m_closeTimer(this, kCloseTimer)
+      m_closeTimer(this, kCloseTimer),
+      m_watchdog(this, kWatchdogTimer)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     for (auto [id, label] : {std::pair{kStart, "Start"}, {kStop, "Stop"}, {kPort, "Port"}})
@@ -68,6 +69,7 @@ CGpsUtilities::~CGpsUtilities()
 {
     m_stepTimer.Stop();
     m_closeTimer.Stop();
+    m_watchdog.Stop();
     if (m_port) m_port->Close();
 }
 
@@ -88,6 +90,7 @@ void CGpsUtilities::OnStart()
     m_port = std::make_unique<platform::Serial>();
     m_busy = false;
     m_stopping = false;
+    m_toldTimeout = false;
     m_lines.Clear();
     m_list->Clear();
     const gps::PortChoice port = gps::PortOfSettings(gps::ReadSerialSettings("Comms1"));
@@ -133,6 +136,7 @@ void CGpsUtilities::StopMonitor(bool closeAfter)
     m_stopping = true;
     m_status->SetLabel(kTurningOff);
     m_stepTimer.Stop();
+    m_watchdog.Stop();
     if (m_port) m_port->SetTimedOut();
     m_closeTimer.StartOnce(1000);
 }
@@ -140,7 +144,21 @@ void CGpsUtilities::StopMonitor(bool closeAfter)
 void CGpsUtilities::OnTimer(wxTimerEvent& event)
 {
     if (event.GetId() == kStepTimer) {
-        ShowReceived();
+        if (ShowReceived()) {
+            m_watchdog.Stop();
+            m_toldTimeout = false;
+        } else if (m_port && m_port->IsOpen() && !m_stopping && !m_toldTimeout &&
+                   !m_watchdog.IsRunning()) {
+            m_watchdog.StartOnce(kWatchdogMilliseconds);
+        }
+        return;
+    }
+    if (event.GetId() == kWatchdogTimer) {
+        // Nothing has come for five seconds: said once, until data comes.
+        m_watchdog.Stop();
+        if (m_stopping || m_toldTimeout) return;
+        m_toldTimeout = true;
+        platform::CurrentPrompt().Message(kTimeoutLookingForData);
         return;
     }
     if (event.GetId() != kCloseTimer) return;

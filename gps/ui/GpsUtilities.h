@@ -5,7 +5,9 @@
 // Start while the monitor runs does nothing; Stop, OK and Cancel close the
 // port a second later (OK and Cancel then end the dialog). The monitor's
 // port is its own: while the receiver link holds the port, Start tells that
-// the port is in use.
+// the port is in use. A watchdog (timer 1108) tells once, with string 2007
+// "timeout looking for data", that nothing has come for five seconds; it
+// watches again once data has come.
 #pragma once
 
 #include <wx/dialog.h>
@@ -35,6 +37,9 @@ public:
     static constexpr int kPort = 1003;
     static constexpr int kStepTimer = 1105;
     static constexpr int kCloseTimer = 1106;
+    static constexpr int kWatchdogTimer = 1108;
+    static constexpr int kWatchdogMilliseconds = 5000;
+    static constexpr int kTimeoutLookingForData = 2007;
     enum Filter { kGga, kVtg, kRmc, kGsa, kGsv, kFilters };
 
     explicit CGpsUtilities(wxWindow* parent);
@@ -48,6 +53,8 @@ public:
     bool ShowReceived();
 
     bool IsMonitoring() const { return m_port != nullptr; }
+    // Whether the watchdog waits for data now.
+    bool IsWatching() const { return m_watchdog.IsRunning(); }
     platform::Serial* Port() const { return m_port.get(); }
     wxListBox* SentenceList() const { return m_list; }
     wxStaticText* StatusText() const { return m_status; }
@@ -64,8 +71,10 @@ private:
     bool m_busy = false;
     bool m_stopping = false;
     bool m_closeAfterStop = false;
+    bool m_toldTimeout = false;
     wxTimer m_stepTimer;
     wxTimer m_closeTimer;
+    wxTimer m_watchdog;
     wxStaticText* m_status = nullptr;
     wxListBox* m_list = nullptr;
     wxCheckBox* m_filters[kFilters] = {};

@@ -49,13 +49,10 @@ void ShowPortStates()
 }  // namespace
 
 CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
-    : wxDialog(parent, 425, "Elevation", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_view(view),
-      m_doc(doc)
+    : wxDialog(parent, 425, "Elevation"), m_view(view), m_doc(doc)
 {
-    m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
-                                      wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
+    m_differenceCtrl = new wxTextCtrl(this, kDifference, "", wxDefaultPosition, wxSize(300, -1),
+                                      wxTE_READONLY | wxTE_CENTRE);
     m_differenceCtrl->SetFont(wxFont(wxFontInfo(36).Bold().FaceName("Arial")));
     wxSizer* upper = MakeArrowPlace(this, kUpDim, kUpLit, true, wxColour(0, 90, 220));
     wxSizer* lower = MakeArrowPlace(this, kDownDim, kDownLit, false, wxColour(220, 30, 30));
@@ -69,7 +66,7 @@ CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument
     top->Add(m_line, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 8);
     top->Add(m_port, 0, wxALIGN_CENTER | wxALL, 8);
     SetSizer(top);
-    ShowElevation(1e15, 0.0);
+    Blank();  // nothing until the first fix
     top->SetSizeHints(this);
 
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
@@ -112,6 +109,20 @@ void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)
     ShowPortState();
     // A fix comes up to ten times a second: the window is laid out anew only
     // when what it shows changed.
+    if (changed) Layout();
+}
+
+void CJohnDeereElev::Blank()
+{
+    m_difference = 1e15;
+    bool changed =
+        ShowPictures(this, {{kUpLit, false}, {kUpDim, true}, {kDownLit, false}, {kDownDim, true}});
+    if (!m_line->GetLabel().empty()) {
+        m_line->SetLabel("");
+        changed = true;
+    }
+    if (!m_differenceCtrl->GetValue().empty()) m_differenceCtrl->ChangeValue("");
+    ShowPortState();
     if (changed) Layout();
 }
 

@@ -34,6 +34,8 @@ public:
     ~CJohnDeereElev() override;
 
     void ShowElevation(double surfaceHeight, double difference) override;
+    // No position: the figures and the line are empty, no arrow lights.
+    void Blank() override;
     // The output port's state under the figures.
     void ShowPortState();
 

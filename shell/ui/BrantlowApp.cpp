@@ -16,6 +16,7 @@
 #include "drains/ui/SectionProfileView.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
+#include "gps/RecordingJournal.h"
 #include "gps/ui/GpsFeedBackView.h"
 #include "gps/ui/GpsParamsView.h"
 #include "gridlp/ui/GridCommands.h"
@@ -225,6 +226,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         hydrology::RegisterHydrologyJobParts();
         pipes::RegisterPipeJobParts();
         planview::RegisterBackgroundImagesJobPart();
+        gps::RegisterRecordingJournal();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         kit::RegisterAll();

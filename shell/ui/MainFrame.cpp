@@ -64,7 +64,9 @@ using shell::TileVerticalColumns;
 namespace {
 
 // What the receiver link shows goes to the GPS pane and the feedback pane,
-// as far as they take part; the port's failures are told at once.
+// as far as they take part; the port's failures are told once the poll's
+// tick is done (a box opened inside the timer's tick would hold the poll up
+// for as long as it stays open).
 class CFrameLinkDisplay : public gps::ILinkDisplay {
 public:
     explicit CFrameLinkDisplay(CMainFrame& frame) : m_frame(frame) {}
@@ -122,7 +124,7 @@ public:
     void HideFeedbackPane() override { m_frame.HideGpsFeedbackPane(); }
     void PortError(const std::string& message) override
     {
-        platform::CurrentPrompt().Message(message);
+        m_frame.CallAfter([message] { platform::CurrentPrompt().Message(message); });
     }
 
 private:
@@ -382,6 +384,11 @@ CMainFrame::CMainFrame()
         CallAfter([this] {
             if (m_link) m_link->CheckPort();
         });
+    });
+    // A receiver that went away stopped the link: Start/Stop shows it stopped.
+    m_link->SetStoppedHandler([this] {
+        m_bGpsRunning = 0;
+        m_pollTimer.Stop();
     });
 
     SetMinSize(wxSize(640, 480));

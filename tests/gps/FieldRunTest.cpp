@@ -1,12 +1,13 @@
 // The recorded field run through a pseudo-terminal into the receiver link and
 // a plan view's fix handling, in a program of its own that is killed half
-// way: the job opened again holds every point up to the last save.
+// way: the job opened again offers the points recorded since the last save
+// and holds every recorded point after Yes.
 //
 // The parent test starts this test program again with only the child test
 // chosen and the job's path in BRANTLOW_GPS_RUN_JOB; the child replays the
 // run (one epoch at a time, a point every metre), prints
-// "recorded N" and "saved N" as it goes, and is killed once it has recorded
-// well past the first save.
+// "recorded N" and "saved N" as it goes, waits once it has recorded
+// kKillAfter points, well past the first save, and is killed there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,9 +23,11 @@
 #include <string>
 
 #include "document/BrantlowDoc.h"
+#include "document/SubsystemHooks.h"
 #include "gps/FixHandler.h"
 #include "gps/GpsFiles.h"
 #include "gps/ReceiverLink.h"
+#include "gps/RecordingJournal.h"
 #include "planview/GeoPosition.h"
 #include "platform/Prompt.h"
 #include "platform/Serial.h"
@@ -37,7 +40,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kJobVariable = "BRANTLOW_GPS_RUN_JOB";
-constexpr int kKillAfter = 300;
+constexpr int kKillAfter = 250;
 
 // The view as the child's fix handling sees it: saves the job, tells the
 // parent what it recorded and saved.
@@ -52,6 +55,9 @@ struct ChildHost : gps::IFixHandlerHost {
     {
         std::printf("recorded %d\n", ++recorded);
         std::fflush(stdout);
+        // Held here, in the middle of the run, until the kill.
+        if (recorded == kKillAfter)
+            for (;;) ::pause();
     }
     void Beep() override {}
     bool SaveJob() override
@@ -120,7 +126,7 @@ TEST(FieldRunChild, RecordsTheRunUntilKilled)
     link.ClosePort();
 }
 
-TEST(GpsFieldRun, AKilledRecordingKeepsEveryPointUpToTheLastSave)
+TEST(GpsFieldRun, AKilledRecordingKeepsEveryRecordedPoint)
 {
     if (std::getenv(kJobVariable)) GTEST_SKIP() << "the child's own run";
     char pattern[] = "/tmp/brantlow-gps-run-XXXXXX";
@@ -178,15 +184,23 @@ TEST(GpsFieldRun, AKilledRecordingKeepsEveryPointUpToTheLastSave)
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(saved, gps::CGpsFixHandler::kSaveEvery);
 
-    // Opened again: every point up to the save, each with its code.
+    // Opened again as the program opens jobs: the points recorded since the
+    // save are offered; after Yes the job holds every recorded point, each
+    // with its code.
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     auto prompt = std::make_shared<platform::ScriptedPrompt>();
     platform::SetCurrentPrompt(prompt);
+    gps::RegisterRecordingJournal();
     {
         CBrantlowDoc doc;
+        prompt->Script(platform::Answer::Yes);
         ASSERT_TRUE(doc.OnOpenDocument(job)) << prompt->LastText();
-        EXPECT_EQ(doc.m_points.GetCount(), saved) << prompt->LastText();
-        for (int number = 1; number <= saved; ++number) {
+        ASSERT_EQ(prompt->QuestionCount(), 1u) << prompt->LastText();
+        EXPECT_EQ(prompt->MessageCount(), 0u) << prompt->LastText();
+        EXPECT_TRUE(prompt->Saw(std::to_string(kKillAfter - saved) + " GPS points recorded"))
+            << prompt->LastText();
+        EXPECT_EQ(doc.m_points.GetCount(), kKillAfter) << prompt->LastText();
+        for (int number = 1; number <= kKillAfter; ++number) {
             const std::int32_t at = doc.m_points.FindPoint(number);
             ASSERT_GE(at, 0) << number;
             EXPECT_EQ(doc.m_points.GetCode(at), "ROW");
@@ -197,7 +211,17 @@ TEST(GpsFieldRun, AKilledRecordingKeepsEveryPointUpToTheLastSave)
         int lines = 0;
         for (std::string l; std::getline(log, l);) ++lines;
         EXPECT_GE(lines, recorded);
+        // Saved, the job holds them and the journal is done with.
+        ASSERT_TRUE(doc.OnFileSave());
     }
+    {
+        prompt->Clear();
+        CBrantlowDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(job)) << prompt->LastText();
+        EXPECT_EQ(doc.m_points.GetCount(), kKillAfter);
+        EXPECT_EQ(prompt->Count(), 0u) << prompt->LastText();
+    }
+    document::RegisterJobOpenedHook(gps::kRecordingJournalHook, nullptr);
     platform::SetCurrentPrompt(nullptr);
     platform::SetCurrentSettings(nullptr);
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -94,6 +95,15 @@ protected:
         return gps::FixText(e, n, h, "-35.00000000 S", "145.54000000 E", hdop, sats, type);
     }
     int Points() const { return m_doc->m_points.GetCount(); }
+    // The distance rule alone, without a beep.
+    static gps::RecordingRules ByDistance(double metres)
+    {
+        gps::RecordingRules rules;
+        rules.byDistance = true;
+        rules.minDistance = metres;
+        rules.beep = false;
+        return rules;
+    }
 
     std::unique_ptr<CBrantlowDoc> m_doc;
     Host m_host;
@@ -168,10 +178,7 @@ TEST_F(FixHandlerTest, TimeRuleRecordsOncePerIntervalWithLogAndDescription)
 
 TEST_F(FixHandlerTest, DistanceRuleAddPointAndCodes)
 {
-    gps::RecordingRules rules;
-    rules.byDistance = true;
-    rules.minDistance = 2.5;
-    rules.beep = false;
+    gps::RecordingRules rules = ByDistance(2.5);
     CGpsFixHandler handler(m_host, rules);
     handler.SetPointCode("ROW", true);
     // The first fix is recorded; then only 2.5 or more from the last point.
@@ -371,8 +378,11 @@ namespace {
 struct Readouts : gps::ICutFillReadout, gps::IStakeOutWindow {
     void SetValue(double v) override { cutFill.push_back(v); }
     void UpdatePosition(double e, double n) override { positions.push_back({e, n}); }
+    // Blank is a member of both: one count for the two windows.
+    void Blank() override { ++blanks; }
     std::vector<double> cutFill;
     std::vector<std::pair<double, double>> positions;
+    int blanks = 0;
 };
 
 }  // namespace
@@ -409,4 +419,93 @@ TEST_F(FixHandlerTest, OpenGuidanceWindowsGetEveryFixAndABusyHandlerRefuses)
     EXPECT_EQ(second.OnGpsInput(Fix(1, 2, 3)), 1);
     EXPECT_EQ(reentrant.inner, 0);
     EXPECT_EQ(second.OnGpsInput(Fix(1, 2, 3)), 1);
+}
+
+TEST_F(FixHandlerTest, WithoutAPositionReadoutsBlankAndRecordingPausesUntilTheNextFix)
+{
+    Readouts windows;
+    gps::CutFillReadouts::Set(&m_host, &windows);
+    gps::StakeOutWindows::Set(&m_host, &windows);
+    const gps::RecordingRules rules = ByDistance(1.0);
+    CGpsFixHandler handler(m_host, rules);
+    handler.OnGpsInput(Fix(400000, 6100000, 100));
+    ASSERT_EQ(m_host.recorded.size(), 1u);
+    ASSERT_EQ(m_host.panes[1], "d400000.000");
+
+    // The receiver went quiet (the link tells every handler): nothing shown,
+    // nothing recorded, said once.
+    CGpsFixHandler::ShowNoPositionInAll("Receiver lost");
+    CGpsFixHandler::ShowNoPositionInAll("Receiver lost");
+    EXPECT_TRUE(handler.IsShowingNoPosition());
+    for (int pane = 1; pane <= 3; ++pane) EXPECT_EQ(m_host.panes[pane], "") << pane;
+    EXPECT_GE(m_host.shownEast, 1e15);
+    EXPECT_EQ(windows.blanks, 4);  // the cut/fill and the stake-out window, each twice
+    ASSERT_FALSE(m_host.alarms.empty());
+    EXPECT_EQ(m_host.alarms.back(), "No GPS position (Receiver lost): recording paused");
+    EXPECT_EQ(std::count(m_host.alarms.begin(), m_host.alarms.end(), m_host.alarms.back()), 1);
+    EXPECT_EQ(handler.East(), 1e15);
+
+    // The first new fix brings everything back and records again.
+    handler.OnGpsInput(Fix(400005, 6100000, 100));
+    EXPECT_FALSE(handler.IsShowingNoPosition());
+    EXPECT_EQ(m_host.panes[1], "d400005.000");
+    EXPECT_EQ(m_host.recorded.size(), 2u);
+    EXPECT_EQ(m_host.alarms.back(), "");
+    EXPECT_EQ(windows.positions.back(), std::make_pair(400005.0, 6100000.0));
+
+    // Asked while a fix is handled (a box pumping the timers): shown once
+    // that fix is done, never half way through it.
+    struct Pumping : Host {
+        bool ask = false;
+        void MarkPosition(double e, double n) override
+        {
+            Host::MarkPosition(e, n);
+            if (ask) CGpsFixHandler::ShowNoPositionInAll("Receiver lost");
+        }
+    } pumping;
+    pumping.job = m_doc.get();
+    CGpsFixHandler inner(pumping, rules);
+    pumping.ask = true;
+    inner.OnGpsInput(Fix(400010, 6100000, 100));
+    EXPECT_TRUE(inner.IsShowingNoPosition());
+    EXPECT_EQ(pumping.panes[1], "");
+    EXPECT_EQ(pumping.alarms.back(), "No GPS position (Receiver lost): recording paused");
+    gps::CutFillReadouts::Set(&m_host, nullptr);
+    gps::StakeOutWindows::Set(&m_host, nullptr);
+}
+
+TEST_F(FixHandlerTest, AFixFarFromTheJobIsOutOfRangeAndNotRecorded)
+{
+    const gps::RecordingRules rules = ByDistance(1.0);
+    CGpsFixHandler handler(m_host, rules);
+    handler.OnGpsInput(Fix(400000, 6100000, 100));
+    handler.OnGpsInput(Fix(400100, 6100100, 100));
+    ASSERT_EQ(Points(), 2);
+    // Within the limit of the job's extent: recorded; well beyond: shown as
+    // out of range, not recorded, and Add Point not kept waiting.
+    const struct {
+        double east, north;
+        bool recorded;
+    } cases[] = {
+        {400100 + 450000, 6100100, true},
+        {400000, 6100000 - 2000000, false},
+        {400000 - 600000, 6100000, false},
+        {1e9, 1e9, false},
+    };
+    for (const auto& c : cases) {
+        const int before = Points();
+        handler.RequestNextPoint();
+        handler.OnGpsInput(Fix(c.east, c.north, 100));
+        EXPECT_EQ(Points(), before + (c.recorded ? 1 : 0)) << c.east << " " << c.north;
+        EXPECT_EQ(handler.IsShowingNoPosition(), !c.recorded) << c.east << " " << c.north;
+        if (c.recorded) continue;
+        EXPECT_FALSE(handler.IsNextPointRequested());
+        EXPECT_EQ(m_host.panes[1], "");
+        EXPECT_EQ(m_host.alarms.back().rfind("Out of range: the position lies ", 0), 0u)
+            << m_host.alarms.back();
+    }
+    EXPECT_EQ(std::count_if(
+                  m_host.alarms.begin(), m_host.alarms.end(),
+                  [](const std::string& a) { return a.find(" 2000 km ") != std::string::npos; }),
+              1);
 }

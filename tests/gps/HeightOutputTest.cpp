@@ -65,8 +65,9 @@ struct Readout : gps::IHeightReadout {
         difference = d;
         ++shown;
     }
+    void Blank() override { ++blanked; }
     double surface = 0, difference = 0;
-    int shown = 0;
+    int shown = 0, blanked = 0;
 };
 
 }  // namespace
@@ -93,8 +94,12 @@ TEST(HeightOutput, EachFixReachesTheReadoutAndTheEquipmentAtTheFarEnd)
     EXPECT_GT(readout.difference, 1e10);
     ASSERT_TRUE(gps::FeedHeightReadout(&view, 101.25, 1e15, 0));
     EXPECT_EQ(readout.shown, 3);
-    const std::string got = equipment.Read(30);
-    EXPECT_EQ(got, "101.250,100.000\r\nnull,99.500\r\n");
+    // No position: the readout shows nothing and the equipment gets no line.
+    gps::BlankHeightReadout(&view);
+    EXPECT_EQ(readout.blanked, 1);
+    ASSERT_TRUE(gps::FeedHeightReadout(&view, 101.0, 100.5, 0));
+    const std::string got = equipment.Read(47);
+    EXPECT_EQ(got, "101.250,100.000\r\nnull,99.500\r\n101.000,100.500\r\n");
 
     // The equipment unplugged: the line is not sent, and the port says why.
     equipment.CloseDevice();

@@ -160,7 +160,8 @@ Expected Expect(const GgaFields& f)
 
 // A 10 Hz receiver sending GGA from three talkers with GSV and RMC between
 // them, a bad checksum, garbage, fixes lost and sentences split across
-// reads: every good fix reaches the plan view, in order, as it comes.
+// reads: every good fix of the GP and GN talkers reaches the plan view, in
+// order, as it comes; the GLONASS talker's position sentences are no fixes.
 TEST_F(ReceiverLinkTest, TenHertzReceiverEveryGoodFixDeliveredInOrder)
 {
     GeoidSettings g;
@@ -192,7 +193,7 @@ TEST_F(ReceiverLinkTest, TenHertzReceiverEveryGoodFixDeliveredInOrder)
             stream.push_back(cycle);
             continue;
         }
-        expected.push_back(e);
+        if (f.talker != "GL") expected.push_back(e);
         if (i % 10 == 7) {
             // The position sentence split across two reads.
             stream.push_back(e.sentence.substr(0, 30));
@@ -383,9 +384,9 @@ TEST_F(ReceiverLinkTest, FixesWithoutAPositionAreRefused)
     EXPECT_EQ(m_display.hdopColour, gps::kOrange);
 }
 
-// A plan view that is busy gets its fixes later, oldest first, but only the
-// newest ones wait: guidance never runs behind the receiver.
-TEST_F(ReceiverLinkTest, ABusyViewGetsTheNewestFixesInOrderLater)
+// A plan view that is busy gets its fixes later, every one of them, oldest
+// first: none is dropped while it cannot take them.
+TEST_F(ReceiverLinkTest, ABusyViewGetsEveryFixInOrderLater)
 {
     ASSERT_TRUE(m_link->Start(Port(38400)));
     m_busy = 1000;
@@ -401,14 +402,14 @@ TEST_F(ReceiverLinkTest, ABusyViewGetsTheNewestFixesInOrderLater)
     ASSERT_TRUE(WaitFor([&] { return m_link->Port()->ReceivedCount() >= burst.size(); }));
     m_link->Tick();
     EXPECT_TRUE(m_delivered.empty());
-    EXPECT_EQ(m_link->PendingFixes(), CReceiverLink::kMaxPendingFixes);
-    EXPECT_EQ(m_link->DroppedFixes(), 100 - CReceiverLink::kMaxPendingFixes);
+    EXPECT_EQ(m_link->PendingFixes(), 100u);
+    EXPECT_EQ(m_link->DroppedFixes(), 0u);
     // The view is free again: the waiting fixes come, oldest first.
     m_busy = 0;
     m_link->Tick();
     EXPECT_EQ(m_link->PendingFixes(), 0u);
-    ASSERT_EQ(m_delivered.size(), CReceiverLink::kMaxPendingFixes);
-    const Expected& oldest = sent[100 - CReceiverLink::kMaxPendingFixes];
+    ASSERT_EQ(m_delivered.size(), 100u);
+    const Expected& oldest = sent.front();
     const planview::GeoPositionResult at =
         planview::LatLongToJobPosition(Job(), oldest.lat, oldest.lon);
     // The job has no georeference: the fix's own zone, which is the job's
@@ -465,10 +466,12 @@ TEST_F(ReceiverLinkTest, StartStopAndCloseAtEveryReceiverSpeed)
     m_link->ClosePort();
 }
 
-TEST_F(ReceiverLinkTest, AReceiverThatGoesAwayMidStreamIsReportedOnce)
+TEST_F(ReceiverLinkTest, AReceiverThatGoesAwayMidStreamIsReportedOnceAndStopsTheLink)
 {
     std::atomic<int> posted{0};
+    int stopped = 0;
     m_link->SetPortEventPoster([&] { ++posted; });
+    m_link->SetStoppedHandler([&] { ++stopped; });
     ASSERT_TRUE(m_link->Start(Port()));
     GgaFields f;
     m_pty.Write(nmeatest::Gga(f) + nmeatest::Gga(f));
@@ -485,9 +488,15 @@ TEST_F(ReceiverLinkTest, AReceiverThatGoesAwayMidStreamIsReportedOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_EQ(m_display.errors.size(), 1u);
     EXPECT_NE(m_display.errors[0].find(m_pty.Path()), std::string::npos) << m_display.errors[0];
+    EXPECT_NE(m_display.errors[0].find(gps::kLinkStopped), std::string::npos);
     EXPECT_EQ(m_display.status1, gps::kPortClosed);
+    EXPECT_EQ(m_display.fixType, gps::kReceiverLost);
+    EXPECT_EQ(m_display.fixColour, gps::kRed);
     EXPECT_EQ(m_delivered.size(), 2u);
-    m_link->Stop();
-    m_link->ClosePort();
+    // Stopped, its port closed: nothing is left to stop.
+    EXPECT_FALSE(m_link->IsRunning());
+    EXPECT_FALSE(m_link->IsClosing());
+    EXPECT_EQ(m_link->Port(), nullptr);
+    EXPECT_EQ(stopped, 1);
     EXPECT_EQ(posted.load(), 1);
 }

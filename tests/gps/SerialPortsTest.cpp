@@ -3,6 +3,7 @@
 #include "gps/SerialPorts.h"
 
 #include "platform/Settings.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,45 @@ TEST_F(SerialPorts, ChosenDeviceKeepsTheStoredNumbersMeaning)
     WriteSerialSettings("Comms2", ReadSerialSettings("Comms2"));
     EXPECT_FALSE(memory->HasValue("Comms2", "Device"));
     platform::SetCurrentSettings(nullptr);
+}
+
+TEST_F(SerialPorts, ListPortsTriesEachPortAndMarksTheOnesInUse)
+{
+    ptytest::PtyPair free, busy;
+    ASSERT_TRUE(free.Open());
+    ASSERT_TRUE(busy.Open());
+    ptytest::HeldByAnotherProcess other(busy.Path());
+    ASSERT_TRUE(other.Held());
+    fs::create_symlink(free.Path(), dev + "ttyUSB0");
+    fs::create_symlink(busy.Path(), dev + "ttyUSB1");
+    fs::create_symlink(root + "/unplugged", dev + "ttyUSB2");
+    fs::create_symlink("../../ttyUSB1", dev + "serial/by-id/usb-GPS-port0");
+
+    EXPECT_EQ(platform::ProbePort(dev + "ttyUSB0"), platform::PortAvailability::Available);
+    EXPECT_EQ(platform::ProbePort(dev + "ttyUSB1"), platform::PortAvailability::Busy);
+    EXPECT_EQ(platform::ProbePort(dev + "ttyUSB2"), platform::PortAvailability::Missing);
+    EXPECT_EQ(
+        gps::ListPortsReport(gps::ListSerialDevices(dev, sys)),
+        "List of available COM ports\r\n"
+        "Comm port " +
+            dev +
+            "ttyUSB0 found\r\n"
+            "Comm port " +
+            dev +
+            "ttyUSB1 found Not available - may already be in use\r\n"
+            "Comm port usb-GPS-port0 (ttyUSB1) found Not available - may already be in use\r\n");
+    // Trying a port leaves it as it was: the receiver's bytes still come.
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(free.Terminal(), &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(free.Terminal(), TCSANOW, &raw), 0);
+    ASSERT_TRUE(free.Write("$GPGGA\r\n"));
+    char got[16] = {};
+    pollfd p{free.Terminal(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_EQ(::read(free.Terminal(), got, sizeof got), 8);
+    // Nothing that answers: nothing listed.
+    EXPECT_EQ(gps::ListPortsReport({{dev + "ttyUSB2", "gone", -1}}), "");
 }
 
 }  // namespace

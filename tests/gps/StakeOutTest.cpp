@@ -104,3 +104,20 @@ TEST_F(StakeOutJob, BetweenJobPointsAndToAPoint)
     EXPECT_NEAR(b.bearing, std::atan2(3.0, -4.0), 1e-12);
     EXPECT_EQ(gps::BearingAndDistance(1, 1, 1, 1).bearing, 0.0);
 }
+
+TEST_F(StakeOutJob, TheLineOpensOnTheJobsFirstPoints)
+{
+    std::unique_ptr<CBrantlowDoc> doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    const CPointDatabase& points = doc->m_points;
+    EXPECT_TRUE(gps::FirstPointNumbers(points, 2).empty());
+    // Added out of order, the lowest deleted: the two lowest that are left.
+    for (std::int32_t number : {40, 12, 3, 25})
+        ASSERT_GE(doc->AddPoint("", number, number, 0, 0, "", "", 0, 0, 0, 0, 0, 0, true), 0);
+    EXPECT_EQ(gps::FirstPointNumbers(points, 2), (std::vector<std::int32_t>{3, 12}));
+    doc->m_points.DeletePoint(3, true);
+    ASSERT_LT(points.FindPoint(3), 0);
+    EXPECT_EQ(gps::FirstPointNumbers(points, 2), (std::vector<std::int32_t>{12, 25}));
+    EXPECT_EQ(gps::FirstPointNumbers(points, 1), (std::vector<std::int32_t>{12}));
+    EXPECT_EQ(gps::FirstPointNumbers(points, 9), (std::vector<std::int32_t>{12, 25, 40}));
+}

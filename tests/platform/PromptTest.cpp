@@ -186,7 +186,7 @@ TEST(StringTable, KnownIdsGiveTheirTexts)
 
 TEST(StringTable, UnknownIdsGiveEmptyText)
 {
-    for (int id : {0, -1, 1, 2005, 2007, 2371, 99999, INT32_MIN, INT32_MAX}) {
+    for (int id : {0, -1, 1, 2005, 2008, 2371, 99999, INT32_MIN, INT32_MAX}) {
         ASSERT_NE(resources::LoadString(id), nullptr) << id;
         EXPECT_STREQ(resources::LoadString(id), "") << id;
         EXPECT_FALSE(resources::HasString(id)) << id;

@@ -6,10 +6,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -33,6 +38,9 @@ public:
         if (::openpty(&m_device, &m_terminal, name, nullptr, nullptr) != 0) return false;
         m_path = name;
         ::fcntl(m_device, F_SETFL, ::fcntl(m_device, F_GETFL) | O_NONBLOCK);
+        // Neither end goes to a program the test starts: only what the test
+        // opens for it there holds the device.
+        for (int fd : {m_device, m_terminal}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         return true;
     }
     // The terminal end's path ("/dev/pts/N"), which the port opens.
@@ -97,5 +105,47 @@ bool WaitFor(F done, std::chrono::milliseconds wait = std::chrono::seconds(5))
     }
     return true;
 }
+
+// Another program that holds a device open (as a second copy of the program
+// or a terminal program would): a child process with the device as its
+// standard input, until the end of the object.
+class HeldByAnotherProcess {
+public:
+    explicit HeldByAnotherProcess(const std::string& device)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, device.c_str(),
+                                         O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
+        char sleep[] = "sleep", forever[] = "600";
+        char* argv[] = {sleep, forever, nullptr};
+        char* envp[] = {nullptr};
+        if (::posix_spawnp(&m_pid, "sleep", &actions, nullptr, argv, envp) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Held once the child's standard input is the device.
+        char real[PATH_MAX];
+        const std::string want = ::realpath(device.c_str(), real) ? real : device;
+        const std::string fd0 = "/proc/" + std::to_string(m_pid) + "/fd/0";
+        m_held = m_pid > 0 && WaitFor([&] {
+                     char target[PATH_MAX];
+                     const ssize_t n = ::readlink(fd0.c_str(), target, sizeof target - 1);
+                     return n > 0 && std::string(target, static_cast<size_t>(n)) == want;
+                 });
+    }
+    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+    ~HeldByAnotherProcess()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    bool Held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
 
 }  // namespace ptytest

@@ -71,6 +71,8 @@ protected:
     }
     void BeforeShutDown() override
     {
+        if (CMainFrame* frame = wxGetApp().GetMainFrame())
+            frame->GetReceiverLink().SetClock(nullptr);
         gps::CGpsFixHandler::SetClock(nullptr);
         CMainFrame::RegisterPaneFactory(kit::kGpsPane, nullptr);
         CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, nullptr);
@@ -302,6 +304,104 @@ TEST_F(GpsGuidanceUi, FieldRunRecordsTheRulesPointsWithLogPickupAndSaves)
     // Stopped, the feedback pane goes (the plan then forgets the mark).
     ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
     EXPECT_FALSE(frame->IsPaneShown(kit::kGpsSignalPane));
+}
+
+// The run's first seconds, then the receiver falls silent for five seconds
+// (on the link's own clock, in the test's hands): every readout shows the
+// lost state, nothing is recorded, the user is told once; the first new fix
+// brings it all back.
+TEST_F(GpsGuidanceUi, AReceiverFallingSilentIsShownLostUntilItsNextFix)
+{
+    CBrantlowView* view = OpenField();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    gps::CReceiverLink& link = frame->GetReceiverLink();
+    CBrantlowDoc& job = *view->GetJob();
+    const nmearun::Run run = nmearun::Make(m_jobs.Path("field-run.nmea"));
+    ASSERT_FALSE(run.lines.empty()) << "tools/make-nmea-run.py did not run";
+    double now = 1000;
+    link.SetClock([&] { return now; });
+    const kit::Context context = ContextOf(view);
+    ASSERT_TRUE(kit::Run(gpsui::kCutFillCommand, context));
+    ASSERT_TRUE(kit::Run(gpsui::kStakeOutLineCommand, context));
+    ASSERT_TRUE(kit::Run(gpsui::kHeightDepthCommand, context));
+    gpsui::Cgpscutfill* cutFill = gpsui::CutFillReadoutOf(view);
+    gpsui::CGpsStakeOutLine* stakeOut = gpsui::StakeOutLineOf(view);
+    gpsui::CJohnDeereElev* height = gpsui::ReadoutOf(view);
+    ASSERT_TRUE(cutFill && stakeOut && height);
+    frame->ShowPane(kit::kGpsPane);
+    Pane()->SetMode(CGPSParamsView::kValues);
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    ASSERT_TRUE(link.Port() && link.Port()->IsOpen()) << m_prompt->LastText();
+    const size_t shown = m_prompt->Count();
+    using S = gpsui::CGpsStakeOutLine;
+    gpsui::CMyColorButton* type = Feedback()->FieldAt(gpsui::CGPSFeedBackView::kFixType);
+    // The run's seconds from `from` to `to`, sent at once; back once the
+    // pickup file holds their fixes.
+    const auto send = [&](double from, double to) {
+        std::string bytes;
+        size_t fixes = 0;
+        for (const nmearun::Line& l : run.lines)
+            if (l.t >= from && l.t < to) bytes += l.bytes;
+        for (const nmearun::Fix& f : run.fixes) fixes += f.t >= from && f.t < to && f.Good();
+        const size_t before = nmeatest::FileLines(gps::PickupPath(job)).size();
+        ASSERT_TRUE(m_receiver.Write(bytes));
+        for (int i = 0;
+             i < 200 && nmeatest::FileLines(gps::PickupPath(job)).size() < before + fixes; ++i)
+            uitest::Pump(std::chrono::milliseconds(20));
+        ASSERT_EQ(nmeatest::FileLines(gps::PickupPath(job)).size(), before + fixes);
+        uitest::Pump(std::chrono::milliseconds(100));
+    };
+    const auto expectLive = [&] {
+        EXPECT_EQ(type->GetText(), "RTK fixed");
+        EXPECT_EQ(type->GetColour(), wxColour(0, 255, 0));
+        EXPECT_NE(Pane()->GetValue("East"), "");
+        EXPECT_NE(Pane()->GetValue("Cut Fill"), "");
+        EXPECT_NE(cutFill->ValueCtrl()->GetValue(), "");
+        EXPECT_NE(stakeOut->Output(S::IDC_TO_TARGET), "");
+        EXPECT_NE(height->DifferenceCtrl()->GetValue(), "");
+        EXPECT_NE(Bar().GetPaneText(1), "");
+        EXPECT_FALSE(link.IsLost());
+    };
+    send(0, 15);
+    const int recorded = job.m_points.GetCount();
+    expectLive();
+    EXPECT_TRUE(ScreenShot("gps-live"));
+
+    // Five seconds without a word from the receiver.
+    now += 5;
+    for (int i = 0; i < 100 && type->GetText() != gps::kReceiverLost; ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(type->GetText(), gps::kReceiverLost);
+    EXPECT_EQ(type->GetColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(link.IsLost());
+    for (const char* item : {"East", "North", "Height", "Cut Fill", "Dsn Ht"})
+        EXPECT_EQ(Pane()->GetValue(item), "") << item;
+    EXPECT_EQ(cutFill->ValueCtrl()->GetValue(), "");
+    for (int id : {S::IDC_BEARING, S::IDC_TO_TARGET, S::IDC_CHAINAGE, S::IDC_ACROSS})
+        EXPECT_EQ(stakeOut->Output(id), "") << id;
+    EXPECT_EQ(stakeOut->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
+    EXPECT_EQ(height->DifferenceCtrl()->GetValue(), "");
+    for (int pane = 1; pane <= 3; ++pane) EXPECT_EQ(Bar().GetPaneText(pane), "") << pane;
+    EXPECT_EQ(Bar().GetMessageText(), "No GPS position (Receiver lost): recording paused");
+    ASSERT_EQ(m_prompt->Count(), shown + 1);
+    EXPECT_NE(m_prompt->LastText().find("No position has come from the GPS receiver"),
+              std::string::npos)
+        << m_prompt->LastText();
+    EXPECT_TRUE(ScreenShot("gps-lost"));
+    // Silent on: told once, nothing recorded.
+    now += 10;
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_prompt->Count(), shown + 1);
+    EXPECT_EQ(job.m_points.GetCount(), recorded);
+
+    // The first new fix brings everything back, and recording goes on.
+    send(15, 25);
+    expectLive();
+    EXPECT_GT(job.m_points.GetCount(), recorded);
+    EXPECT_EQ(m_prompt->Count(), shown + 1) << m_prompt->LastText();
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
 }
 
 TEST_F(GpsGuidanceUi, GpsPaneLayoutsAndItsCommands)
@@ -591,7 +691,33 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
     gpsui::CGpsStakeOutLine* dialog = gpsui::StakeOutLineOf(view);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetTitle(), "GPS Stakeout");
+    // A window of the frame like any other: a message box or another
+    // dialog comes over it.
+    EXPECT_FALSE(dialog->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(dialog->GetParent(), frame);
     using S = gpsui::CGpsStakeOutLine;
+    // It opens on the line from the job's first point to its second, and
+    // says nothing against it; nothing is shown before a fix.
+    EXPECT_EQ(dialog->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
+    EXPECT_EQ(Value(dialog, S::IDC_PT1), "1");
+    EXPECT_EQ(Value(dialog, S::IDC_PT2), "2");
+    dialog->UpdatePosition(job.m_points.GetX(job.m_points.FindPoint(1)) + 5,
+                           job.m_points.GetY(job.m_points.FindPoint(1)) + 5);
+    EXPECT_EQ(dialog->MessageText(), "");
+    EXPECT_NE(dialog->Output(S::IDC_TO_TARGET), "");
+    EXPECT_LT(std::fabs(dialog->GetCompass()->GetAngle()), 10.0);
+    // Without a position (the receiver lost) the outputs are blank and the
+    // compass has no needle.
+    dialog->Blank();
+    for (int id : {S::IDC_BEARING, S::IDC_TO_TARGET, S::IDC_CHAINAGE, S::IDC_ACROSS})
+        EXPECT_EQ(dialog->Output(id), "") << id;
+    EXPECT_EQ(dialog->GetCompass()->GetAngle(), gpsui::CCompass::kNoAngle);
+    // Emptied, the line is not asked for: nothing shown, nothing said.
+    uitest::Type(dialog, S::IDC_PT2, "");
+    dialog->UpdatePosition(job.m_points.GetX(job.m_points.FindPoint(1)) + 5,
+                           job.m_points.GetY(job.m_points.FindPoint(1)) + 5);
+    EXPECT_EQ(dialog->MessageText(), "");
+    EXPECT_EQ(dialog->Output(S::IDC_TO_TARGET), "");
     // A point picked on the plan fills Pt1, and only Pt1.
     const std::int32_t bm2 = job.m_points.FindPoint(2);
     const wxPoint at = At(view, job.m_points.GetX(bm2), job.m_points.GetY(bm2));
@@ -601,7 +727,7 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
     Mouse(w, wxEVT_LEFT_UP, at, false);
     uitest::Pump();
     EXPECT_EQ(Value(dialog, S::IDC_PT1), "2");
-    EXPECT_EQ(Value(dialog, S::IDC_PT2), "0");
+    EXPECT_EQ(Value(dialog, S::IDC_PT2), "");
     // Pt1 = Pt2: refused, the outputs stay empty.
     const std::int32_t bm1 = job.m_points.FindPoint(1);
     const double e = job.m_points.GetX(bm1) + 262, n = job.m_points.GetY(bm1) + 209;
@@ -634,7 +760,12 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
     ASSERT_TRUE(frame->RunCommand(gpsui::kCutFillCommand));
     gpsui::Cgpscutfill* readout = gpsui::CutFillReadoutOf(view);
     ASSERT_NE(readout, nullptr);
+    EXPECT_FALSE(readout->HasFlag(wxSTAY_ON_TOP));
     using C = gpsui::Cgpscutfill;
+    // Nothing shown before the first fix: no figure, no arrow.
+    EXPECT_EQ(readout->ValueCtrl()->GetValue(), "");
+    EXPECT_FALSE(readout->FindWindow(C::IDC_ABOVE)->IsEnabled());
+    EXPECT_FALSE(readout->FindWindow(C::IDC_BELOW)->IsEnabled());
     struct Case {
         double value;
         const char* text;
@@ -651,6 +782,11 @@ TEST_F(GpsGuidanceUi, StakeOutLineAndCutFillWindows)
         EXPECT_EQ(readout->FindWindow(C::IDC_BELOW)->IsEnabled(), c.below) << c.value;
         EXPECT_EQ(readout->FindWindow(C::IDC_NOT_BELOW)->IsEnabled(), c.notBelow) << c.value;
     }
+    // Without a position: no figure and no arrow, not "null" (off the design).
+    readout->Blank();
+    EXPECT_EQ(readout->ValueCtrl()->GetValue(), "");
+    EXPECT_FALSE(readout->FindWindow(C::IDC_ABOVE)->IsEnabled());
+    EXPECT_FALSE(readout->FindWindow(C::IDC_BELOW)->IsEnabled());
     readout->SetValue(-0.5);
     uitest::Pump(std::chrono::milliseconds(100));
     EXPECT_TRUE(uitest::SaveWindowShot(readout, "gps-cut-fill-readout"));

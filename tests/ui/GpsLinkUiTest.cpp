@@ -40,16 +40,34 @@ protected:
         ASSERT_TRUE(m_equipment.Open());
         // The receiver at 38400 8N1 without flow control on Comms1, the
         // equipment on Comms2.
+        // The receiver by a name of its own, as /dev/serial/by-id names an
+        // adapter: plugged in again it is a new device behind the same name.
+        m_receiverName =
+            (fs::temp_directory_path() / ("brantlow-gps-receiver-" + std::to_string(::getpid())))
+                .string();
+        PlugInAt(m_receiver);
         gps::SerialSettings receiver;
         receiver.values = {8, 1, 0, 0, 2, 0};
-        receiver.device = m_receiver.Path();
+        receiver.device = m_receiverName;
         gps::WriteSerialSettings("Comms1", receiver);
         gps::SerialSettings equipment;
         equipment.values = {6, 1, 0, 0, 2, 0};
         equipment.device = m_equipment.Path();
         gps::WriteSerialSettings("Comms2", equipment);
     }
-    void BeforeShutDown() override { gpsui::CCommdlg::SetDeviceFolders("", ""); }
+    void BeforeShutDown() override
+    {
+        gpsui::CCommdlg::SetDeviceFolders("", "");
+        std::error_code ec;
+        fs::remove(m_receiverName, ec);
+    }
+    // The receiver's name leads to this device now.
+    void PlugInAt(const ptytest::PtyPair& device)
+    {
+        std::error_code ec;
+        fs::remove(m_receiverName, ec);
+        fs::create_symlink(device.Path(), m_receiverName);
+    }
 
     // A fix over the sample field (UTM zone 55 south, the field's zone).
     static std::string Fix(int i)
@@ -63,6 +81,7 @@ protected:
 
     ptytest::PtyPair m_receiver;
     ptytest::PtyPair m_equipment;
+    std::string m_receiverName;
 };
 
 }  // namespace
@@ -116,17 +135,105 @@ TEST_F(GpsLinkUi, StartStopTakesTheReceiversFixesIntoThePickupFile)
     ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
     ASSERT_NE(link.Port(), nullptr);
     EXPECT_TRUE(link.Port()->IsOpen()) << m_prompt->LastText();
-    // The receiver unplugged: told once, on the user-interface thread.
+    m_receiver.Write(Fix(10));
+    for (int i = 0; i < 100 && nmeatest::FileLines(pickup).size() < 6; ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    ASSERT_EQ(nmeatest::FileLines(pickup).size(), 6u);
+    // The receiver unplugged: told once, on the user-interface thread; the
+    // link stopped and its port closed, as the command shows.
     m_receiver.CloseDevice();
-    for (int i = 0; i < 50 && m_prompt->Count() == shown; ++i)
+    for (int i = 0; i < 100 && m_prompt->Count() == shown; ++i)
         uitest::Pump(std::chrono::milliseconds(20));
     uitest::Pump(std::chrono::milliseconds(200));
     ASSERT_EQ(m_prompt->Count(), shown + 1);
     EXPECT_NE(m_prompt->LastText().find("was closed or unplugged"), std::string::npos);
+    EXPECT_NE(m_prompt->LastText().find(gps::kLinkStopped), std::string::npos);
+    EXPECT_FALSE(frame->IsGpsRunning());
+    EXPECT_FALSE(link.IsRunning());
+    EXPECT_TRUE(link.IsLost());
+    EXPECT_EQ(link.Port(), nullptr);
+    wxUpdateUIEvent state(kit::kGpsStartStop);
+    frame->ProcessWindowEvent(state);
+    EXPECT_FALSE(state.GetChecked());
+
+    // Plugged in again: one Start opens the new device, and its fixes come.
+    ptytest::PtyPair replugged;
+    ASSERT_TRUE(replugged.Open());
+    PlugInAt(replugged);
     ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    EXPECT_TRUE(frame->IsGpsRunning());
+    ASSERT_NE(link.Port(), nullptr);
+    EXPECT_TRUE(link.Port()->IsOpen()) << m_prompt->LastText();
+    ASSERT_TRUE(replugged.Write(Fix(11)));
+    for (int i = 0; i < 100 && nmeatest::FileLines(pickup).size() < 7; ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(nmeatest::FileLines(pickup).size(), 7u);
+    EXPECT_FALSE(link.IsLost());
+    EXPECT_EQ(m_prompt->Count(), shown + 1) << m_prompt->LastText();
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    EXPECT_FALSE(frame->IsGpsRunning());
 }
 
-TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsWithoutOpeningThem)
+// A box the link opens (here: the receiver went silent, on the link's own
+// clock) stays open while the receiver goes on: the poll takes its fixes
+// meanwhile, and the panes come back before the box is closed.
+TEST_F(GpsLinkUi, TheLinkPollsOnWhileItsMessageIsOpen)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    gps::CReceiverLink& link = frame->GetReceiverLink();
+    double now = 1000;
+    link.SetClock([&] { return now; });
+    const std::string pickup = m_jobs.Path("sample_storegps.csv");
+    // A box that stays open (its own event loop) until the receiver's next
+    // fix has been taken, or two seconds.
+    struct OpenBox : platform::Prompt {
+        using Prompt::Message;
+        using Prompt::Question;
+        void Message(const std::string& text) override
+        {
+            texts.push_back(text);
+            const size_t before = nmeatest::FileLines(pickup).size();
+            receiver->Write(Fix(40));
+            for (int i = 0; i < 100 && nmeatest::FileLines(pickup).size() == before; ++i)
+                uitest::Pump(std::chrono::milliseconds(20));
+            takenWhileOpen = nmeatest::FileLines(pickup).size() > before;
+            liveWhileOpen = !link->IsLost();
+        }
+        platform::Answer Question(const std::string&, platform::QuestionButtons,
+                                  platform::Answer def) override
+        {
+            return def;
+        }
+        std::string pickup;
+        ptytest::PtyPair* receiver = nullptr;
+        gps::CReceiverLink* link = nullptr;
+        std::vector<std::string> texts;
+        bool takenWhileOpen = false, liveWhileOpen = false;
+    };
+    auto box = std::make_shared<OpenBox>();
+    box->pickup = pickup;
+    box->receiver = &m_receiver;
+    box->link = &link;
+    platform::SetCurrentPrompt(box);
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    ASSERT_TRUE(m_receiver.Write(Fix(30)));
+    for (int i = 0; i < 100 && nmeatest::FileLines(pickup).empty(); ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    ASSERT_EQ(nmeatest::FileLines(pickup).size(), 1u);
+    now += 5;
+    for (int i = 0; i < 100 && box->texts.empty(); ++i) uitest::Pump(std::chrono::milliseconds(20));
+    ASSERT_EQ(box->texts.size(), 1u);
+    EXPECT_NE(box->texts[0].find("No position has come from the GPS receiver"), std::string::npos);
+    EXPECT_TRUE(box->takenWhileOpen);
+    EXPECT_TRUE(box->liveWhileOpen);
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
+    platform::SetCurrentPrompt(m_prompt);
+    link.SetClock(nullptr);
+}
+
+TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsMarkingTheBusyOnes)
 {
     CMainFrame* frame = wxGetApp().GetMainFrame();
     // A made-up machine: COM1, a USB adapter and its stable name.
@@ -162,11 +269,20 @@ TEST_F(GpsLinkUi, PortSettingsDialogShowsTheStoredChoicesAndListsPortsWithoutOpe
         EXPECT_EQ(chosen.values[4], 2);
         EXPECT_EQ(chosen.device, root + "/dev/ttyUSB0");
 
+        // List Ports tries each port: a second adapter that another program
+        // holds open is marked.
+        ptytest::PtyPair held;
+        ASSERT_TRUE(held.Open());
+        ptytest::HeldByAnotherProcess other(held.Path());
+        ASSERT_TRUE(other.Held());
+        fs::create_symlink(held.Path(), root + "/dev/ttyUSB1");
         uitest::Press(dialog, gpsui::CCommdlg::kListPorts);
         EXPECT_EQ(m_prompt->LastText(),
                   "List of available COM ports\r\nComm port " + root +
                       "/dev/ttyS0 (COM1) found\r\nComm port " + root +
-                      "/dev/ttyUSB0 found\r\nComm port usb-GPS-port0 (ttyUSB0) found\r\n");
+                      "/dev/ttyUSB0 found\r\nComm port " + root +
+                      "/dev/ttyUSB1 found Not available - may already be in use\r\n"
+                      "Comm port usb-GPS-port0 (ttyUSB0) found\r\n");
         dialog.Show();
         uitest::Pump(std::chrono::milliseconds(200));
         EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "GpsPortSettings"));
@@ -233,6 +349,55 @@ TEST_F(GpsLinkUi, MonitorListsWhatComesFilteredAndClosesASecondAfterOk)
     ASSERT_TRUE(frame->RunCommand(kit::kGpsStartStop));
 }
 
+TEST_F(GpsLinkUi, MonitorsWatchdogTellsOnceWhenNothingComes)
+{
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    const size_t shown = m_prompt->Count();
+    bool checked = false;
+    uitest::WhenModal([&](wxDialog* d) {
+        auto* monitor = dynamic_cast<gpsui::CGpsUtilities*>(d);
+        ASSERT_NE(monitor, nullptr);
+        uitest::Press(d, gpsui::CGpsUtilities::kStart);
+        ASSERT_TRUE(monitor->Port()->IsOpen()) << m_prompt->LastText();
+        // A step that finds nothing sets the watchdog going; its five
+        // seconds are played here by its timer's event.
+        for (int i = 0; i < 100 && !monitor->IsWatching(); ++i)
+            uitest::Pump(std::chrono::milliseconds(20));
+        ASSERT_TRUE(monitor->IsWatching());
+        wxTimer watchdog(monitor, gpsui::CGpsUtilities::kWatchdogTimer);
+        const auto timeUp = [&] {
+            wxTimerEvent up(watchdog);
+            monitor->ProcessWindowEvent(up);
+        };
+        timeUp();
+        ASSERT_EQ(m_prompt->Count(), shown + 1);
+        EXPECT_EQ(m_prompt->LastText(), "timeout looking for data");
+        // Told once: not again while nothing comes.
+        timeUp();
+        uitest::Pump(std::chrono::milliseconds(1100));
+        EXPECT_FALSE(monitor->IsWatching());
+        EXPECT_EQ(m_prompt->Count(), shown + 1);
+        // Data came: the watchdog watches again once it stops.
+        m_receiver.Write(Fix(0));
+        for (int i = 0; i < 150 && monitor->SentenceList()->GetCount() == 0; ++i)
+            uitest::Pump(std::chrono::milliseconds(20));
+        ASSERT_EQ(monitor->SentenceList()->GetCount(), 1u);
+        for (int i = 0; i < 150 && !monitor->IsWatching(); ++i)
+            uitest::Pump(std::chrono::milliseconds(20));
+        ASSERT_TRUE(monitor->IsWatching());
+        timeUp();
+        EXPECT_EQ(m_prompt->Count(), shown + 2);
+        // Stopped, it watches no more.
+        uitest::Press(d, gpsui::CGpsUtilities::kStop);
+        EXPECT_FALSE(monitor->IsWatching());
+        uitest::Pump(std::chrono::milliseconds(1100));
+        uitest::Press(d, wxID_CANCEL);
+        checked = true;
+    });
+    ASSERT_TRUE(frame->RunCommand(kit::kGpsUtilities));
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(GpsLinkUi, HeightDepthOpensTheReadoutAndTheOutputPortAndClosesBoth)
 {
     CBrantlowView* plan = OpenSample();
@@ -245,6 +410,9 @@ TEST_F(GpsLinkUi, HeightDepthOpensTheReadoutAndTheOutputPortAndClosesBoth)
     gpsui::CJohnDeereElev* readout = gpsui::ReadoutOf(view);
     ASSERT_NE(readout, nullptr);
     EXPECT_TRUE(readout->IsShown());
+    EXPECT_FALSE(readout->HasFlag(wxSTAY_ON_TOP));
+    // Nothing shown before the first fix.
+    EXPECT_EQ(readout->DifferenceCtrl()->GetValue(), "");
     ASSERT_TRUE(gps::SecondPort().IsOpen()) << m_prompt->LastText();
     platform::SerialParams got;
     ASSERT_TRUE(platform::ReadTerminalParams(m_equipment.Terminal(), got));
