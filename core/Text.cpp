@@ -42,6 +42,34 @@ std::string core::LowerAscii(std::string text)
 
 namespace core {
 
+bool EndsWithNoCase(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() &&
+           LowerAscii(text.substr(text.size() - suffix.size())) == LowerAscii(suffix);
+}
+
+std::string WithoutExtension(const std::string& path, const std::string& extension)
+{
+    if (extension.empty() || !EndsWithNoCase(path, extension)) return path;
+    return path.substr(0, path.size() - extension.size());
+}
+
+std::string TypedFileName(const std::string& typed, const std::string& extension,
+                          std::initializer_list<const char*> others)
+{
+    const char* blanks = " \t\r\n";
+    const auto first = typed.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    std::string path = typed.substr(first, typed.find_last_not_of(blanks) - first + 1);
+    if (path.back() == '/') return std::string();
+    // The kind's own ending in another case gives way to the kind's.
+    path = WithoutExtension(path, extension);
+    for (const char* other : others) path = WithoutExtension(path, other);
+    const auto slash = path.find_last_of('/');
+    if (path.size() == (slash == std::string::npos ? 0 : slash + 1)) return std::string();
+    return path + extension;
+}
+
 std::string Format(const char* text, const std::string& arg)
 {
     std::string out(text);

@@ -101,18 +101,4 @@ std::string Format(const char* format, ...)
     return out;
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& extension)
-{
-    if (text.size() < extension.size()) return false;
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-        const char a = text[text.size() - extension.size() + i];
-        const char b = extension[i];
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a) != lower(b)) return false;
-    }
-    return true;
-}
-
 }  // namespace exportfmt

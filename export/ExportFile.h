@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/Text.h"
+
 namespace exportfmt {
 
 // False, with a short reason, when the file cannot be created or written.
@@ -28,6 +30,6 @@ bool WriteDocumentExport(const std::string& path, const std::string& text,
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Whether the text ends in the extension (".fbg"), without regard to case.
-bool EndsWithNoCase(const std::string& text, const std::string& extension);
+using core::EndsWithNoCase;
 
 }  // namespace exportfmt

@@ -9,6 +9,7 @@
 #include "coords/Redfearn.h"
 #include "coords/StatePlane.h"
 #include "core/PointDatabase.h"
+#include "core/Text.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
@@ -257,9 +258,10 @@ bool LatLongExport::BuildExport(int kind, std::vector<std::string>& lines)
 
 std::string LatLongExport::OutputPath(int kind) const
 {
-    if (kind == kLatLongRtf) return options.path + ".rtf";
-    if (kind == kLatLongCsv) return options.path + ".csv";
-    return options.path;
+    // The name as typed with the kind's extension once: "pts.csv" stays, and
+    // the job's "field.kml" written as CSV is "field.csv".
+    const char* extension = kind == kLatLongRtf ? ".rtf" : kind == kLatLongCsv ? ".csv" : ".kml";
+    return core::TypedFileName(options.path, extension, {".kml", ".rtf", ".csv"});
 }
 
 int ZoneNumberOfEntry(const std::string& entry)

@@ -19,10 +19,10 @@
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
 #include "export/ShapefileWriter.h"
-#include "import/ShapefileImport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/Contours.h"
+#include "surface/SurfaceChooser.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "export/ExportFormats.h"
@@ -113,10 +113,8 @@ CEsriShapeExport::CEsriShapeExport(CBrantlowDoc& doc, platform::Prompt& prompt,
 
 std::string CEsriShapeExport::StemOf(EsriKind kind) const
 {
-    if (kind != EsriKind::Strings2d) return m_FileName + SuffixOf(kind);
-    std::string base = m_FileName;
-    if (import::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
-    return base + SuffixOf(kind);
+    // "field.shp" names field_ptz.shp, not field.shp_ptz.shp.
+    return SmartLevelStem(m_FileName) + SuffixOf(kind);
 }
 
 std::string CEsriShapeExport::Projection() const
@@ -361,6 +359,8 @@ bool CEsriShapeExport::WriteStrings2d()
 std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options,
                                          platform::Prompt& prompt)
 {
+    // The plan's surface, not one an earlier command left loaded.
+    if (options.surface > 0) surface::MakeCurrent(doc, options.surface);
     CEsriShapeExport e(doc, prompt, options.fileName);
     std::vector<EsriKind> written, failed;
     auto run = [&](bool ticked, EsriKind kind, bool (CEsriShapeExport::*write)()) {
@@ -429,9 +429,7 @@ std::string ReplaceQuestion(const std::vector<std::string>& files)
 
 std::string SmartLevelStem(const std::string& fileName)
 {
-    std::string base = fileName;
-    if (import::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
-    return base;
+    return core::WithoutExtension(fileName, ".shp");
 }
 
 std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName)

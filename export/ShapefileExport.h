@@ -2,14 +2,15 @@
 // grid shapefile, over the shared writer (export/ShapefileWriter.h).
 //
 // Job shapefiles: each kind ticked is its own set of files named by the
-// path the user gave followed by a suffix: points "_ptz" (PointZ in number
-// order), 3D strings "_line3d" (PolyLineZ, arcs expanded), surface triangles
-// "_tri" (closed PolyLineZ) and contours "_cont" (PolyLineZ from the current
-// surface's contour stream), each with the six-field table ID, LAYER, COLOR,
-// LTYPE, LWIDTH, ELEVATION; and the strings once more in longitude and
-// latitude, "_line2d" (PolyLine) with its nine-field table, the path's
-// ".shp" ending taken off first. A ".prj" stands beside every set whose
-// coordinate system is known (a UTM WGS84 job; always for "_line2d").
+// path the user gave (a ".shp" ending, in any case, taken off) followed by a
+// suffix: points "_ptz" (PointZ in number order), 3D strings "_line3d"
+// (PolyLineZ, arcs expanded), surface triangles "_tri" (closed PolyLineZ)
+// and contours "_cont" (PolyLineZ from the surface's contour stream), each
+// with the six-field table ID, LAYER, COLOR, LTYPE, LWIDTH, ELEVATION; and
+// the strings once more in longitude and latitude, "_line2d" (PolyLine) with
+// its nine-field table. The triangles and contours are those of the surface
+// the plan shows. A ".prj" stands beside every set whose coordinate system
+// is known (a UTM WGS84 job; always for "_line2d").
 //
 // Smart Level: square PolygonZ cells over the current surface's extent
 // wherever the design surface has a height at the cell's centre, with
@@ -49,6 +50,9 @@ const char* SuffixOf(EsriKind kind);
 struct EsriShapeOptions {
     std::string fileName;
     bool points = false, strings = false, triangles = false, contours = false, strings2d = false;
+    // The surface whose triangles and contours go out: the one the plan
+    // shows (0: the job's current surface).
+    int surface = 0;
 };
 
 // The engine of the dialog CExportEsriShp: one writer per kind. Each
@@ -67,7 +71,7 @@ public:
     // longitude by the job's georeference; false when it cannot be converted.
     bool GridToLatLong(double northing, double easting, double& latitude, double& longitude);
 
-    // The stem of a kind's files ("field.shp_ptz"; "field_line2d").
+    // The stem of a kind's files: "field_ptz" for "field" and "field.shp".
     std::string StemOf(EsriKind kind) const;
 
     // The point lists of the usable strings, arcs expanded, in folder and
@@ -89,8 +93,9 @@ private:
     MasterBenchReference m_bench;  // the master bench of the Lat Lon of Master Bench conversion
 };
 
-// OK of the dialog: the ticked writers in order, then one message naming
-// the files written (and the kinds that were not). Answers the kinds written.
+// OK of the dialog: the surface made current, the ticked writers in order,
+// then one message naming the files written (and the kinds that were not).
+// Answers the kinds written.
 std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options,
                                          platform::Prompt& prompt);
 

@@ -74,6 +74,13 @@ struct GpsExportOptions {
     std::int32_t masterBench = 0;
 };
 
+// The field rotation (degrees) of a grading grid whose X axis has the
+// bearing (decimal degrees): the grid frame's bearing is 90 plus it.
+inline double FieldRotationOfGrid(double xBearing)
+{
+    return xBearing - 90;
+}
+
 // How an export ended.
 enum class GpsExportOutcome {
     Written,

@@ -10,6 +10,7 @@
 #include "drains/Drains.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "gradingreports/SectionFigures.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
@@ -34,21 +35,9 @@ namespace gradingreports {
 
 namespace {
 
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T Get(const std::vector<T>& list, int i, T none = T())
-{
-    return Has(list, i) ? list[static_cast<std::size_t>(i)] : none;
-}
-
 bool Flag(const std::vector<std::uint16_t>& list, int i)
 {
-    return Get<std::uint16_t>(list, i) != 0;
+    return At<std::uint16_t>(list, i) != 0;
 }
 
 ReportUnits UnitsOf(int unit)
@@ -56,19 +45,28 @@ ReportUnits UnitsOf(int unit)
     return ReportUnits{unit == 0};
 }
 
-// A bearing brought into 0 to 360 degrees.
-double Normalised(double degrees)
+// The name of a drain or outlet as the table's first column shows it: in
+// pieces of at most 8 characters, broken at a blank where one falls within
+// a piece, each padded on the left to 8. The figures go on the first piece's
+// row; a longer name carries on in rows of its own.
+std::vector<std::string> NameRows(const std::string& name)
 {
-    double b = std::fmod(degrees, 360.0);
-    if (b < 0) b += 360.0;
-    return b;
+    std::vector<std::string> rows;
+    std::string rest = reports::Trimmed(name);
+    while (rest.size() > 8) {
+        std::size_t cut = rest.rfind(' ', 8);
+        if (cut == std::string::npos || cut == 0) cut = 8;
+        rows.push_back(Sprintf("%8s", reports::Trimmed(rest.substr(0, cut)).c_str()));
+        rest = reports::Trimmed(rest.substr(cut));
+    }
+    rows.push_back(Sprintf("%8s", rest.c_str()));
+    return rows;
 }
 
-// The name of a drain or outlet as the table shows it: at most 8
-// characters, padded on the left to 8.
-std::string TableName(const std::string& name)
+// The name of a drain or outlet in the CSV: whole, padded on the left to 8.
+std::string CsvName(const std::string& name)
 {
-    return Sprintf("%8s", name.substr(0, std::min<std::size_t>(name.size(), 8)).c_str());
+    return Sprintf("%8s", name.c_str());
 }
 
 bool IsNumber(double v)
@@ -76,29 +74,31 @@ bool IsNumber(double v)
     return !std::isnan(v);
 }
 
-// The grade a plane section is reported with: its calculated grade when
-// calculated, else its plane's; a set minimum stands in for either. False
-// when there is none.
-bool PlaneGrade(const CField& f, int i, bool main, double& grade)
+// The cut and fill of a drain or outlet as the report uses them: all four
+// figures count as 0 when either volume passes a million cubic units, which
+// only a broken surface gives.
+struct EarthFigures {
+    double cutArea = 0, cutVolume = 0, fillArea = 0, fillVolume = 0;
+};
+EarthFigures Sane(double cutArea, double cutVolume, double fillArea, double fillVolume)
 {
-    bool has = false;
-    if (Get<std::uint32_t>(f.m_lsqGraded, i) == 1) {
-        grade = Get(main ? f.m_lsqGradeX : f.m_lsqGradeY, i);
-        has = true;
-    } else if (Has(main ? f.m_designGradeX : f.m_designGradeY, i)) {
-        grade = Get(main ? f.m_designGradeX : f.m_designGradeY, i);
-        has = true;
-    }
-    if (main ? Flag(f.m_useMinX, i) : Flag(f.m_useMinY, i)) {
-        grade = Get(main ? f.m_minX : f.m_minY, i);
-        has = true;
-    }
-    return has;
+    if (std::fabs(cutVolume) > 1e6 || std::fabs(fillVolume) > 1e6) return {};
+    return {cutArea, cutVolume, fillArea, fillVolume};
+}
+EarthFigures FiguresOf(const CombinedDrain& d)
+{
+    return Sane(d.cutArea, d.cutVolume, d.fillArea, d.fillVolume);
+}
+EarthFigures FiguresOf(const CombinedOutlet& o)
+{
+    return Sane(o.cutArea, o.cutVolume, o.fillArea, o.fillVolume);
 }
 
-bool PlaneGradesCovered(const CField& f, int i)
+// A cut volume as the report prints it: the amount of earth cut, without
+// the minus sign cut carries in the job.
+double CutAmount(double volume)
 {
-    return Has(f.m_lsqGradeX, i) && Has(f.m_lsqGradeY, i) && Has(f.m_lsqGraded, i);
+    return std::fabs(volume);
 }
 
 // "Min %8.3f%% Max %8.3f%%" with "--------" for a limit not set.
@@ -123,46 +123,50 @@ struct BlockLine {
 std::vector<BlockLine> SectionBlock(const CField& f, int i, const ReportUnits& u)
 {
     std::vector<BlockLine> lines;
-    const int type = Get<std::uint16_t>(f.m_type, i);
+    const int type = At<std::uint16_t>(f.m_type, i);
     lines.push_back({0, type == 1   ? "Graded surface to lie within specified grades."
                         : type == 2 ? "Water drains to edge."
                                     : "Plane Solution"});
-    lines.push_back({0, "Field Name: " + Get(f.m_name, i)});
-    lines.push_back({0, "Field Desc: " + Get(f.m_description, i)});
+    lines.push_back({0, "Field Name: " + At(f.m_name, i)});
+    lines.push_back({0, "Field Desc: " + At(f.m_description, i)});
     lines.push_back({0, "Design Values:"});
-    const double bearing = Get(f.m_bearing, i);
+    // The main grade runs along the section's bearing (X, as in the field's
+    // pane and the design report), the cross grade at right angles (Y).
+    const double bearing = At(f.m_bearing, i);
     if (type == 0 || type == 1) {
         lines.push_back({1, Sprintf("Main Bearing:  %8.4f dms %8.4f dec degrees",
-                                    DegreesToDms(bearing - 90), Normalised(bearing - 90))});
+                                    DegreesToDms(bearing), Bearing0To360(bearing))});
         lines.push_back({1, Sprintf("Cross Bearing: %8.4f dms %8.4f dec degrees",
-                                    DegreesToDms(bearing), bearing)});
-        lines.push_back({1, Sprintf("Cut/Fill Ratio: %8.1f", Get(f.m_cutFill, i))});
+                                    DegreesToDms(CrossBearing(bearing)), CrossBearing(bearing))});
+        lines.push_back({1, Sprintf("Cut/Fill Ratio: %8.1f", At(f.m_cutFill, i))});
     }
     if (type == 1) {
         lines.push_back(
-            {1, "\tMain Grades (Y) : " + LimitsText(Flag(f.m_useMinX, i), Get(f.m_minX, i),
-                                                    Flag(f.m_useMaxX, i), Get(f.m_maxX, i))});
+            {1, "\tMain Grades (X) : " + LimitsText(Flag(f.m_useMinX, i), At(f.m_minX, i),
+                                                    Flag(f.m_useMaxX, i), At(f.m_maxX, i))});
         lines.push_back(
-            {1, "Cross Grades (X) : " + LimitsText(Flag(f.m_useMinY, i), Get(f.m_minY, i),
-                                                   Flag(f.m_useMaxY, i), Get(f.m_maxY, i))});
+            {1, "Cross Grades (Y) : " + LimitsText(Flag(f.m_useMinY, i), At(f.m_minY, i),
+                                                   Flag(f.m_useMaxY, i), At(f.m_maxY, i))});
     } else if (type == 2) {
         if (Flag(f.m_useMinY, i) && Flag(f.m_useMaxY, i))
             lines.push_back({1, Sprintf("\tGrades          : Min %8.3f%% Max %8.3f%%",
-                                        Get(f.m_minY, i), Get(f.m_maxY, i))});
-    } else if (PlaneGradesCovered(f, i)) {
+                                        At(f.m_minY, i), At(f.m_maxY, i))});
+    } else {
         double g = 0;
-        lines.push_back({1, PlaneGrade(f, i, true, g) ? Sprintf("Main Grade   (Y) : %8.3f%%", g)
-                                                      : std::string("Main Grade   (Y) : Unknown")});
-        lines.push_back({1, PlaneGrade(f, i, false, g)
-                                ? Sprintf("Cross Grade  (X) : %8.3f%%", g)
-                                : std::string("Cross Grade  (X) : Unknown")});
+        lines.push_back({1, PlaneSectionGrade(f, i, true, g)
+                                ? Sprintf("Main Grade   (X) : %8.3f%%", g)
+                                : std::string("Main Grade   (X) : Unknown")});
+        lines.push_back({1, PlaneSectionGrade(f, i, false, g)
+                                ? Sprintf("Cross Grade  (Y) : %8.3f%%", g)
+                                : std::string("Cross Grade  (Y) : Unknown")});
     }
-    if ((type == 1 || type == 2) && Get<std::uint16_t>(f.m_useSmooth, i) == 1)
-        lines.push_back({1, Sprintf("\tSmoothing Dist : %8.0f", Get(f.m_smooth, i))});
+    if ((type == 1 || type == 2) && At<std::uint16_t>(f.m_useSmooth, i) == 1)
+        lines.push_back({1, Sprintf("\tSmoothing Dist : %8.0f", At(f.m_smooth, i))});
     lines.push_back({0, "Volumes:"});
-    const double ca = Get(f.m_cutArea, i), fa = Get(f.m_fillArea, i);
-    const double cv = Get(f.m_cutVol, i), fv = Get(f.m_fillVol, i);
-    const double index = u.PerArea(Get(f.m_cutPerHa, i)), haul = Get(f.m_haul, i);
+    const double ca = At(f.m_cutArea, i), fa = At(f.m_fillArea, i);
+    const double cv = CutAmount(At(f.m_cutVol, i)), fv = At(f.m_fillVol, i);
+    const double area = SectionArea(f, i);  // with the level area, as the pane counts it
+    const double index = u.PerArea(At(f.m_cutPerHa, i)), haul = At(f.m_haul, i);
     if (!u.metres) {
         lines.push_back(
             {1, Sprintf("Cut Area:   %8.0f yds**2 %8.3f acre", u.SquareYards(ca), u.Area(ca))});
@@ -170,17 +174,17 @@ std::vector<BlockLine> SectionBlock(const CField& f, int i, const ReportUnits& u
         lines.push_back(
             {1, Sprintf("Fill Area:  %8.0f yds**2 %8.3f acre", u.SquareYards(fa), u.Area(fa))});
         lines.push_back({1, Sprintf("Fill Volume: %8.0f yds**3", u.Volume(fv))});
-        lines.push_back({1, Sprintf("Total Area: %8.3f yds**2 %8.3f acre", u.SquareYards(ca + fa),
-                                    u.Area(ca + fa))});
+        lines.push_back(
+            {1, Sprintf("Total Area: %8.3f yds**2 %8.3f acre", u.SquareYards(area), u.Area(area))});
         lines.push_back({1, Sprintf("yd**3 / acre: %8.3f", index)});
         lines.push_back({1, Sprintf("Haul Distance: %.0f ft", haul)});
     } else {
-        lines.push_back({1, Sprintf("Borrow:  %8.0f m**3 ", Get(f.m_borrow, i))});
+        lines.push_back({1, Sprintf("Borrow:  %8.0f m**3 ", At(f.m_borrow, i))});
         lines.push_back(
             {1, Sprintf("Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3", u.Area(ca), cv)});
         lines.push_back(
             {1, Sprintf("Fill Area:  %8.3f ha  Fill Volume: %8.0f m**3", u.Area(fa), fv)});
-        lines.push_back({1, Sprintf("Total Area: %8.3f ha", u.Area(ca + fa))});
+        lines.push_back({1, Sprintf("Total Area: %8.3f ha", u.Area(area))});
         lines.push_back({1, Sprintf("m**3 / hect: %8.3f", index)});
         lines.push_back({1, Sprintf("Haul Distance: %.0f m", haul)});
     }
@@ -207,8 +211,9 @@ std::vector<BlockLine> DrainBlock(const CombinedDrain& d, const ReportUnits& u)
     }
     lines.push_back({0, "Volumes:"});
     const char* unit = u.metres ? "m**3" : "yds**3";
-    lines.push_back({1, Sprintf("Cut Volume:  %8.0f %s", u.Volume(d.cutVolume), unit)});
-    lines.push_back({1, Sprintf("Fill Volume: %8.0f %s", u.Volume(d.fillVolume), unit)});
+    const EarthFigures e = FiguresOf(d);
+    lines.push_back({1, Sprintf("Cut Volume:  %8.0f %s", u.Volume(CutAmount(e.cutVolume)), unit)});
+    lines.push_back({1, Sprintf("Fill Volume: %8.0f %s", u.Volume(e.fillVolume), unit)});
     return lines;
 }
 
@@ -222,6 +227,13 @@ int ReportedSectionCount(const CField* f)
 
 struct Sums {
     double cutArea = 0, cutVolume = 0, fillArea = 0, fillVolume = 0, borrow = 0;
+    double levelArea = 0;  // of the sections, for the volume per area
+    // The total's cut volume per area: over the cut, fill and level areas.
+    double Index() const
+    {
+        const double area = cutArea + fillArea + levelArea;
+        return area != 0 ? std::fabs(cutVolume / area) : 0.0;
+    }
 };
 
 // ---- the PDF ----------------------------------------------------------------------------------
@@ -429,30 +441,35 @@ private:
                 HPDF_Destination_SetXYZ(dest, 0, static_cast<HPDF_REAL>(h0), 1);
                 HPDF_SetOpenAction(m_pdf.Doc(), dest);
             }
+            // Upright, as the plan shows the job (north up), with its north
+            // arrow to the right of the picture's top.
             double w = HPDF_Image_GetWidth(image), h = HPDF_Image_GetHeight(image);
+            double x = 0, y = 0;
             if (!two) {
-                // A quarter turn clockwise, centred on the page.
-                if (w > h0) h *= h0 / w, w = h0;
-                if (h > w0) w *= w0 / h, h = w0;
+                // Centred below the title, within the page's width and the
+                // height under the title and the arrow.
+                const double room = h0 - 200;
+                if (w > w0) h *= w0 / w, w = w0;
+                if (h > room) w *= room / h, h = room;
                 w *= 0.8, h *= 0.8;
-                const double a = -1.570796;
-                HPDF_Page_GSave(page);
-                HPDF_Page_Concat(page, static_cast<HPDF_REAL>(std::cos(a) * w),
-                                 static_cast<HPDF_REAL>(std::sin(a) * w),
-                                 static_cast<HPDF_REAL>(-std::sin(a) * h),
-                                 static_cast<HPDF_REAL>(std::cos(a) * h),
-                                 static_cast<HPDF_REAL>((w0 - h) / 2),
-                                 static_cast<HPDF_REAL>(h0 / 2 + w / 2));
-                HPDF_Page_ExecuteXObject(page, image);
-                HPDF_Page_GRestore(page);
+                x = (w0 - w) / 2;
+                y = (h0 - h) / 2;
             } else {
                 if (w > w0) h *= w0 / w, w = w0;
                 if (h > h0 / 2) w *= (h0 / 2) / h, h = h0 / 2;
                 w *= 0.8, h *= 0.8;
-                HPDF_Page_DrawImage(page, image, 40,
-                                    static_cast<HPDF_REAL>(upper ? h0 / 2 + 40 : 40),
-                                    static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
+                // Its top stays under its title (whose baseline is 50 points
+                // below the top of its half), however tall the picture.
+                const double room = h0 / 2 - 98;
+                if (h > room) w *= room / h, h = room;
+                x = 40;
+                y = upper ? h0 / 2 + 40 : 40;
             }
+            HPDF_Page_DrawImage(page, image, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y),
+                                static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
+            const double arrowX = std::min(x + w + 20, w0 - 15);
+            const double arrowY = two ? y + h - 50 : y + h + 15;
+            reports::PdfNorthArrow(page, arrowX, arrowY, false);
         }
     }
 
@@ -532,42 +549,50 @@ std::vector<std::string> VolumeTableLines(const CombinedReportJob& job)
     lines.push_back(
         " Section      Cut Area    Cut Volume     Fill Area  Fill Volume         Index");
     Sums s;
+    int rows = 0;
     const CField* f = job.field;
     if (f)
         for (int i = 0; i < f->GetSectionCount(); ++i) {
             if (!IsReportedSection(*f, i)) continue;
-            const double ca = u.Area(Get(f->m_cutArea, i)), cv = u.Volume(Get(f->m_cutVol, i));
-            const double fa = u.Area(Get(f->m_fillArea, i)), fv = u.Volume(Get(f->m_fillVol, i));
+            ++rows;
+            const double ca = u.Area(At(f->m_cutArea, i));
+            const double cv = u.Volume(CutAmount(At(f->m_cutVol, i)));
+            const double fa = u.Area(At(f->m_fillArea, i)), fv = u.Volume(At(f->m_fillVol, i));
             lines.push_back(Sprintf("%8d%14.3f%14.3f%14.3f%14.3f%14.3f", i + 1, ca, cv, fa, fv,
-                                    u.PerArea(Get(f->m_cutPerHa, i))));
+                                    u.PerArea(At(f->m_cutPerHa, i))));
             s.cutArea += ca, s.cutVolume += cv, s.fillArea += fa, s.fillVolume += fv;
+            s.levelArea += u.Area(At(f->m_matchArea, i));
         }
+    // A name's further pieces follow its row.
+    auto named = [&lines](const std::string& name, const std::string& figures) {
+        const std::vector<std::string> pieces = NameRows(name);
+        lines.push_back(pieces.front() + figures);
+        lines.insert(lines.end(), pieces.begin() + 1, pieces.end());
+    };
     for (const CombinedDrain& d : job.drains) {
-        const std::string name = TableName(d.name);
+        ++rows;
         if (!d.merged) {
-            lines.push_back(
-                Sprintf("%8s%14s    Not Merged%14s    Not Merged%14s", name.c_str(), "", "", ""));
+            named(d.name, Sprintf("%14s    Not Merged%14s    Not Merged%14s", "", "", ""));
             continue;
         }
-        const double cv = u.Volume(d.cutVolume), fv = u.Volume(d.fillVolume);
-        lines.push_back(Sprintf("%8s%14s%14.3f%14s%14.3f%14s", name.c_str(), "", cv, "", fv, ""));
+        const EarthFigures e = FiguresOf(d);
+        const double cv = u.Volume(CutAmount(e.cutVolume)), fv = u.Volume(e.fillVolume);
+        named(d.name, Sprintf("%14s%14.3f%14s%14.3f%14s", "", cv, "", fv, ""));
         if (IsNumber(cv)) s.cutVolume += cv;
         if (IsNumber(fv)) s.fillVolume += fv;
     }
     for (const CombinedOutlet& o : job.outlets) {
-        const double cv = u.Volume(o.cutVolume), fv = u.Volume(o.fillVolume);
-        lines.push_back(Sprintf("%8s%14.3f%14.3f%14.3f%14.3f%14s", TableName(o.name).c_str(),
-                                u.Area(o.cutArea), cv, u.Area(o.fillArea), fv, ""));
+        ++rows;
+        const EarthFigures e = FiguresOf(o);
+        const double cv = u.Volume(CutAmount(e.cutVolume)), fv = u.Volume(e.fillVolume);
+        named(o.name, Sprintf("%14.3f%14.3f%14.3f%14.3f%14s", u.Area(e.cutArea), cv,
+                              u.Area(e.fillArea), fv, ""));
         if (IsNumber(cv)) s.cutVolume += cv;
         if (IsNumber(fv)) s.fillVolume += fv;
     }
-    const std::size_t rows = lines.size() - 1;
-    if (rows > 1) {
-        const double area = s.cutArea + s.fillArea;
-        const double index = area != 0 ? std::fabs(s.cutVolume / area) : 0.0;
+    if (rows > 1)
         lines.push_back(Sprintf("   Total%14.3f%14.3f%14.3f%14.3f%14.3f", s.cutArea, s.cutVolume,
-                                s.fillArea, s.fillVolume, index));
-    }
+                                s.fillArea, s.fillVolume, s.Index()));
     return lines;
 }
 
@@ -598,11 +623,12 @@ std::vector<std::string> CombinedCsvLines(const CombinedReportJob& job,
         for (int i = 0; i < f->GetSectionCount(); ++i) {
             if (!IsReportedSection(*f, i)) continue;
             ++rows;
-            const double ca = u.Area(Get(f->m_cutArea, i)), cv = u.Volume(Get(f->m_cutVol, i));
-            const double fa = u.Area(Get(f->m_fillArea, i)), fv = u.Volume(Get(f->m_fillVol, i));
-            const double borrow = Get(f->m_borrow, i);
+            const double ca = u.Area(At(f->m_cutArea, i));
+            const double cv = u.Volume(CutAmount(At(f->m_cutVol, i)));
+            const double fa = u.Area(At(f->m_fillArea, i)), fv = u.Volume(At(f->m_fillVol, i));
+            const double borrow = At(f->m_borrow, i);
             std::vector<std::string> fields = {
-                Sprintf("%8d", i + 1), Sprintf("%.0f", Get(f->m_cutFill, i)),
+                Sprintf("%8d", i + 1), Sprintf("%.0f", At(f->m_cutFill, i)),
                 Sprintf("%.3f", borrow), Sprintf("%.3f", ca), Sprintf("%.0f", cv)};
             if (o.topsoil) {
                 const double change = job.cutTopsoil ? job.cutTopsoil(i, o.topsoilDepth) : 0.0;
@@ -610,43 +636,46 @@ std::vector<std::string> CombinedCsvLines(const CombinedReportJob& job,
                 fields.push_back(Sprintf("%.0f", u.Volume(change)));
             }
             for (const std::string& v : {Sprintf("%.3f", fa), Sprintf("%.0f", fv),
-                                         Sprintf("%.0f", u.PerArea(Get(f->m_cutPerHa, i))),
-                                         Sprintf("%.0f", Get(f->m_haul, i))})
+                                         Sprintf("%.0f", u.PerArea(At(f->m_cutPerHa, i))),
+                                         Sprintf("%.0f", At(f->m_haul, i))})
                 fields.push_back(v);
-            const int type = Get<std::uint16_t>(f->m_type, i);
+            const int type = At<std::uint16_t>(f->m_type, i);
             fields.push_back(type == 0 ? "plane" : type == 1 ? "Var" : "Allway");
+            // The main bearing, as the PDF and the field's pane give it.
             fields.push_back(type == 2 ? std::string()
-                                       : Sprintf("%8.4f", DegreesToDms(Get(f->m_bearing, i) - 90)));
+                                       : Sprintf("%8.4f", DegreesToDms(At(f->m_bearing, i))));
             std::vector<std::string> grades(4);
             if (type == 1) {
-                grades = {LimitField(Flag(f->m_useMinX, i), Get(f->m_minX, i)),
-                          LimitField(Flag(f->m_useMaxX, i), Get(f->m_maxX, i)),
-                          LimitField(Flag(f->m_useMinY, i), Get(f->m_minY, i)),
-                          LimitField(Flag(f->m_useMaxY, i), Get(f->m_maxY, i))};
+                grades = {LimitField(Flag(f->m_useMinX, i), At(f->m_minX, i)),
+                          LimitField(Flag(f->m_useMaxX, i), At(f->m_maxX, i)),
+                          LimitField(Flag(f->m_useMinY, i), At(f->m_minY, i)),
+                          LimitField(Flag(f->m_useMaxY, i), At(f->m_maxY, i))};
             } else if (type == 2) {
                 if (Flag(f->m_useMinY, i) && Flag(f->m_useMaxY, i))
-                    grades = {Sprintf("%8.3f", Get(f->m_minY, i)),
-                              Sprintf("%8.3f", Get(f->m_maxY, i)), "", ""};
-            } else if (PlaneGradesCovered(*f, i)) {
+                    grades = {Sprintf("%8.3f", At(f->m_minY, i)),
+                              Sprintf("%8.3f", At(f->m_maxY, i)), "", ""};
+            } else {
                 double g = 0;
-                if (PlaneGrade(*f, i, true, g)) grades[0] = Sprintf("%8.3f", g);
-                if (PlaneGrade(*f, i, false, g)) grades[2] = Sprintf("%8.3f", g);
+                if (PlaneSectionGrade(*f, i, true, g)) grades[0] = Sprintf("%8.3f", g);
+                if (PlaneSectionGrade(*f, i, false, g)) grades[2] = Sprintf("%8.3f", g);
             }
             for (const std::string& g : grades) fields.push_back(g);
-            fields.push_back(Sprintf("%.0f", Get(f->m_smooth, i)));
+            fields.push_back(Sprintf("%.0f", At(f->m_smooth, i)));
             lines.push_back(CsvLine(fields));
             s.cutArea += ca, s.cutVolume += cv, s.fillArea += fa, s.fillVolume += fv;
+            s.levelArea += u.Area(At(f->m_matchArea, i));
             s.borrow += borrow;
         }
     for (const CombinedDrain& d : job.drains) {
         ++rows;
-        const std::string name = TableName(d.name);
+        const std::string name = CsvName(d.name);
         if (!d.merged) {
             lines.push_back(CsvLine({name, "", "", Sprintf("%14s", ""), "Not Merged",
                                      Sprintf("%14s", ""), "Not Merged", Sprintf("%14s", "")}));
             continue;
         }
-        const double cv = u.Volume(d.cutVolume), fv = u.Volume(d.fillVolume);
+        const EarthFigures e = FiguresOf(d);
+        const double cv = u.Volume(CutAmount(e.cutVolume)), fv = u.Volume(e.fillVolume);
         lines.push_back(
             CsvLine({name, "", "", feet ? Sprintf("%14s", "") : std::string(), Sprintf("%.0f", cv),
                      Sprintf("%14s", ""), Sprintf("%.0f", fv), Sprintf("%14s", "")}));
@@ -655,18 +684,18 @@ std::vector<std::string> CombinedCsvLines(const CombinedReportJob& job,
     }
     for (const CombinedOutlet& out : job.outlets) {
         ++rows;
-        const double cv = u.Volume(out.cutVolume), fv = u.Volume(out.fillVolume);
+        const EarthFigures e = FiguresOf(out);
+        const double cv = u.Volume(CutAmount(e.cutVolume)), fv = u.Volume(e.fillVolume);
         lines.push_back(
-            CsvLine({out.name, "", "", Sprintf("%.3f", u.Area(out.cutArea)), Sprintf("%.0f", cv),
-                     Sprintf("%.3f", u.Area(out.fillArea)), Sprintf("%.0f", fv), ""}));
+            CsvLine({out.name, "", "", Sprintf("%.3f", u.Area(e.cutArea)), Sprintf("%.0f", cv),
+                     Sprintf("%.3f", u.Area(e.fillArea)), Sprintf("%.0f", fv), ""}));
         if (IsNumber(cv)) s.cutVolume += cv;
         if (IsNumber(fv)) s.fillVolume += fv;
     }
     if (rows > 1) {
         const double ratio =
             std::fabs(s.fillVolume) <= 0.001 ? 0.0 : std::fabs(s.cutVolume / s.fillVolume) * 100;
-        const double area = s.cutArea + s.fillArea;
-        const double index = area != 0 ? std::fabs(s.cutVolume / area) : 0.0;
+        const double index = s.Index();
         lines.push_back(CsvLine({"Total", Sprintf("%.0f", ratio), Sprintf("%.0f", s.borrow),
                                  Sprintf("%14.3f", s.cutArea), Sprintf("%.0f", s.cutVolume),
                                  Sprintf("%14.3f", s.fillArea), Sprintf("%.0f", s.fillVolume),

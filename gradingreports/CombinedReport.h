@@ -3,14 +3,19 @@
 // per graded section, drain and outlet, a block of design values and volumes
 // per section and per drain, optionally the pipe lengths of the pipe network
 // and pictures of the plan on the natural, design, cut/fill and ponding
-// surfaces. As a CSV file: the table's figures with the sections' design
-// values, with or without the topsoil columns.
+// surfaces, upright as the plan shows them, each with a north arrow. As a
+// CSV file: the table's figures with the sections' design values, with or
+// without the topsoil columns.
 //
 // Figures come from the job in its length unit; a job not in metres is
 // reported in acres, square yards, cubic yards and feet, one in metres in
-// hectares and cubic metres. Every figure is reported as it stands, however
-// large. The report takes as many pages as the job needs; a report that met
-// a libHaru error or could not be written is neither announced nor opened.
+// hectares and cubic metres. Bearings, grades and areas are those of the
+// field's pane (gradingreports/SectionFigures.h); cut volumes are printed as
+// the amounts cut, without the job's minus sign. A drain or outlet whose
+// cut or fill passes a million cubic units is counted as 0 throughout;
+// drain and outlet names are printed whole. The report takes as many pages
+// as the job needs; a report that met a libHaru error or could not be
+// written is neither announced nor opened.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include "core/Geometry.h"
 #include "fields/Field.h"
+#include "gradingreports/SectionFigures.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportShell.h"
 #include "reports/ReportText.h"
@@ -17,18 +18,6 @@ namespace gradingreports {
 
 namespace {
 
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T At(const std::vector<T>& list, int i)
-{
-    return list[static_cast<std::size_t>(i)];
-}
-
 // "Min %8.3f%% Max %8.3f%%" with "--------" for a limit that is not set.
 std::string Limits(const char* label, bool useMin, double min, bool useMax, double max)
 {
@@ -37,14 +26,6 @@ std::string Limits(const char* label, bool useMin, double min, bool useMax, doub
     line += " Max ";
     line += useMax ? Sprintf("%8.3f%%", max) : std::string("--------");
     return line;
-}
-
-// The bearing across a section: its own less a right angle, from 0 to 360.
-double CrossBearing(double bearing)
-{
-    double b = std::fmod(bearing - 90.0, 360.0);
-    if (b < 0) b += 360.0;
-    return b;
 }
 
 }  // namespace
@@ -80,8 +61,8 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
         lines.push_back("\tField Desc: " + At(f.m_description, i));
         lines.push_back("\tDesign Values:");
         lines.push_back("");
-        // The main grade runs along the section's bearing (X), the cross
-        // grade at right angles to it (Y).
+        // The main grade runs along the section's bearing (X, as in the
+        // field's pane), the cross grade at right angles to it (Y).
         const double bearing = At(f.m_bearing, i);
         lines.push_back("\tMain Bearing:  " + Sprintf("%8.4f dms", DegreesToDms(bearing)));
         lines.push_back("\tCross Bearing: " +
@@ -100,15 +81,20 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
                                    flag(f.m_useMaxX, i), value(f.m_maxX, i)));
             lines.push_back(Limits("Cross Grades (Y)", flag(f.m_useMinY, i), value(f.m_minY, i),
                                    flag(f.m_useMaxY, i), value(f.m_maxY, i)));
-        } else if (Has(f.m_lsqGradeX, i) && Has(f.m_lsqGradeY, i)) {
-            lines.push_back(Sprintf("\tMain Grade   (X) : %8.3f%%", At(f.m_lsqGradeX, i)));
-            lines.push_back(Sprintf("\tCross Grade  (Y) : %8.3f%%", At(f.m_lsqGradeY, i)));
+        } else if (double mainGrade = 0, crossGrade = 0;
+                   PlaneSectionGrade(f, i, true, mainGrade) &&
+                   PlaneSectionGrade(f, i, false, crossGrade)) {
+            // The grades of the design, which a fixed-grade or LP run may
+            // have taken away from the least-squares fit.
+            lines.push_back(Sprintf("\tMain Grade   (X) : %8.3f%%", mainGrade));
+            lines.push_back(Sprintf("\tCross Grade  (Y) : %8.3f%%", crossGrade));
         }
         const double haul = Has(f.m_haul, i) ? At(f.m_haul, i) : 0.0;
         lines.push_back(
             Sprintf(unit != 0 ? "\tHaul Distance: %.0f ft" : "\tHaul Distance: %.0f m", haul));
         const double ca = Has(f.m_cutArea, i) ? At(f.m_cutArea, i) : 0.0;
         const double fa = Has(f.m_fillArea, i) ? At(f.m_fillArea, i) : 0.0;
+        const double area = SectionArea(f, i);  // with the level area, as the pane counts it
         const double cv = Has(f.m_cutVol, i) ? At(f.m_cutVol, i) : 0.0;
         const double fv = Has(f.m_fillVol, i) ? At(f.m_fillVol, i) : 0.0;
         if (unit == 0) {
@@ -117,14 +103,13 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
                 Sprintf("Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3", ca / 10000, cv));
             lines.push_back(
                 Sprintf("Fill Area:  %8.3f ha  Fill Volume: %8.0f m**3", fa / 10000, fv));
-            lines.push_back(Sprintf("Total Area: %8.3f ha", (ca + fa) / 10000));
+            lines.push_back(Sprintf("Total Area: %8.3f ha", area / 10000));
         } else {
             lines.push_back(Sprintf("Cut Area:   %8.0f yds**2 %8.3f acre", ca / 9, ca / 43560));
             lines.push_back(Sprintf("Cut Volume:  %8.0f yds**3", cv / 27));
             lines.push_back(Sprintf("Fill Area:  %8.0f yds**2 %8.3f acre", fa / 9, fa / 43560));
             lines.push_back(Sprintf("Fill Volume: %8.0f yds**3", fv / 27));
-            lines.push_back(
-                Sprintf("Total Area: %8.3f yds**2 %8.3f acre", (ca + fa) / 9, (ca + fa) / 43560));
+            lines.push_back(Sprintf("Total Area: %8.3f yds**2 %8.3f acre", area / 9, area / 43560));
         }
         lines.push_back("");
     }
@@ -157,10 +142,11 @@ std::vector<std::string> VolumesCsvLines(const CField& f, int unit)
             if (At(f.m_useMinY, i) && At(f.m_useMaxY, i))
                 crossGrade = Sprintf("%8.3f to %8.3f", At(f.m_minY, i), At(f.m_maxY, i));
         } else {
-            mainGrade = Sprintf("%8.3f", At(f.m_lsqGradeX, i));
-            crossGrade = Sprintf("%8.3f", At(f.m_lsqGradeY, i));
+            double grade = 0;
+            if (PlaneSectionGrade(f, i, true, grade)) mainGrade = Sprintf("%8.3f", grade);
+            if (PlaneSectionGrade(f, i, false, grade)) crossGrade = Sprintf("%8.3f", grade);
         }
-        const double ca = At(f.m_cutArea, i), fa = At(f.m_fillArea, i), la = At(f.m_matchArea, i);
+        const double ca = At(f.m_cutArea, i), fa = At(f.m_fillArea, i);
         const double cv = At(f.m_cutVol, i), fv = At(f.m_fillVol, i), borrow = At(f.m_borrow, i);
         const double areaDiv = unit == 0 ? 10000.0 : 43560.0;
         const double volDiv = unit == 0 ? 1.0 : 27.0;
@@ -168,7 +154,7 @@ std::vector<std::string> VolumesCsvLines(const CField& f, int unit)
                         Sprintf(",%.3f,%s,%s,%s,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f",
                                 At(f.m_cutFill, i), mainBearing.c_str(), mainGrade.c_str(),
                                 crossBearing.c_str(), crossGrade.c_str(), ca / areaDiv, cv / volDiv,
-                                fa / areaDiv, fv / volDiv, (ca + fa + la) / areaDiv,
+                                fa / areaDiv, fv / volDiv, SectionArea(f, i) / areaDiv,
                                 (cv + fv) / volDiv, borrow / volDiv));
     }
     return lines;

@@ -8,7 +8,9 @@
 
 #include "core/Geometry.h"
 #include "fields/Field.h"
+#include "gradingreports/SectionFigures.h"
 #include "gridlp/GradingGrid.h"
+#include "gridlp/ResultsFigures.h"
 
 namespace gradingreports {
 
@@ -35,12 +37,6 @@ bool Imperial(const GradingReportJob& job)
 bool Missing(double v)
 {
     return !std::isfinite(v) || std::fabs(v) > 1e10;
-}
-
-template <typename T>
-T At(const std::vector<T>& v, int i, T fallback = T())
-{
-    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : fallback;
 }
 
 // Drawing in twips: x to the right, y up from the page's top (negative down).
@@ -115,15 +111,11 @@ SectionSlopes ComputeSectionSlopes(const CField& field, int s, const gridlp::CGr
     if (s < 0 || s >= field.GetSectionCount()) return r;
     if (At(field.m_type, s, std::uint16_t(1)) != CField::kPlane) return r;
     r.plane = true;
-    // The section's plane rises m_bb to the east and m_cc to the north, however
-    // it was graded (least squares or LP); its grades along the grid's rows and
-    // down its columns are the plane's along the grid's two bearings.
-    const double east = At(field.m_bb, s, 0.0), north = At(field.m_cc, s, 0.0);
-    const double toRadians = std::numbers::pi / 180.0;
-    const double xBearing = (grid ? grid->m_xBearing : 90.0) * toRadians;
-    const double yBearing = (grid ? grid->m_yBearing : 0.0) * toRadians;
-    r.gx = east * std::sin(xBearing) + north * std::cos(xBearing);
-    r.gy = east * std::sin(yBearing) + north * std::cos(yBearing);
+    // Its grades along the grid's rows and down its columns are its plane's
+    // along the grid's two bearings, however it was graded (least squares
+    // or LP).
+    r.gx = PlaneGradeAlong(field, s, grid ? grid->m_xBearing : 90.0);
+    r.gy = PlaneGradeAlong(field, s, grid ? grid->m_yBearing : 0.0);
     r.yOneIn = std::fabs(r.gy) < 1e-9 ? 0.0 : 1.0 / r.gy;
     r.xOneIn = std::fabs(r.gx) < 1e-9 ? 0.0 : 1.0 / r.gx;
     const double g = std::sqrt(r.gx * r.gx + r.gy * r.gy);
@@ -151,8 +143,7 @@ std::vector<std::string> SummaryLines(const GradingReportJob& job, int s)
     if (!k.plane) return {};
     const CField& f = *job.field;
     const gridlp::CGrid& g = *job.grid;
-    const double area =
-        (At(f.m_cutArea, s, 0.0) + At(f.m_fillArea, s, 0.0)) / (Imperial(job) ? 43560.0 : 10000.0);
+    const double area = SectionArea(f, s) / (Imperial(job) ? 43560.0 : 10000.0);
     const int rows = GridRows(g), columns = GridColumns(g);
     std::vector<std::string> lines;
     lines.push_back(Printf("                                 SLOPES                  %s%s%s%s",
@@ -225,7 +216,8 @@ bool DrawGridHeightReport(platform::Canvas& canvas, double pageWidth, double pag
                        "Direction %6.1f degrees %s from Row",
                        At(f.m_fillVol, 0, 0.0), k.direction, k.word.c_str()));
             lines.push_back(Printf("     Extra: %12.0f", At(f.m_borrow, 0, 0.0)));
-            lines.push_back(Printf("     Ratio: %12.2f", At(f.m_ratioAchieved, 0, 0.0) / 100.0));
+            lines.push_back(
+                Printf("     Ratio: %12.2f", gridlp::ActualCutFillRatio(f, 0, job.unit)));
         }
     }
     for (const std::string& line : lines) {
@@ -308,7 +300,7 @@ bool DrawSectionReport(platform::Canvas& canvas, double pageWidth, double pageHe
                         : "                                       |--------  (Cubic m) ----------|";
     lines[9] = Printf("                                          %12.0f%12.0f%12.0f%12.2f%12.0f",
                       At(f.m_cutVol, s, 0.0), At(f.m_fillVol, s, 0.0), At(f.m_borrow, s, 0.0),
-                      At(f.m_ratioAchieved, s, 0.0) / 100.0, At(f.m_haul, s, 0.0));
+                      gridlp::ActualCutFillRatio(f, s, job.unit), At(f.m_haul, s, 0.0));
     lines[12] =
         imperial
             ? "                                             Distribution of cuts and fills (ins)"

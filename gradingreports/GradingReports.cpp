@@ -8,6 +8,7 @@
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "gradingreports/SectionFigures.h"
 #include "gridlp/GradingGrid.h"
 #include "platform/Prompt.h"
 #include "reports/ReportFile.h"
@@ -35,18 +36,6 @@ constexpr double kNoValueLimit = 1e10;
 bool HasValue(double v)
 {
     return std::fabs(v) <= kNoValueLimit;
-}
-
-template <class T>
-bool Has(const std::vector<T>& list, int i)
-{
-    return i >= 0 && static_cast<std::size_t>(i) < list.size();
-}
-
-template <class T>
-T At(const std::vector<T>& list, int i, T fallback = T{})
-{
-    return Has(list, i) ? list[static_cast<std::size_t>(i)] : fallback;
 }
 
 double Radians(double degrees)
@@ -138,28 +127,29 @@ void GridHeader(const GradingReportJob& job, int section, bool noResults, const 
         double area = 0, cut = 0, fill = 0;
         if (!noResults) {
             for (int i = 0; i < f.GetSectionCount(); ++i) {
-                area += At(f.m_cutArea, i) + At(f.m_fillArea, i);
+                area += SectionArea(f, i);
                 cut += At(f.m_cutVol, i);
                 fill += At(f.m_fillVol, i);
             }
         }
         lines.push_back(
             Sprintf("     Job:    %-22.22s Section:                      Area:  %6.3f %s",
-                    "job name", units.LandArea(area), units.LandAreaName()));
+                    job.jobName.c_str(), units.LandArea(area), units.LandAreaName()));
         lines.push_back(Sprintf("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:      ",
                                 units.Volume(cut), units.Volume(fill)));
     } else {
-        const double area = At(f.m_cutArea, section) + At(f.m_fillArea, section);
+        const double area = SectionArea(f, section);
         lines.push_back(Sprintf("     Job:    %-22.22s Section: %-22.22s Area:  %6.3f %s",
-                                "job name", At(f.m_name, section).c_str(), units.LandArea(area),
-                                units.LandAreaName()));
+                                job.jobName.c_str(), At(f.m_name, section).c_str(),
+                                units.LandArea(area), units.LandAreaName()));
         lines.push_back(Sprintf("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:  %5.2f",
                                 units.Volume(At(f.m_cutVol, section)),
                                 units.Volume(At(f.m_fillVol, section)), At(f.m_cutFill, section)));
-        lines.push_back(Sprintf("     Grade:  length %5.3f Width:   %5.3f",
-                                At(f.m_bb, section) * 100, At(f.m_cc, section) * 100) +
-                        Sprintf("  Compound: %7.2f",
-                                std::hypot(At(f.m_bb, section), At(f.m_cc, section)) * 100));
+        // The design's grades along the section's bearing and across it.
+        double along = 0, across = 0;
+        DesignPlaneGrades(f, section, along, across);
+        lines.push_back(Sprintf("     Grade:  length %5.3f Width:   %5.3f", along, across) +
+                        Sprintf("  Compound: %7.2f", std::hypot(along, across)));
     }
     lines.push_back(Sprintf("     N:      %-22.3f E:       %-22.3f Grid Size: %1.0f * %1.0f",
                             rg.grid->m_originY, rg.grid->m_originX, rg.grid->m_cellX,
@@ -210,6 +200,7 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
     job.points = &doc.m_points;
     job.unit = doc.m_nLengthUnit2;
     job.folder = std::string(doc.GetDrive()) + doc.GetDirectory();
+    job.jobName = doc.GetJobName();
     FormTri* model = surface::CurrentSurfaceModel(doc);
     if (model) {
         // The ground's heights, whichever surface the plan shows (the design
@@ -312,7 +303,9 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
     for (int i = 0; i < f.GetSectionCount(); ++i) {
         const std::string name = At(f.m_name, i);
         const std::string desc = At(f.m_description, i);
-        const double gx = At(f.m_bb, i), gy = At(f.m_cc, i);
+        // The plane's grades along the grid's two axes; its direction of
+        // rise from its east and north grades.
+        const double gx = PlaneGradeAlong(f, i, xBearing), gy = PlaneGradeAlong(f, i, yBearing);
         lines.push_back("********************************************************");
         if (csv)
             lines.push_back(Sprintf("Field Name:,%-22s,Field Description:,%-22s",
@@ -329,7 +322,7 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
                 Sprintf(csv ? "Axis2:,%6.3f%%,at,%-9.4f" : "Axis2:    %6.3f%% at %-9.4f", gy * 100,
                         yBearing));
             const double compound = std::hypot(gx, gy);
-            const double direction = PointBearing(0, 0, gx, gy);
+            const double direction = PointBearing(0, 0, At(f.m_bb, i), At(f.m_cc, i));
             double turn = direction * 180.0 / kPi - xBearing;
             if (turn < 0) turn += 360.0;
             const char* word = "clockwise";
@@ -348,7 +341,7 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
                 Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", units.Area(ca), units.Volume(cv)));
             lines.push_back(
                 Sprintf("Fill Area:  %8.0f  Fill Volume: %8.0f", units.Area(fa), units.Volume(fv)));
-            lines.push_back(Sprintf("Total Area: %8.3f", units.Area(ca + fa)));
+            lines.push_back(Sprintf("Total Area: %8.3f", units.Area(SectionArea(f, i))));
             lines.push_back(Sprintf("Net Volume: %-12.3f", units.Volume(ratio / 100.0 * fv + cv)));
             lines.push_back("");
         } else {
@@ -599,7 +592,7 @@ std::string RunCutFillReport(const GradingReportJob& job, platform::Prompt& prom
     bool noResults = true;
     if (!ChooseReportScope(*job.field, prompt, section, noResults)) return {};
     return WriteGradingReport(CutFillReportLines(job, section, noResults, csv), job.folder,
-                              csv ? kElevationsCsv : kElevationsRtf, csv);
+                              csv ? kCutFillCsv : kCutFillRtf, csv);
 }
 
 std::string RunFieldEdgeList(const CField& field, const std::string& folder)

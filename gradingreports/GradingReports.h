@@ -5,7 +5,7 @@
 //   - the elevation report: existing height, design height and cut or fill at
 //     the nodes of the plan view's first grading grid ("PrintElevations");
 //   - the cut/fill report: cut, fill and net volume of each cell of that grid
-//     (also "PrintElevations": it replaces the elevation report's file);
+//     ("PrintCutFill", a file of its own beside the elevation report's);
 //   - the field edge list: the links and nodes of every section
 //     ("FieldReport.rtf").
 //
@@ -51,9 +51,11 @@ struct GradingReportJob {
     std::vector<std::array<std::int32_t, 3>> triangles;
     // The job's drive and folder, ending in '/'.
     std::string folder;
+    // The job's name, as the headers of the grid reports give it.
+    std::string jobName;
 };
 
-// The job's field, points, unit, folder and current surface; grid and
+// The job's field, points, unit, folder, name and current surface; grid and
 // viewDesignAt are the caller's (the plan view's). viewDesignAt defaults to
 // the plane of a plane section at the point, else the design surface.
 GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid);
@@ -96,6 +98,8 @@ inline constexpr const char* kPointReportRtf = "point_report.rtf";
 inline constexpr const char* kPointReportCsv = "point_report.csv";
 inline constexpr const char* kElevationsRtf = "PrintElevations.rtf";
 inline constexpr const char* kElevationsCsv = "PrintElevations.csv";
+inline constexpr const char* kCutFillRtf = "PrintCutFill.rtf";
+inline constexpr const char* kCutFillCsv = "PrintCutFill.csv";
 inline constexpr const char* kFieldReport = "FieldReport.rtf";
 
 }  // namespace gradingreports

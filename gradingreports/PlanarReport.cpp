@@ -3,12 +3,14 @@
 #include <hpdf.h>
 
 #include <cmath>
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <vector>
 
 #include "core/PointDatabase.h"
 #include "core/Units.h"
+#include "core/Text.h"
 #include "fields/Field.h"
 #include "gridlp/GradingGrid.h"
 #include "core/Geometry.h"
@@ -60,6 +62,31 @@ double FeetPerUnit(int unit)
     return core::UnitFactor(unit) / core::UnitFactor(core::kUnitFeet);
 }
 
+// The centre of area of a closed outline (the last point may repeat the
+// first); false when it encloses no area.
+bool OutlineCentroid(const std::vector<double>& X, const std::vector<double>& Y, double& cx,
+                     double& cy)
+{
+    const std::size_t n = std::min(X.size(), Y.size());
+    if (n < 3) return false;
+    // About the first point, so that grid coordinates keep their digits.
+    const double x0 = X[0], y0 = Y[0];
+    double twiceArea = 0, sx = 0, sy = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t next = (k + 1) % n;
+        const double xa = X[k] - x0, ya = Y[k] - y0;
+        const double xb = X[next] - x0, yb = Y[next] - y0;
+        const double cross = xa * yb - xb * ya;
+        twiceArea += cross;
+        sx += (xa + xb) * cross;
+        sy += (ya + yb) * cross;
+    }
+    if (std::fabs(twiceArea) < 1e-9) return false;
+    cx = x0 + sx / (3 * twiceArea);
+    cy = y0 + sy / (3 * twiceArea);
+    return true;
+}
+
 double Within180(double angle)
 {
     return angle > 180.0 ? angle - 360.0 : angle;
@@ -97,8 +124,12 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     PdfCentredText(page, H - 134, "Section Name: " + At(f.m_name, i));
 
     const double ft = FeetPerUnit(job.unit), ft2 = ft * ft, ft3 = ft2 * ft;
+    // The centre of the section's area; a point well inside it when its
+    // outline is not closed.
     double cx = 0, cy = 0;
-    f.FindLabelPosition(job.points, i, cx, cy);
+    std::vector<double> X, Y;
+    if (!f.GetSectionOutline(i, X, Y) || !OutlineCentroid(X, Y, cx, cy))
+        f.FindLabelPosition(job.points, i, cx, cy);
     double elevation = f.GetPlaneHeight(i, cx, cy);
     if (std::fabs(elevation) > 1e10) elevation = 0;
     elevation *= ft;
@@ -280,7 +311,7 @@ bool CanWritePlanarReport(const PlanarReportJob& job, platform::Prompt& prompt)
 
 std::string PlanarReportPath(const std::string& chosen)
 {
-    return chosen.find(".pdf") == std::string::npos ? chosen + ".pdf" : chosen;
+    return core::TypedFileName(chosen, ".pdf");
 }
 
 bool WritePlanarReport(const PlanarReportJob& job, const std::string& path)

@@ -38,7 +38,7 @@ inline constexpr const char* kNoPlanes =
 // user why not.
 bool CanWritePlanarReport(const PlanarReportJob& job, platform::Prompt& prompt);
 
-// "<path>.pdf" unless the name already holds ".pdf".
+// The name as typed with ".pdf" once (core::TypedFileName); "" for none.
 std::string PlanarReportPath(const std::string& chosen);
 
 // Writes the PDF (after CanWritePlanarReport). True when it was written,

@@ -52,20 +52,24 @@ ResultsFigures ComputeResultsFigures(CField& field, int unitMode)
             {Format("Sect %.0f", i + 1.0), Format("%.0f", v), "Cut Fill section ?"});
     }
 
-    for (int i = 0; i < n; ++i) {
-        double cut = At(field.m_cutVol, i), fill = At(field.m_fillVol, i);
-        const double b = field.GetBorrow(i, f.imperial ? 1 : 0);
-        if (b < -0.001) cut += b;
-        // A ratio of 0 has no fraction to divide the borrow by.
-        if (static_cast<std::size_t>(i) < field.m_cutFill.size() && b > 0.001) {
-            const double fraction = field.m_cutFill[static_cast<std::size_t>(i)] / 100.0;
-            if (std::fabs(fraction) > 1e-9) fill += b / fraction;
-        }
-        const double ratio = std::fabs(fill) <= 0.001 ? 10000.0 : std::fabs(cut / fill);
-        f.ratios.push_back(
-            {Format("Sect %.0f", i + 1.0), Format("%.2f", ratio), "Actual Cut Fill Ratio"});
-    }
+    for (int i = 0; i < n; ++i)
+        f.ratios.push_back({Format("Sect %.0f", i + 1.0),
+                            Format("%.2f", ActualCutFillRatio(field, i, unitMode)),
+                            "Actual Cut Fill Ratio"});
     return f;
+}
+
+double ActualCutFillRatio(const CField& field, int i, int unitMode)
+{
+    double cut = At(field.m_cutVol, i), fill = At(field.m_fillVol, i);
+    const double b = field.GetBorrow(i, unitMode != 0 ? 1 : 0);
+    if (b < -0.001) cut += b;
+    // A ratio of 0 has no fraction to divide the borrow by.
+    if (static_cast<std::size_t>(i) < field.m_cutFill.size() && b > 0.001) {
+        const double fraction = field.m_cutFill[static_cast<std::size_t>(i)] / 100.0;
+        if (std::fabs(fraction) > 1e-9) fill += b / fraction;
+    }
+    return std::fabs(fill) <= 0.001 ? 10000.0 : std::fabs(cut / fill);
 }
 
 }  // namespace gridlp

@@ -30,6 +30,13 @@ inline constexpr const char* kActualCutFillGroup = "Actual Cut Fill";
 inline constexpr const char* kPerHectare = "M**3 per Hectare";
 inline constexpr const char* kPerAcre = "Yds**3 per Acre";
 
+// The ratio of cut to fill of section i that the pane shows under "Actual
+// Cut Fill": its cut volume, with a negative borrow added, over its fill
+// volume, with a positive borrow divided by its cut/fill fraction (10000
+// when that fill is 0). The borrow is taken in the job's length unit
+// (unitMode as below).
+double ActualCutFillRatio(const CField& field, int i, int unitMode);
+
 // unitMode: the job's length unit, 0 metres, 1 feet, 4 US survey feet. The
 // field's per-section lists are padded to its sections; nothing else in it
 // changes.

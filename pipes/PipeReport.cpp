@@ -85,40 +85,6 @@ bool IsJpegFile(const std::string& path)
            head[2] == 0xFF;
 }
 
-// The north arrow at (x, y), upright or turned a quarter clockwise.
-void NorthArrow(HPDF_Page page, double x, double y, bool turned)
-{
-    auto at = [&](double px, double py) {
-        return turned ? std::pair{x + py, y - px} : std::pair{x + px, y + py};
-    };
-    auto move = [&](double px, double py) {
-        const auto [u, v] = at(px, py);
-        HPDF_Page_MoveTo(page, F(u), F(v));
-    };
-    auto line = [&](double px, double py) {
-        const auto [u, v] = at(px, py);
-        HPDF_Page_LineTo(page, F(u), F(v));
-    };
-    move(0, 0);
-    line(0, 40);
-    line(-7.5, 25);
-    line(7.5, 25);
-    line(0, 40);
-    move(0, 5);
-    line(-4, 0);
-    move(0, 5);
-    line(4, 0);
-    move(0, 10);
-    line(-4, 5);
-    move(0, 10);
-    line(4, 5);
-    move(-3, 43);
-    line(-3, 49);
-    line(3, 43);
-    line(3, 49);
-    HPDF_Page_Stroke(page);
-}
-
 void Frame(HPDF_Page page, double W, double H)
 {
     HPDF_Page_MoveTo(page, F(0.05 * W), F(0.05 * H));
@@ -323,7 +289,7 @@ bool Writer::PlanPage(const platform::ImageSurface& plan)
     if (!landscape) {
         // Upright, its proportions kept, centred in the frame.
         HPDF_Page_DrawImage(page, image, F((W - w) / 2), F((H - h) / 2), F(w), F(h));
-        NorthArrow(page, 0.85 * W, 0.85 * H, false);
+        reports::PdfNorthArrow(page, 0.85 * W, 0.85 * H, false);
         Frame(page, W, H);
     } else {
         // Turned a quarter clockwise, centred on the page.
@@ -334,7 +300,7 @@ bool Writer::PlanPage(const platform::ImageSurface& plan)
         HPDF_Page_DrawImage(page, image, 0, 0, 1, 1);
         HPDF_Page_GRestore(page);
         Frame(page, W, H);
-        NorthArrow(page, 0.75 * W, 0.15 * H, true);
+        reports::PdfNorthArrow(page, 0.75 * W, 0.15 * H, true);
     }
     return m_pdf.Ok();
 }

@@ -1,5 +1,6 @@
 #include "reports/PdfReport.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/Cp1252.h"
@@ -161,6 +162,39 @@ void PdfLine(HPDF_Page page, double x1, double y1, double x2, double y2)
 {
     HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(y1));
     HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(y2));
+    HPDF_Page_Stroke(page);
+}
+
+void PdfNorthArrow(HPDF_Page page, double x, double y, bool turned)
+{
+    auto at = [&](double px, double py) {
+        return turned ? std::pair{x + py, y - px} : std::pair{x + px, y + py};
+    };
+    auto move = [&](double px, double py) {
+        const auto [u, v] = at(px, py);
+        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(u), static_cast<HPDF_REAL>(v));
+    };
+    auto line = [&](double px, double py) {
+        const auto [u, v] = at(px, py);
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(u), static_cast<HPDF_REAL>(v));
+    };
+    move(0, 0);
+    line(0, 40);
+    line(-7.5, 25);
+    line(7.5, 25);
+    line(0, 40);
+    move(0, 5);
+    line(-4, 0);
+    move(0, 5);
+    line(4, 0);
+    move(0, 10);
+    line(-4, 5);
+    move(0, 10);
+    line(4, 5);
+    move(-3, 43);
+    line(-3, 49);
+    line(3, 43);
+    line(3, 49);
     HPDF_Page_Stroke(page);
 }
 

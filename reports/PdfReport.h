@@ -109,5 +109,9 @@ void PdfTextOut(HPDF_Page page, double x, double y, const std::string& text);
 // Text centred across the page at height y, within an open text object.
 void PdfCentredText(HPDF_Page page, double y, const std::string& text);
 void PdfLine(HPDF_Page page, double x1, double y1, double x2, double y2);
+// The north arrow of a plan picture: a shaft 40 points long rising from
+// (x, y) with its head and an "N" above it, 15 points wide; upright, or
+// turned a quarter clockwise beside a plan that was turned so.
+void PdfNorthArrow(HPDF_Page page, double x, double y, bool turned);
 
 }  // namespace reports

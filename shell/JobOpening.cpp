@@ -1,6 +1,7 @@
 #include "shell/JobOpening.h"
 
 #include "core/Geometry.h"
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 
 #include <algorithm>
@@ -190,15 +191,7 @@ std::string NewJobStartingName(const std::string& openJobPath, const std::string
 
 std::string NewJobPathFromChoice(const std::string& chosen)
 {
-    const char* space = " \t\r\n";
-    const size_t first = chosen.find_first_not_of(space);
-    if (first == std::string::npos) return std::string();
-    std::string path = chosen.substr(first, chosen.find_last_not_of(space) - first + 1);
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    path = path.substr(0, nameStart) + LowerAscii(path.substr(nameStart));
-    if (path.find(".qrvdat") == std::string::npos) path += ".qrvdat";
-    return path;
+    return core::TypedFileName(chosen, ".qrvdat");
 }
 
 std::string HelpFilePath(const std::string& frameworkHelpPath)

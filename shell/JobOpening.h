@@ -68,8 +68,8 @@ std::string DefaultJobFolder(const std::string& firstRecentFile, const std::stri
 // name stands ready to be taken for the new one.
 std::string NewJobStartingName(const std::string& openJobPath, const std::string& defaultJobFolder);
 
-// The job path New makes from what was typed: trimmed, the file name (not
-// the folder) lower-cased, ".qrvdat" appended unless the text contains it.
+// The job path New makes from what was typed (core::TypedFileName): trimmed,
+// the name as typed, ".qrvdat" added unless it ends in it.
 std::string NewJobPathFromChoice(const std::string& chosen);
 
 // The help file from the framework's help path: an ending ".hlp" (in any

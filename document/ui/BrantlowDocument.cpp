@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "core/Text.h"
 #include "document/JobArchive.h"
 #include "document/ui/ArchiveContents.h"
 
@@ -75,7 +76,9 @@ void CBrantlowDocument::OnSave(wxCommandEvent&)
 std::string CBrantlowDocument::ChooseSaveAsPath(wxWindow* parent, const std::string& current)
 {
     const SaveAsChooser& chooser = SaveAsChooserSlot();
-    return chooser ? chooser(parent, current) : ShowSaveAsDialog(parent, current);
+    // The name as typed, with ".qrvdat" once.
+    return core::TypedFileName(
+        chooser ? chooser(parent, current) : ShowSaveAsDialog(parent, current), ".qrvdat");
 }
 
 void CBrantlowDocument::OnSaveAs(wxCommandEvent&)

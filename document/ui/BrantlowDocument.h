@@ -39,7 +39,8 @@ public:
     // The program shows the save dialog; tests give their own chooser.
     using SaveAsChooser = std::function<std::string(wxWindow* parent, const std::string& current)>;
     static void SetSaveAsChooser(SaveAsChooser chooser);
-    // The new path of a job now at `current`, by the chooser in force.
+    // The new path of a job now at `current`, by the chooser in force: the
+    // name as typed, with ".qrvdat" once (core::TypedFileName); empty on Cancel.
     static std::string ChooseSaveAsPath(wxWindow* parent, const std::string& current);
 
     // Told when a job starts closing (before its data goes), so that windows

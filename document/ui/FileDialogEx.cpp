@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/Text.h"
 #include "platform/Prompt.h"
 
 using document::JobDescription;
@@ -119,14 +120,10 @@ wxTextCtrl* CFileDialogEx::GetField(int id) const
 std::string CFileDialogEx::GetChosenPath() const
 {
     if (m_pFiles->GetFilename().empty()) return std::string();
-    std::string path = m_pFiles->GetPath().utf8_string();
-    if (!m_strDefaultExtension.empty()) {
-        const auto slash = path.find_last_of('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (name.find('.') == std::string::npos && !FileExists(path))
-            path += "." + m_strDefaultExtension;
-    }
-    return path;
+    const std::string path = m_pFiles->GetPath().utf8_string();
+    // A new name gets the default extension once; the case stays as typed.
+    if (m_strDefaultExtension.empty() || FileExists(path)) return path;
+    return core::TypedFileName(path, "." + m_strDefaultExtension);
 }
 
 void CFileDialogEx::OnFileNameChange()

@@ -45,7 +45,7 @@ public:
         IDC_OPERATOR = 1018,
     };
 
-    // defaultExtension: appended to a typed name without one (empty: none);
+    // defaultExtension: added to a new name that does not end in it (empty: none);
     // fileName: the initial name or pattern, with or without a folder;
     // filter: "text|pattern|text|pattern||".
     CFileDialogEx(const std::string& defaultExtension, const std::string& fileName,

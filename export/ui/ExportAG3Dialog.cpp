@@ -74,7 +74,7 @@ int CExportAG3Dialog::DoModal()
 void CExportAG3Dialog::DoDataExchange(bool save)
 {
     if (save)
-        m_strFileName = m_pFileName->GetValue().utf8_string();
+        m_strFileName = exportui::TypedExportPath(m_pFileName, "ag3");
     else
         m_pFileName->ChangeValue(wxString::FromUTF8(m_strFileName));
 }

@@ -183,7 +183,7 @@ void CExportAGD::DoDataExchange(bool save)
 {
     exportfmt::AgdOptions& o = m_options;
     if (save) {
-        o.path = m_pFile->GetValue().utf8_string();
+        o.path = exportui::TypedExportPath(m_pFile, FileExtension());
         long zone = 0;
         if (m_pZone->GetValue().ToLong(&zone)) o.utmZone = static_cast<int>(zone);
         o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
@@ -251,7 +251,7 @@ void CExportAGD::OnGridDistanceChange()
 void CExportAGD::OnBrowse()
 {
     DoDataExchange(true);
-    const std::string path = exportui::ChooseExportFile(this, "agd", m_options.path);
+    const std::string path = exportui::ChooseExportFile(this, FileExtension(), m_options.path);
     if (!path.empty()) m_options.path = path;
     DoDataExchange(false);
 }

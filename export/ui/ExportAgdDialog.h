@@ -58,6 +58,8 @@ public:
 
     int DoModal();
     bool IsDitchAssist() const { return m_mode == Mode::DitchAssist; }
+    // The extension its file gets: "agd", or "txt" for Ditch Assist.
+    const char* FileExtension() const { return IsDitchAssist() ? "txt" : "agd"; }
 
     void OnUtm();
     void OnStatePlane();

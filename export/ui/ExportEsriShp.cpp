@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "document/ui/BrantlowDocument.h"
@@ -136,6 +137,7 @@ void CExportEsriShp::OnBnClickedOk()
     options.triangles = m_Triangles;
     options.contours = m_Contours;
     options.strings2d = m_Strings2d;
+    options.surface = m_Surface;
     if (m_Document) {
         if (!MayReplace(exportfmt::EsriFilesThatExist(*m_Document, options)))
             return;  // the dialog stays open for another name
@@ -224,6 +226,7 @@ void exportui::RegisterShapefileExportCommands()
             if (!context.document) return;
             const exportui::KeepShownSurface keep(context);
             CExportEsriShp dialog(&context.document->GetJob(), context.frame);
+            dialog.m_Surface = std::max(keep.Shown(), 0);
             dialog.DoModal();
         },
         {}, kit::Needs::Job);

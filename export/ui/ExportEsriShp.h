@@ -1,6 +1,6 @@
 // Dialog 451 "Export Esri Shape File": the kinds of job data to write
-// (points, 3D strings, strings in longitude and latitude, the current
-// surface's triangles and contours) and one output path. OK asks before
+// (points, 3D strings, strings in longitude and latitude, the triangles and
+// contours of the surface the plan shows) and one output path. OK asks before
 // replacing files that exist, writes every ticked kind (export/ShapefileExport.h),
 // tells which files were written and closes.
 #pragma once
@@ -43,6 +43,8 @@ public:
     int m_Triangles = 0;
     int m_Contours = 0;
     int m_Strings2d = 0;
+    // The surface the plan shows: its triangles and contours go out.
+    int m_Surface = 0;
 
 private:
     wxCheckBox* m_pPoints;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -19,6 +20,7 @@
 
 #include "coords/ui/CoordUiSupport.h"
 #include "core/PointDatabase.h"
+#include "core/Text.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
@@ -36,6 +38,10 @@
 #include "document/ui/BrantlowDocument.h"
 #include "export/TrimbleMachineDesign.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/PlanView.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/GridHooks.h"
+#include "reports/ReportText.h"
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/WxText.h"
 
@@ -280,6 +286,27 @@ int CExportGPSDialog::DoModal()
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
 }
 
+void CExportGPSDialog::SetGridBearing(double xBearing)
+{
+    ReadControls();
+    m_export.m_options.fieldRotation = exportfmt::FieldRotationOfGrid(xBearing);
+    m_pUseRotation->Enable(true);
+    ShowMembers();
+    UpdatePointCounts();
+}
+
+int CExportGPSDialog::RunFor(const kit::Context& context)
+{
+    if (!context.document) return IDCANCEL_RESULT;
+    const exportui::KeepShownSurface keep(context);
+    CExportGPSDialog dialog(&context.document->GetJob(), context.frame);
+    if (kit::IPlanView* view = kit::PlanViewOf(context)) {
+        CPlanGridList& grids = view->GetGridList();
+        if (grids.GetCount() > 0) dialog.SetGridBearing(gridlp::GridOf(grids.GetAt(0)).m_xBearing);
+    }
+    return dialog.DoModal();
+}
+
 void CExportGPSDialog::OnInitDialog()
 {
     exportfmt::GpsExportOptions& o = m_export.m_options;
@@ -298,7 +325,7 @@ void CExportGPSDialog::OnInitDialog()
     if (m_pDesignSurface->GetCount() > 0) m_pDesignSurface->SetSelection(0);
     if (m_pNaturalSurface->GetCount() > 0) m_pNaturalSurface->SetSelection(0);
 
-    // The grading grid's bearing is not reachable here: no rotation source.
+    // No rotation source until the plan's grid is given (SetGridBearing).
     o.useFieldRotation = false;
     o.fieldRotation = 0;
     m_pUseRotation->Enable(false);
@@ -384,7 +411,10 @@ void CExportGPSDialog::ShowMembers()
     m_pMargin->ChangeValue(W(o.marginText));
     m_pRectangular->SetValue(o.allowRectangular);
     m_pUseRotation->SetValue(o.useFieldRotation);
-    m_pRotation->ChangeValue(wxString::Format("%.4f", o.fieldRotation + 90));
+    // The grid's bearing in the job's angle format.
+    const double gridBearing = (o.fieldRotation + 90) * std::numbers::pi / 180;
+    m_pRotation->ChangeValue(
+        W(reports::Trimmed(BearingText(m_pDoc->m_nAngleFormat, gridBearing, 15))));
     m_pRzt->SetValue(o.rzt);
 }
 
@@ -416,7 +446,7 @@ bool CExportGPSDialog::ReadControls()
             return false;
         o.manualAngle = angle == kit::kNoValue ? 0 : angle;
     }
-    o.path = kit::BoxText(m_pFile);
+    o.path = exportui::TypedExportPath(m_pFile, "gps");
     o.cardHeader = std::string(m_pCard->GetValue().utf8_str());
     o.fieldHeader = std::string(m_pField->GetValue().utf8_str());
     o.oneSectionOnly = m_pOneSection->GetValue();
@@ -561,13 +591,8 @@ namespace {
 const kit::DeclareFormatWindow kExportGPSDialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportTrimbleMachine,
-        [](const kit::Context& context, int) {
-            if (!context.document) return;
-            const exportui::KeepShownSurface keep(context);
-            CExportGPSDialog dialog(&context.document->GetJob(), context.frame);
-            dialog.DoModal();
-        },
-        {}, kit::Needs::Job);
+        [](const kit::Context& context, int) { CExportGPSDialog::RunFor(context); }, {},
+        kit::Needs::Job);
 });
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "export/TrimbleMachineExport.h"
 
 class CBrantlowDoc;
+namespace kit {
+struct Context;
+}
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -76,6 +79,11 @@ public:
     CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent);
 
     int DoModal();
+    // The plan view's first grading grid, by the bearing of its X axis
+    // (decimal degrees): shown in "Field Rotation (from grid)", it makes
+    // "Use Field Rotation" available and turns the grid frame by the bearing
+    // less 90 degrees. Without a grid the rotation has no source.
+    void SetGridBearing(double xBearing);
     void OnGeoreference(int choice);
     void OnBrowse();
     void UpdatePointCounts();
@@ -91,6 +99,10 @@ public:
     exportfmt::CExportGPS m_export;
     // The master bench list (its point numbers in list order).
     wxChoice* MasterBenchList() const { return m_pMasterBench; }
+
+    // The command's dialog for the job and plan view of the context: the
+    // plan's first grading grid gives the field rotation.
+    static int RunFor(const kit::Context& context);
 
     // Replaces the folder browser ("Select Root Folder"); empty on cancel.
     static void SetFolderChooserForTesting(std::function<std::string(wxWindow*)> chooser);

@@ -201,7 +201,7 @@ bool CExportMultiplane::ReadControls(exportfmt::MultiplaneOptions& o)
     const int zone = m_pStateZone->GetSelection();
     o.statePlaneZone =
         zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    o.path = kit::BoxText(m_pFile);
+    o.path = exportui::TypedExportPath(m_pFile, "txt");
     o.heightSource = m_pDesign->GetValue() ? 1 : 0;
     return true;
 }

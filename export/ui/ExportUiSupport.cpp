@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "coords/ui/CoordUiSupport.h"
+#include "core/Text.h"
 #include "document/ui/BrantlowDocument.h"
 #include "export/LatLongExport.h"
 #include "kit/ui/CommandRegistry.h"
@@ -67,18 +68,24 @@ ExportFileChooser& Chooser()
 std::string ChooseExportFile(wxWindow* parent, const std::string& extension,
                              const std::string& initialName)
 {
-    if (Chooser()) return Chooser()(parent, extension, initialName);
-    const wxString wildcard = wxString::FromUTF8(extension + " files (*." + extension + ")|*." +
-                                                 extension + "|All files (*)|*");
-    wxFileDialog dialog(parent, "Save As", "", wxString::FromUTF8(initialName), wildcard,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return "";
-    std::string path = dialog.GetPath().utf8_string();
-    // A name typed without an extension gets the default one.
-    const auto slash = path.find_last_of('/');
-    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-        path += "." + extension;
-    return path;
+    std::string typed;
+    if (Chooser()) {
+        typed = Chooser()(parent, extension, initialName);
+    } else {
+        const wxString wildcard = wxString::FromUTF8(extension + " files (*." + extension + ")|*." +
+                                                     extension + "|All files (*)|*");
+        wxFileDialog dialog(parent, "Save As", "", wxString::FromUTF8(initialName), wildcard,
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK) return "";
+        typed = dialog.GetPath().utf8_string();
+    }
+    // The name as typed, with the default extension once.
+    return core::TypedFileName(typed, "." + extension);
+}
+
+std::string TypedExportPath(wxTextCtrl* box, const std::string& extension)
+{
+    return core::TypedFileName(kit::BoxText(box), "." + extension);
 }
 
 void SetExportFileChooserForTesting(ExportFileChooser chooser)

@@ -36,6 +36,8 @@ public:
     ~KeepShownSurface();
     KeepShownSurface(const KeepShownSurface&) = delete;
     KeepShownSurface& operator=(const KeepShownSurface&) = delete;
+    // The number of the surface the plan shows (-1 when none is known).
+    int Shown() const { return m_number; }
 
 private:
     CBrantlowDocument* m_document = nullptr;
@@ -44,9 +46,15 @@ private:
 };
 
 // A save dialog with the default extension ("txt", "fbg", "drw") that asks
-// before replacing a file; the path chosen, empty on Cancel.
+// before replacing a file; the path chosen, empty on Cancel. The name keeps
+// the case it was typed in and has the extension once (core::TypedFileName).
 std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtension,
                              const std::string& initialName = "");
+
+// The path typed into an export dialog's file box, held to the same rule:
+// the case it was typed in, the extension ("agd", "txt") once; empty when
+// nothing usable is typed.
+std::string TypedExportPath(wxTextCtrl* box, const std::string& extension);
 
 // The lat/long options preset from the job's georeference when it has one
 // (system, UTM zone and hemisphere, the Trimble flag, the master bench);

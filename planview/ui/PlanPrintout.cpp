@@ -225,11 +225,13 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
             const double h = paperHeightMm * platform::kPointsPerMillimetre;
             if (gridHeights)
                 return gradingreports::DrawGridHeightReport(canvas, w, h, report, error);
-            if (!report.field) {
-                error = "No field found!";
+            // The section report is of the current section: none is none,
+            // not the first.
+            const int current = report.field ? report.field->GetCurrentSection() : -1;
+            if (current < 0 || current >= report.field->GetSectionCount()) {
+                error = gradingreports::kNoField;
                 return false;
             }
-            const int current = std::max(0, report.field->GetCurrentSection());
             return gradingreports::DrawSectionReport(canvas, w, h, report, current, section, legend,
                                                      error);
         };

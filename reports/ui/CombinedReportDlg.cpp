@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -150,15 +151,18 @@ void CCombinedReport::OnBrowse()
                          csv ? "*.csv" : "*.pdf",
                          csv ? "csv files (*.csv)|*.csv" : "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
     if (chooser.ShowModal() != wxID_OK) return;
-    std::string path = chooser.GetPath().utf8_string();
-    if (path.find(extension) == std::string::npos) path += extension;
-    m_name->SetValue(wxString::FromUTF8(path));
+    m_name->SetValue(
+        wxString::FromUTF8(core::TypedFileName(chooser.GetPath().utf8_string(), extension)));
 }
 
 bool CCombinedReport::WriteReport()
 {
     platform::Prompt& prompt = platform::CurrentPrompt();
-    const std::string name = m_name->GetValue().Strip(wxString::both).utf8_string();
+    // The name as typed, with the report's extension once: "comboA" writes
+    // comboA.pdf, and comboA.csv in the CSV form (also for "comboA.pdf").
+    const bool csv = m_mode == kCsv;
+    const std::string name = core::TypedFileName(m_name->GetValue().utf8_string(),
+                                                 csv ? ".csv" : ".pdf", {csv ? ".pdf" : ".csv"});
     if (name.empty()) {
         prompt.Message(kNoName);
         m_name->SetFocus();

@@ -185,7 +185,7 @@ TEST_F(LatLongExportTest, MasterBenchMissingFailsWithItsMessageAndWritesNothing)
     e.options.points = true;
     EXPECT_TRUE(e.WriteExport(exportfmt::kLatLongCsv).empty());
     EXPECT_TRUE(m_prompt->Saw("No master bench point found."));
-    EXPECT_FALSE(std::filesystem::exists(Path("farm.kml.csv")));
+    EXPECT_FALSE(std::filesystem::exists(Path("farm.csv")));
     EXPECT_TRUE(m_opened.empty());
 }
 
@@ -278,9 +278,9 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
     e.options.hemisphere = 1;
     e.options.path = Path("farm.kml");
     // No entity: points by default, after the message.
-    EXPECT_EQ(e.WriteExport(exportfmt::kLatLongCsv), Path("farm.kml.csv"));
+    EXPECT_EQ(e.WriteExport(exportfmt::kLatLongCsv), Path("farm.csv"));
     EXPECT_TRUE(m_prompt->Saw(exportfmt::kLatLongNoEntities));
-    const std::string csv = exporttest::ReadFile(Path("farm.kml.csv"));
+    const std::string csv = exporttest::ReadFile(Path("farm.csv"));
     EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n         1,       500000.000,      "
                         "6000000.000,",
                         0),
@@ -290,9 +290,9 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
     // Nine decimals of a degree: a tenth of a millimetre, as the georeference
     // dialogs show them.
     EXPECT_NE(csv.find(",       147.000000000\r\n"), std::string::npos) << csv;
-    EXPECT_EQ(e.WriteExport(exportfmt::kLatLongRtf), Path("farm.kml.rtf"));
-    EXPECT_NE(exporttest::ReadFile(Path("farm.kml.rtf")).find("{\\rtf1"), std::string::npos);
-    EXPECT_EQ(m_opened, (std::vector<std::string>{Path("farm.kml.csv"), Path("farm.kml.rtf")}));
+    EXPECT_EQ(e.WriteExport(exportfmt::kLatLongRtf), Path("farm.rtf"));
+    EXPECT_NE(exporttest::ReadFile(Path("farm.rtf")).find("{\\rtf1"), std::string::npos);
+    EXPECT_EQ(m_opened, (std::vector<std::string>{Path("farm.csv"), Path("farm.rtf")}));
 }
 
 // GDAL's KML driver reads the document: its placemarks and coordinates,

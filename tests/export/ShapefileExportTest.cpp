@@ -96,10 +96,10 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     Utm56South();
     auto e = Export("field.shp");
     ASSERT_TRUE(e.WritePoints()) << m_prompt->LastText();
-    const std::string shp = Path("field.shp_ptz.shp");
+    const std::string shp = Path("field_ptz.shp");
     const std::string bytes = exporttest::ReadFile(shp);
-    const std::string shx = exporttest::ReadFile(Path("field.shp_ptz.shx"));
-    const std::string dbf = exporttest::ReadFile(Path("field.shp_ptz.dbf"));
+    const std::string shx = exporttest::ReadFile(Path("field_ptz.shx"));
+    const std::string dbf = exporttest::ReadFile(Path("field_ptz.dbf"));
     ASSERT_EQ(bytes.size(), 100u + 3 * (8 + 36));
     EXPECT_EQ(BigEndian(bytes, 0), 9994u);
     EXPECT_EQ(BigEndian(bytes, 24), 50u + 3 * 22);
@@ -120,7 +120,7 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     EXPECT_EQ(Little16(dbf, 8), 225);
     EXPECT_EQ(Little16(dbf, 10), 99);
     EXPECT_EQ(dbf[29], '\0') << "no code page declared";
-    EXPECT_TRUE(fs::exists(Path("field.shp_ptz.prj")));
+    EXPECT_TRUE(fs::exists(Path("field_ptz.prj")));
 
     if (!HaveOgr()) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     const std::string info = Ogr(shp);

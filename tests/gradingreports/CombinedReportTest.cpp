@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "fields/Field.h"
 #include "gradingreports/DesignReport.h"
@@ -60,7 +61,7 @@ protected:
 
     // Three sections (a plane, one graded within limits, one draining to
     // its edge), a merged and an unmerged drain, an outlet whose fill passes
-    // a million, and a pipe of each kind; in metres.
+    // a million (a broken surface's), and a pipe of each kind; in metres.
     CombinedReportJob Job()
     {
         const int a = Section({CField::kPlane, 5000, 15000, -1200, 900, 600}, 0);
@@ -98,22 +99,10 @@ protected:
         return job;
     }
 
-    std::string PdfText(const std::string& pdf)
-    {
-        const std::string out = m_folder + "text.txt";
-        EXPECT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, out}), 0);
-        return Squeezed(ReadFile(out));
-    }
-    // Runs of blanks as one, none at the start of a line (pdftotext's
-    // layout of the columns is its own).
+    std::string PdfText(const std::string& pdf) { return reporttest::PdfLayoutText(pdf, m_folder); }
     static std::string Squeezed(const std::string& text)
     {
-        std::string out;
-        for (char c : text) {
-            if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n')) continue;
-            out += c;
-        }
-        return out;
+        return reporttest::SqueezedBlanks(text);
     }
     int PdfPages(const std::string& pdf)
     {
@@ -151,7 +140,9 @@ protected:
     std::vector<std::string> m_opened;
 };
 
-TEST_F(CombinedReportTest, PdfShowsTheJobsVolumesHoweverLarge)
+// Cut volumes as the amounts cut, names whole, and the bearings and grades
+// of the field's pane: the main grade (X) along the section's bearing.
+TEST_F(CombinedReportTest, PdfShowsTheJobsVolumesAndDesignValues)
 {
     if (!HavePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
     CombinedReportJob job = Job();
@@ -172,27 +163,31 @@ TEST_F(CombinedReportTest, PdfShowsTheJobsVolumesHoweverLarge)
              "Design Report: Job - ",
              "Design for the north block",
              " Section Cut Area Cut Volume Fill Area Fill Volume Index",
-             " 1 0.500 -1200.000 1.500 900.000 600.000",
-             " 2 2.000 -4000.000 1.000 3500.000 1333.333",
-             " 3 1.000 -250.000 0.000 0.000 250.000",
-             "Main dra -3000.000 250.000",
+             " 1 0.500 1200.000 1.500 900.000 600.000",
+             " 2 2.000 4000.000 1.000 3500.000 1333.333",
+             " 3 1.000 250.000 0.000 0.000 250.000",
+             // A name longer than the column goes on in the rows below.
+             " Main 3000.000 250.000\ndrain\n",
              " d2 Not Merged Not Merged",
-             " out1 0.200 -500.000 0.100 2000000.000",
+             // Past a million: all four figures count as 0.
+             " out1 0.000 0.000 0.000 0.000",
              // Sections, the merged drain and the outlet; not the unmerged drain.
-             " Total 3.500 -8950.000 2.500 2004650.000 1491.667",
+             " Total 3.500 8450.000 2.500 4650.000 1408.333",
              "WARNING: No Cut/Fill ratio applied to drain volumes",
              "Section Number : 1",
              "Plane Solution",
-             "Main Grade (Y) : 0.150%",
-             "Cross Grade (X) : 0.050%",
+             "Main Bearing: 30.0000 dms 30.0000 dec degrees",
+             "Cross Bearing: 300.0000 dms 300.0000 dec degrees",
+             "Main Grade (X) : 0.150%",
+             "Cross Grade (Y) : 0.050%",
              "Graded surface to lie within specified grades.",
-             "Main Grades (Y) : Min 0.100% Max 0.300%",
-             "Cross Grades (X) : Min 0.020% Max --------",
+             "Main Grades (X) : Min 0.100% Max 0.300%",
+             "Cross Grades (Y) : Min 0.020% Max --------",
              "Water drains to edge.",
              "Grades : Min 0.050% Max 0.500%",
              "Field Name: field 2",
              "Borrow: 12 m**3",
-             "Cut Area: 2.000 ha Cut Volume: -4000 m**3",
+             "Cut Area: 2.000 ha Cut Volume: 4000 m**3",
              "m**3 / hect: 1333.333",
              "Haul Distance: 85 m",
              "Drain Number : 1",
@@ -201,13 +196,15 @@ TEST_F(CombinedReportTest, PdfShowsTheJobsVolumesHoweverLarge)
              "Channel width : 4.000",
              "Drain Number : 2",
              "Batter Length : 6.000",
-             "Cut Volume: -3000 m**3",
+             "Cut Volume: 3000 m**3",
              "Pipe lengths:",
              "Main:\nM1 250.5",
              "SubMain:\nS1 120.0",
              "Lateral:\nL1 40.2",
          })
         EXPECT_NE(text.find(Squeezed(expected)), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("2000000"), std::string::npos);
+    EXPECT_EQ(text.find("-1200"), std::string::npos);
 }
 
 TEST_F(CombinedReportTest, UnitsOfAFeetJob)
@@ -223,9 +220,9 @@ TEST_F(CombinedReportTest, UnitsOfAFeetJob)
     ASSERT_TRUE(gradingreports::WriteCombinedPdf(job, {}, path));
     const std::string text = PdfText(path);
     for (const char* expected : {
-             " 1 1.000 -100.000 2.000 50.000 161.333",
+             " 1 1.000 100.000 2.000 50.000 161.333",
              "Cut Area: 4840 yds**2 1.000 acre",
-             "Cut Volume: -100 yds**3",
+             "Cut Volume: 100 yds**3",
              "Fill Area: 9680 yds**2 2.000 acre",
              "Total Area: 14520.000 yds**2 3.000 acre",
              "yd**3 / acre: 161.333",
@@ -263,12 +260,12 @@ TEST_F(CombinedReportTest, ManySectionsAndDrainsAreNotTruncated)
     EXPECT_EQ(Prompt().LastText(), "PDF file " + path + " created");
     const std::string text = PdfText(path);
     EXPECT_NE(text.find("Header line 60"), std::string::npos);
-    EXPECT_NE(text.find("\n40 0.400 -400.000 0.000 0.000 1.000"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n40 0.400 400.000 0.000 0.000 1.000"), std::string::npos) << text;
     EXPECT_NE(text.find("drain30"), std::string::npos);
     EXPECT_NE(text.find("Section Number : 40"), std::string::npos);
     EXPECT_NE(text.find("Drain Number : 30"), std::string::npos);
     // 0.01 + ... + 0.4 ha; 10 + ... + 400 m3 of the sections and 1 + ... + 30 of the drains.
-    EXPECT_NE(text.find("Total 8.200 -8665.000 0.000 0.000 1056.707"), std::string::npos);
+    EXPECT_NE(text.find("Total 8.200 8665.000 0.000 0.000 1056.707"), std::string::npos);
     EXPECT_GT(PdfPages(path), 8);
 }
 
@@ -346,26 +343,51 @@ TEST_F(CombinedReportTest, LongPathsAreWritten)
     EXPECT_EQ(m_opened, std::vector<std::string>{path});
 }
 
-// Pictures come from memory (no file of their own), one to a page turned a
-// quarter, or two to a page; pdftoppm's pages show them where they belong.
-TEST_F(CombinedReportTest, PicturesFromMemoryOnTheirPages)
+// Pictures come from memory (no file of their own), one or two to a page,
+// upright as the plan shows them with a north arrow beside them; pdftoppm's
+// pages show them where they belong.
+TEST_F(CombinedReportTest, PicturesFromMemoryUprightOnTheirPages)
 {
     if (!HavePoppler() || !reporttest::HaveProgram("pdftoppm") ||
         !reporttest::HaveProgram("pdfimages"))
         GTEST_SKIP() << "poppler-utils are not installed";
     std::vector<ReportSurface> asked;
+    // Twice as wide as tall, blue in its north-west corner.
     auto picture = [&asked](ReportSurface s, std::vector<unsigned char>& png, std::string& error) {
         asked.push_back(s);
         platform::ImageSurface image(2000, 1000);
         image.Fill(s == ReportSurface::Natural ? 0x0000FF : 0x00FF00);  // red, green (BGR)
+        platform::Canvas canvas(image);
+        const platform::Brush blue(0xFF0000);
+        canvas.DrawRectangle(0, 0, 200, 200, nullptr, &blue);
         return platform::EncodePng(image, png, &error);
     };
     struct Case {
         int perPage;
-        int pages;              // after the first page
-        double probeX, probeY;  // of the second picture, as parts of the page
+        int pages;  // after the first page
+        // Probes of the last page, as parts of its width and height.
+        std::vector<std::tuple<double, double, std::uint32_t>> probes;
     };
-    for (const Case& c : {Case{0, 2, 0.5, 0.5}, Case{1, 1, 0.3, 0.8}}) {
+    const Case cases[] = {
+        // Centred, 476 x 238 points: wider than tall, white above and below.
+        {0,
+         2,
+         {{0.5, 0.5, 0x00FF00u},
+          {0.15, 0.5, 0x00FF00u},
+          {0.85, 0.6, 0x00FF00u},
+          {0.5, 0.25, 0xFFFFFFu},
+          {0.5, 0.75, 0xFFFFFFu},
+          {0.12, 0.38, 0x0000FFu}}},
+        // The natural picture above the design picture.
+        {1,
+         1,
+         {{0.3, 0.8, 0x00FF00u},
+          {0.3, 0.35, 0xFF0000u},
+          {0.1, 0.2, 0x0000FFu},
+          {0.1, 0.69, 0x0000FFu},
+          {0.5, 0.55, 0xFFFFFFu}}},
+    };
+    for (const Case& c : cases) {
         CombinedReportJob job;
         job.field = &m_field;
         job.picture = picture;
@@ -387,29 +409,68 @@ TEST_F(CombinedReportTest, PicturesFromMemoryOnTheirPages)
         const std::string images = ReadFile(list);
         EXPECT_NE(images.find("2000  1000"), std::string::npos) << images;
 
-        // The last page at 20 dots an inch.
+        // The last page at 72 dots an inch: a pixel to a point.
         const std::string stem = m_folder + "page" + std::to_string(c.perPage);
         ASSERT_EQ(
-            reporttest::Run("pdftoppm", {"-png", "-r", "20", "-f", std::to_string(1 + c.pages),
+            reporttest::Run("pdftoppm", {"-png", "-r", "72", "-f", std::to_string(1 + c.pages),
                                          "-singlefile", path, stem}),
             0);
         auto page = platform::ImageSurface::ReadPng(stem + ".png");
         ASSERT_TRUE(page && page->Ok());
         const int w = page->PixelWidth(), h = page->PixelHeight();
-        const std::uint32_t design =
-            page->PixelRgb(static_cast<int>(c.probeX * w), static_cast<int>(c.probeY * h));
-        EXPECT_TRUE(Near(design, 0x00FF00u)) << std::hex << design;
-        if (c.perPage == 1) {
-            // The natural picture is the upper one of the same page.
-            EXPECT_TRUE(Near(page->PixelRgb(static_cast<int>(0.3 * w), static_cast<int>(0.35 * h)),
-                             0xFF0000u));
-        } else {
-            // Turned a quarter: taller than wide, centred, white beside it.
-            EXPECT_TRUE(Near(page->PixelRgb(static_cast<int>(0.5 * w), static_cast<int>(0.15 * h)),
-                             0x00FF00u));
-            EXPECT_TRUE(Near(page->PixelRgb(static_cast<int>(0.05 * w), static_cast<int>(0.5 * h)),
-                             0xFFFFFFu));
+        for (const auto& [x, y, colour] : c.probes) {
+            const std::uint32_t seen =
+                page->PixelRgb(static_cast<int>(x * w), static_cast<int>(y * h));
+            EXPECT_TRUE(Near(seen, colour))
+                << c.perPage << ": " << x << "," << y << " " << std::hex << seen;
         }
+        // The north arrow: a dark upright shaft about 40 points long beside
+        // the picture (right of it), with its head's barbs 15 points below
+        // its top and 7 either side.
+        const int shafts = static_cast<int>(
+            reporttest::FindNorthArrows(*page, static_cast<int>(0.88 * w), w - 8).size());
+        EXPECT_GE(shafts, 1) << "no north arrow on the last page of " << path;
+    }
+}
+
+// Two to a page, a picture as tall as it is wide (as a plan often is)
+// leaves its title showing above it.
+TEST_F(CombinedReportTest, TwoToAPageKeepsEachTitleAbovePicture)
+{
+    if (!reporttest::HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    CombinedReportJob job;
+    job.field = &m_field;
+    job.picture = [](ReportSurface s, std::vector<unsigned char>& png, std::string& error) {
+        platform::ImageSurface image(1000, 1000);
+        image.Fill(s == ReportSurface::Natural ? 0x0000FF : 0x00FF00);  // red, green (BGR)
+        return platform::EncodePng(image, png, &error);
+    };
+    CombinedReportOptions options;
+    options.natural = options.design = true;
+    options.picturesPerPage = 1;
+    const std::string path = m_folder + "square.pdf";
+    ASSERT_TRUE(gradingreports::WriteCombinedPdf(job, options, path));
+    Keep(path);
+    const std::string stem = m_folder + "square";
+    ASSERT_EQ(
+        reporttest::Run("pdftoppm", {"-png", "-r", "72", "-f", "2", "-singlefile", path, stem}), 0);
+    auto page = platform::ImageSurface::ReadPng(stem + ".png");
+    ASSERT_TRUE(page && page->Ok());
+    const int w = page->PixelWidth(), h = page->PixelHeight();
+    // Each title's baseline lies 50 points under the top of its half; the
+    // band of its letters holds ink and none of the picture's colour.
+    for (const auto& [top, colour] : {std::pair{0, 0xFF0000u}, std::pair{h / 2, 0x00FF00u}}) {
+        int ink = 0, picture = 0;
+        for (int y = top + 38; y <= top + 48; ++y)
+            for (int x = 40; x < w - 40; ++x) {
+                const std::uint32_t seen = page->PixelRgb(x, y);
+                if (Near(seen, colour)) ++picture;
+                if (Near(seen, 0x000000u)) ++ink;
+            }
+        EXPECT_EQ(picture, 0) << "the picture covers the title at " << top;
+        EXPECT_GT(ink, 20) << "no title at " << top;
+        // The picture itself lies below its title.
+        EXPECT_TRUE(Near(page->PixelRgb(w / 4, top + h / 4), colour)) << top;
     }
 }
 
@@ -457,16 +518,18 @@ TEST_F(CombinedReportTest, CsvHeadersAndColumnsByUnitAndTopsoil)
     o.topsoilDepth = 0.1;
     const std::vector<std::string> lines = gradingreports::CombinedCsvLines(job, o);
     EXPECT_EQ(lines[1],
-              "       1,120,12.000,0.500,-1200,0.100,-10,1.500,900,600,85,plane,"
-              "300.0000,   0.150,,   0.050,,40");
+              "       1,120,12.000,0.500,1200,0.100,-10,1.500,900,600,85,plane,"
+              " 30.0000,   0.150,,   0.050,,40");
     EXPECT_EQ(lines[3],
-              "       3,120,12.000,1.000,-250,0.100,-30,0.000,0,250,85,Allway,,   "
+              "       3,120,12.000,1.000,250,0.100,-30,0.000,0,250,85,Allway,,   "
               "0.050,   0.500,,,40");
     EXPECT_EQ(lines[5],
               "      d2,,,              ,Not Merged,              ,Not Merged,       "
               "       ");
+    // The outlet past a million counts as 0.
+    EXPECT_EQ(lines[6], "out1,,,0.000,0,0.000,0,");
     // Cut over fill of everything merged, in percent.
-    EXPECT_EQ(lines[7].substr(0, 10), "Total,0,36");
+    EXPECT_EQ(lines[7].substr(0, 12), "Total,182,36");
 }
 
 // LibreOffice reads the CSV with the cells the report wrote: figures as
@@ -487,7 +550,7 @@ TEST_F(CombinedReportTest, CalcReadsTheCsvCellsAsWritten)
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0].size(), 16u);
     ASSERT_EQ(rows[1].size(), 16u);
-    const double section[] = {1, 120, 12, 0.5, -1200, 1.5, 900, 600, 85};
+    const double section[] = {1, 120, 12, 0.5, 1200, 1.5, 900, 600, 85};
     for (std::size_t k = 0; k < 9; ++k) {
         EXPECT_TRUE(rows[1][k].number) << k;
         EXPECT_DOUBLE_EQ(std::stod(rows[1][k].text), section[k]) << k;
@@ -496,14 +559,14 @@ TEST_F(CombinedReportTest, CalcReadsTheCsvCellsAsWritten)
     ASSERT_GE(rows[4].size(), 7u);
     EXPECT_EQ(rows[4][0].text, "     a,b");
     EXPECT_FALSE(rows[4][0].number || rows[4][0].formula);
-    EXPECT_EQ(rows[4][4].text, "-3000");
+    EXPECT_EQ(rows[4][4].text, "3000");
     EXPECT_TRUE(rows[4][4].number);
     ASSERT_GE(rows[6].size(), 7u);
     EXPECT_EQ(rows[6][0].text, "'=HYPERLINK(\"x\")");
     EXPECT_FALSE(rows[6][0].number || rows[6][0].formula);
-    EXPECT_EQ(rows[6][6].text, "2000000");
+    EXPECT_EQ(rows[6][6].text, "0");
     EXPECT_EQ(rows[7][0].text, "Total");
-    EXPECT_EQ(rows[7][6].text, "2004650");
+    EXPECT_EQ(rows[7][6].text, "4650");
 
     m_field.m_name[0] = "=HYPERLINK(\"x\")";
     m_field.m_name[1] = "a,b";

@@ -108,6 +108,7 @@ protected:
         job.grid = grid;
         job.points = &m_points;
         job.folder = m_folder;
+        job.jobName = "farm";
         job.existingAt = [this](double x, double y) { return m_existing(x, y); };
         job.designAt = [this](double x, double y) { return m_design(x, y); };
         job.viewDesignAt = job.designAt;
@@ -178,9 +179,9 @@ TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
     const auto lines =
         gradingreports::CutFillReportLines(ReportJob(&grid), kWholeJob, false, false);
     const std::string path =
-        gradingreports::WriteGradingReport(lines, m_folder, "PrintElevations.rtf", false);
-    EXPECT_EQ(ReadFile(path), Fixture("PrintElevations.rtf"));
-    EXPECT_EQ(m_opened, std::vector<std::string>{m_folder + "PrintElevations.rtf"});
+        gradingreports::WriteGradingReport(lines, m_folder, gradingreports::kCutFillRtf, false);
+    EXPECT_EQ(ReadFile(path), Fixture("PrintCutFill.rtf"));
+    EXPECT_EQ(m_opened, std::vector<std::string>{m_folder + "PrintCutFill.rtf"});
     // A section's header gives its plane's grades and their compound grade.
     const auto section = gradingreports::CutFillReportLines(ReportJob(&grid), 0, false, false);
     ASSERT_GT(section.size(), 6u);
@@ -245,7 +246,7 @@ TEST_F(GradingReportsTest, CellsWithoutResultsComeFromTheSurfaces)
     EXPECT_NE(net.find(",C100.00,"), std::string::npos);  // cell B: 100 x -1
     // No results: the header has area and volumes 0.
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "     Job:    job name               Section:                      Area:   "
+                        "     Job:    farm                   Section:                      Area:   "
                         "0.000 Hectares"),
               lines.end());
 }

@@ -275,8 +275,11 @@ TEST(JobOpeningRules, NewJobStartsInAFolderWithoutAName)
 
 TEST(JobOpeningRules, NewJobPath)
 {
-    EXPECT_EQ(NewJobPathFromChoice("  /home/U/Jobs/My Field "), "/home/U/Jobs/my field.qrvdat");
-    EXPECT_EQ(NewJobPathFromChoice("/a/B.QRVDAT"), "/a/b.qrvdat");
+    // The name keeps the case it was typed in: Linux names are case-sensitive.
+    EXPECT_EQ(NewJobPathFromChoice("  /home/U/Jobs/My Field "), "/home/U/Jobs/My Field.qrvdat");
+    EXPECT_EQ(NewJobPathFromChoice("/a/B.QRVDAT"), "/a/B.qrvdat");
+    EXPECT_EQ(NewJobPathFromChoice("/a/jobb.qrvdat"), "/a/jobb.qrvdat");
+    EXPECT_EQ(NewJobPathFromChoice("/a/jobA.qrvdat"), "/a/jobA.qrvdat");
     EXPECT_EQ(NewJobPathFromChoice("/a/b.qrvdat"), "/a/b.qrvdat");
     EXPECT_EQ(NewJobPathFromChoice("   "), "");
 }

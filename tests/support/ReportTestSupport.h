@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Shell.h"
 
 namespace reporttest {
@@ -75,6 +78,66 @@ inline int Run(const std::string& program, const std::vector<std::string>& args)
     platform::StartResult started = platform::StartProgram(program, args);
     if (!started) return -1;
     return platform::WaitForProgram(started.pid);
+}
+
+// A text with tabs as blanks, every run of blanks as one and none at the
+// start of a line: pdftotext's layout of the columns is its own.
+inline std::string SqueezedBlanks(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if ((c == ' ' || c == '\t') && (out.empty() || out.back() == ' ' || out.back() == '\n'))
+            continue;
+        out += c == '\t' ? ' ' : c;
+    }
+    return out;
+}
+
+// The text of a PDF as pdftotext lays it out (written to text.txt in
+// `folder`), its blanks squeezed.
+inline std::string PdfLayoutText(const std::string& pdf, const std::string& folder)
+{
+    const std::string out = folder + "text.txt";
+    EXPECT_EQ(Run("pdftotext", {"-layout", pdf, out}), 0);
+    return SqueezedBlanks(ReadFile(out));
+}
+
+// A north arrow found on a page image of 72 pixels to the inch: the column
+// of its shaft and the row of the shaft's top.
+struct NorthArrowMark {
+    int x = -1;
+    int top = -1;
+};
+
+// The north arrows in columns fromX to toX (not counting toX) of a page
+// image: upright dark shafts 36 to 44 pixels long with the barbs of the
+// head 15 pixels below the top and 7 either side of the shaft.
+inline std::vector<NorthArrowMark> FindNorthArrows(const platform::ImageSurface& page, int fromX,
+                                                   int toX)
+{
+    const int w = page.PixelWidth(), h = page.PixelHeight();
+    auto dark = [&page, w, h](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return false;
+        const std::uint32_t p = page.PixelRgb(x, y);
+        return ((p >> 16) & 0xFF) < 200 && ((p >> 8) & 0xFF) < 200 && (p & 0xFF) < 200;
+    };
+    auto darkNear = [&dark](int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dark(x + dx, y + dy)) return true;
+        return false;
+    };
+    std::vector<NorthArrowMark> found;
+    for (int x = std::max(fromX, 0); x < std::min(toX, w); ++x) {
+        int run = 0;
+        for (int y = 0; y < h; ++y) {
+            run = dark(x, y) ? run + 1 : 0;
+            if (run < 36 || run > 44 || dark(x, y + 1)) continue;
+            const int top = y - run + 1;
+            if (darkNear(x - 7, top + 15) && darkNear(x + 7, top + 15)) found.push_back({x, top});
+        }
+    }
+    return found;
 }
 
 // The plain text LibreOffice reads from each RTF file (converted in one run,

@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "fields/Field.h"
@@ -104,7 +105,7 @@ TEST_F(CombinedReportDialogTest, PdfFormWritesTheReportWithAPictureOfThePlan)
     ASSERT_EQ(reporttest::Run("pdftotext", {"-layout", path, text}), 0);
     const std::string content = reporttest::ReadFile(text);
     for (const char* expected : {"Land Grading Report", "North block", "spring levelling",
-                                 "Natural Surface", "Field Name: Whole job", "-3456.000"})
+                                 "Natural Surface", "Field Name: Whole job", "3456.000"})
         EXPECT_NE(content.find(expected), std::string::npos) << expected << "\n" << content;
     const std::string list = m_jobs.Path("images.txt");
     reporttest::Run("sh", {"-c", "pdfimages -list \"$1\" > \"$2\"", "sh", path, list});
@@ -117,6 +118,94 @@ TEST_F(CombinedReportDialogTest, PdfFormWritesTheReportWithAPictureOfThePlan)
                                                std::string(BRANTLOW_SCREENSHOT_DIR) +
                                                    "/CombinedReport.picturePage"}),
                   0);
+    }
+}
+
+// The plan's picture as the plan shows it, north up, with a north arrow: on
+// the page rendered by pdftoppm a field three times as wide (east-west) as
+// it is tall is still three times as wide, and beside it stands the arrow.
+// The report's name was typed without its extension.
+TEST_F(CombinedReportDialogTest, PlotsLieAsThePlanWithANorthArrow)
+{
+    if (!reporttest::HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    CBrantlowView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    // One section, 3 : 1 east-west, in the middle of the points.
+    const CPointDatabase& db = job.m_points;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int r = 0; r < db.GetCount(); ++r) {
+        minX = std::min(minX, db.GetX(r)), maxX = std::max(maxX, db.GetX(r));
+        minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
+    }
+    const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
+    const double a = std::min((maxX - minX) / 8, (maxY - minY) / 4);
+    CField& field = *fields::GetField(job);
+    field.Clear();
+    std::vector<int> v;
+    for (auto [x, y] : {std::pair{cx - 3 * a, cy - a},
+                        {cx + 3 * a, cy - a},
+                        {cx + 3 * a, cy + a},
+                        {cx - 3 * a, cy + a}})
+        v.push_back(field.AddVertex(x, y));
+    std::vector<std::uint16_t> links;
+    for (std::size_t k = 0; k < v.size(); ++k)
+        links.push_back(static_cast<std::uint16_t>(field.AddLink(v[k], v[(k + 1) % v.size()])));
+    field.AddSection(links);
+    field.SetSectionDefaults();
+    view->InvalidateScene();
+    uitest::Pump(std::chrono::milliseconds(200));
+
+    const std::string typed = m_jobs.Path("comboA");
+    uitest::WhenModal(
+        [&](wxDialog* d) {
+            Check(d, CCombinedReport::kNaturalId);
+            Set(d, CCombinedReport::kReportNameId, typed);
+            uitest::Press(d, wxID_OK);
+        },
+        300, std::chrono::milliseconds(50));
+    ASSERT_TRUE(kit::Run(reportsui::kCmdCombinedPdf, ContextOf(view)));
+    const std::string path = typed + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(path)) << m_prompt->LastText();
+    EXPECT_FALSE(std::filesystem::exists(typed));
+    EXPECT_EQ(m_prompt->LastText(), "PDF file " + path + " created");
+
+    // The picture page at 72 dots an inch: a pixel to a point.
+    const std::string stem = m_jobs.Path("picture");
+    ASSERT_EQ(
+        reporttest::Run("pdftoppm", {"-png", "-r", "72", "-f", "2", "-singlefile", path, stem}), 0);
+    std::filesystem::create_directories(BRANTLOW_SCREENSHOT_DIR);
+    std::filesystem::copy_file(stem + ".png",
+                               std::string(BRANTLOW_SCREENSHOT_DIR) + "/CombinedReport.upright.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto page = platform::ImageSurface::ReadPng(stem + ".png");
+    ASSERT_TRUE(page && page->Ok());
+    const int w = page->PixelWidth(), h = page->PixelHeight();
+    // The section's outline: magenta links, yellow as the current section.
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = page->PixelRgb(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const bool magenta = r > 200 && b > 200 && g < 90;
+            const bool yellow = r > 220 && g > 220 && b < 170;
+            if (!magenta && !yellow) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right, left) << "no field on the picture page";
+    const double across = right - left + 1, down = bottom - top + 1;
+    EXPECT_NEAR(across / down, 3.0, 0.5) << across << " x " << down;
+    // The north arrow: an upright dark shaft about 40 points long with the
+    // barbs of its head 15 points below its top, right of the picture.
+    const std::vector<reporttest::NorthArrowMark> arrows =
+        reporttest::FindNorthArrows(*page, right + 1, w - 8);
+    const int arrowX = arrows.empty() ? -1 : arrows.front().x;
+    const int arrowTop = arrows.empty() ? -1 : arrows.front().top;
+    EXPECT_GE(arrowX, 0) << "no north arrow right of the field";
+    // Above the field's middle: it points up the page, where the plan's north is.
+    if (arrowX >= 0) {
+        EXPECT_LT(arrowTop, (top + bottom) / 2);
     }
 }
 

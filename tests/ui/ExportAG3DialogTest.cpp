@@ -82,6 +82,20 @@ TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk)
     EXPECT_TRUE(m_prompt->Saw("created agformimport.csv")) << m_prompt->LastText();
 }
 
+// A name typed without the extension keeps its case and gets ".ag3".
+TEST_F(ExportAG3DialogTest, ANameTypedWithoutTheExtensionGetsIt)
+{
+    CExportAG3Dialog dialog(m_doc.get(), nullptr);
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        dialog.FileNameCtrl()->ChangeValue(wxString::FromUTF8(m_dir + "/Ag3A"));
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/Ag3A.ag3"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/Ag3A"));
+}
+
 TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
 {
     CExportAG3Dialog::SetFileChooserForTesting(

@@ -155,6 +155,21 @@ TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface)
     EXPECT_NE(text.find("\r\n-2"), std::string::npos) << "southern hemisphere";
 }
 
+// A name typed into the box keeps its case and gets ".agd" once.
+TEST_F(ExportAgdDialogTest, ANameTypedWithoutTheExtensionGetsIt)
+{
+    Dialog dialog(m_doc.get(), nullptr);
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(m_dir + "/Field A"));
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/Field A.agd"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/Field A"));
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/Field A.agd created")) << m_prompt->LastText();
+}
+
 TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 {
     Dialog dialog(m_doc.get(), nullptr);

@@ -114,7 +114,7 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
     EXPECT_TRUE(south);
     EXPECT_FALSE(stateZoneEnabled);
     EXPECT_TRUE(stillShown);
-    const std::string csv = FileText(m_dir + "/farm.kml.csv");
+    const std::string csv = FileText(m_dir + "/farm.csv");
     EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n", 0), 0u) << csv;
     EXPECT_NE(csv.find("         1,       500000.000,      6000000.000,       -36.144718099,       "
                        "147.000000000\r\n"),
@@ -123,7 +123,7 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
     EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos)
         << csv;
     EXPECT_TRUE(m_prompt->Saw("created"));
-    EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/farm.kml.csv"});
+    EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/farm.csv"});
 }
 
 TEST_F(LatLongDialogTest, WithoutAGeoreferenceTheNextCoordinateDialogStartsAtTheLastChoice)

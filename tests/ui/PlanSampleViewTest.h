@@ -48,8 +48,10 @@ protected:
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
         surfaceui::RegisterSurfaceCommands();
-        BeforeStartUp();
+        // The test's folder first: BeforeStartUp may put folders of its own
+        // in it (a path taken from it before it is made is "/" + name).
         ASSERT_TRUE(m_jobs.Make("plan-view"));
+        BeforeStartUp();
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         AfterStartUp();

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "planview/PlotControlParams.h"
 #include "planview/ui/PlanPrintout.h"
@@ -166,6 +168,36 @@ TEST_F(PlotSettingsUiTest, TheSectionReportUsesTheViewsColourBands)
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(CountColour(*standard, kMagenta), 0);
     EXPECT_GT(CountColour(*standard, kLightGreen), 0);
+    state.printReport = false;
+}
+
+TEST_F(PlotSettingsUiTest, TheSectionReportWithoutACurrentSectionSaysSo)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CField* field = fields::GetField(*view->GetJob());
+    ASSERT_NE(field, nullptr);
+    ASSERT_GT(field->GetSectionCount(), 0);
+    planviewui::PlanPrintState& state = planviewui::GetPlanPrintState(view);
+    state.printReport = true;
+    state.reportGridHeights = false;
+    auto render = [&](std::string& error) {
+        const planviewui::PrintPage page = planviewui::MakePrintPage(*view, 210, 297);
+        return planview::RenderPageImage(page.layout, page.wholePage, page.draw, error) != nullptr;
+    };
+    std::string error;
+    EXPECT_TRUE(render(error)) << error;
+    // A current section beyond the last, and a field with no sections at all
+    // (its current section is then 0): neither prints a section.
+    field->SetCurrentSection(field->GetSectionCount());
+    error.clear();
+    EXPECT_FALSE(render(error));
+    EXPECT_EQ(error, "No field found!");
+    field->Clear();
+    ASSERT_EQ(field->GetSectionCount(), 0);
+    error.clear();
+    EXPECT_FALSE(render(error));
+    EXPECT_EQ(error, "No field found!");
     state.printReport = false;
 }
 

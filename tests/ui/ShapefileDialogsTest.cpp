@@ -183,12 +183,12 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(pathShown, chosen);
     EXPECT_TRUE(kept) << "Browse keeps the ticks";
-    EXPECT_TRUE(fs::exists(m_dir + "/field.shp_ptz.shp"));
-    EXPECT_TRUE(fs::exists(m_dir + "/field.shp_line3d.dbf"));
-    EXPECT_TRUE(m_prompt->Saw("Following files created \n" + m_dir + "/field.shp_ptz.shp\n"));
+    EXPECT_TRUE(fs::exists(m_dir + "/field_ptz.shp"));
+    EXPECT_TRUE(fs::exists(m_dir + "/field_line3d.dbf"));
+    EXPECT_TRUE(m_prompt->Saw("Following files created \n" + m_dir + "/field_ptz.shp\n"));
 
     // Again: the files exist now, and No keeps them and the dialog open.
-    const auto before = fs::last_write_time(m_dir + "/field.shp_ptz.shp");
+    const auto before = fs::last_write_time(m_dir + "/field_ptz.shp");
     m_prompt->Clear();
     m_prompt->Script(platform::Answer::No);
     CExportEsriShp again(m_doc.get(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     EXPECT_EQ(again.DoModal(), IDCANCEL_RESULT);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(m_prompt->Saw("These files exist already:\n"));
-    EXPECT_EQ(fs::last_write_time(m_dir + "/field.shp_ptz.shp"), before);
+    EXPECT_EQ(fs::last_write_time(m_dir + "/field_ptz.shp"), before);
 }
 
 TEST_F(ShapefileDialogsTest, OkWithoutAFileOrWithoutAKindSaysWhatIsMissingAndWritesNothing)

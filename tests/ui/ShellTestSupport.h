@@ -5,6 +5,7 @@
 
 #include "tests/ui/UiTestSupport.h"
 
+#include "platform/Messenger.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
@@ -81,6 +82,14 @@ protected:
             wxGetApp().ShutDown();
             uitest::Pump();
         }
+    }
+    // The messenger's sockets in the test's folder, so that the frame meets
+    // no other test's program.
+    void UsePrivateMessengerFolder()
+    {
+        std::filesystem::create_directory(dir + "sockets");
+        std::filesystem::permissions(dir + "sockets", std::filesystem::perms::owner_all);
+        platform::SetMessengerFolderForTesting(dir + "sockets");
     }
     // An empty job file in the test's folder.
     std::string MakeJob(const std::string& name)

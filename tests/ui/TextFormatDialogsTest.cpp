@@ -118,6 +118,16 @@ TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
     const std::string text = FileText(path);
     EXPECT_EQ(text.rfind("0007\t0.000\t0.000\t101.500\tMB S", 0), 0u) << text;
     EXPECT_NE(text.find("\r\n8\t10.000\t-5.250\t100.750\tGRD\r\n"), std::string::npos) << text;
+
+    // A name typed without the extension keeps its case and gets ".txt".
+    CExportMultiplane again(m_doc.get(), nullptr);
+    WhenShown(again, [&] {
+        Type(again, CExportMultiplane::IDC_FILE, m_dir + "/MultiA");
+        Press(again, wxID_OK);
+    });
+    EXPECT_EQ(again.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(FileText(m_dir + "/MultiA.txt"), text);
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/MultiA"));
 }
 
 // The heights offered: the design's when the job has a design surface, else

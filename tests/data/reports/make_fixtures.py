@@ -49,11 +49,12 @@ edge += ["", "", "Field 2", "Warning - Field is not closed", "link 1  nodes 1 to
 edge += ["", "", "Field 3", "Warning - Field is not closed", "No links"]
 write("FieldReport.rtf", document(edge))
 
-# The cut/fill report of a grid of 3 x 1 cells of 10 (origin 1000, 2000,
-# X axis east, Y axis north: no mirroring) for the whole job, with stored cell
-# values: (-12.5, 3.25), (0, 0.4), (-150.25, 0).
+# The cut/fill report of job "farm" on a grid of 3 x 1 cells of 10 (origin
+# 1000, 2000, X axis east, Y axis north: no mirroring) for the whole job, with
+# stored cell values: (-12.5, 3.25), (0, 0.4), (-150.25, 0). It has a file
+# of its own, beside the elevation report's PrintElevations.
 cut_fill = ["", "     Brantlow - Cut Fill Report", ""]
-cut_fill.append("     Job:    %-22.22s Section:                      Area:  %6.3f Hectares" % ("job name", 3.0))
+cut_fill.append("     Job:    %-22.22s Section:                      Area:  %6.3f Hectares" % ("farm", 3.0))
 cut_fill.append("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:      " % (-200.0, 100.0))
 cut_fill.append("     N:      %-22.3f E:       %-22.3f Grid Size: %1.0f * %1.0f" % (2000.0, 1000.0, 10.0, 10.0))
 cut_fill.append("     # stn's %d" % 20)
@@ -71,7 +72,7 @@ net = net.replace("$F 0.", "$F .").replace("$C 0.", "$C .")
 cut = cut.replace("$0.", "$.")
 fill = fill.replace("$0.", "$.")
 cut_fill += ["", cut, fill, net]
-write("PrintElevations.rtf", document(cut_fill))
+write("PrintCutFill.rtf", document(cut_fill))
 
 # The design report of a grading run (grid 20, smoothing 40 and 80) over one
 # section "Back": graded to a maximum main grade of 0.5, bearing 90, ratio
