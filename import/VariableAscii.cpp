@@ -1015,9 +1015,11 @@ bool CVariableAsciiImport::PointNumberRange(const std::string& path,
     RecordSink sink = std::move(m_sink);
     std::int32_t low = 0, high = 0;
     m_sink = [&](VariableAsciiRecord& r) {
-        if (r.number < 1) return;
-        low = low == 0 ? r.number : std::min(low, r.number);
-        high = std::max(high, r.number);
+        // Only the numbers the job can keep; the reading refuses the others.
+        if (r.number < 1 || r.number > kHighestPointNumber) return;
+        const auto number = static_cast<std::int32_t>(r.number);
+        low = low == 0 ? number : std::min(low, number);
+        high = std::max(high, number);
     };
     ReadRecords(path, settings, 1, 0, false, 0, 0, quiet);
     m_sink = std::move(sink);
