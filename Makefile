@@ -12,6 +12,8 @@ FUZZ_DIR  ?= build-fuzz
 BUILD_TIME_DIR ?= build-time
 # Seconds each fuzz target runs on its corpus.
 FUZZ_SECONDS ?= 60
+# Fuzz targets run side by side.
+FUZZ_JOBS ?= 1
 # The engine tests that run worker threads: progress workers, the LP run,
 # forming, thinning, the shared pieces they report through, and the serial
 # ports with their reader threads, and the rainfall passes on their worker.
@@ -71,7 +73,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRANTLOW_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
-	@tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # A cold build of everything `make test` builds, without the compiler cache, in
 # its own folder: its wall and CPU time and its ten slowest steps.
