@@ -176,9 +176,10 @@ TEST_F(RasterSurface, APlaneGivesTheCatchmentsItGaveBeforeCellForCell)
     ASSERT_TRUE(Compute(areas));
     const auto groups = CellsByCatchment(areas);
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups.begin()->second, 7154);
-    // Every cell's catchment, as a sample at the cells' centres gave it.
-    EXPECT_EQ(Digest(areas), 0xc46b7d96910875c5ull);
+    EXPECT_EQ(groups.begin()->second, 7252);
+    // Every cell's catchment, as a sample at the cells' centres gave it (with
+    // the cells whose centres lie on the survey's far edges on the surface).
+    EXPECT_EQ(Digest(areas), 0x71079cfdc6d2a747ull);
     const auto outlets = Outlets(areas);
     ASSERT_EQ(outlets.size(), 1u);
     EXPECT_NEAR(outlets[0].x, kEast, areas.cellSize);
@@ -204,8 +205,8 @@ TEST_F(RasterSurface, AConeDrainsToTheFourCornersOfTheField)
     const auto groups = CellsByCatchment(areas);
     ASSERT_EQ(groups.size(), 4u);
     for (const auto& [k, n] : groups) {
-        EXPECT_GT(n, 7154 / 4 * 0.9) << "catchment " << k;
-        EXPECT_LT(n, 7154 / 4 * 1.1) << "catchment " << k;
+        EXPECT_GT(n, 7252 / 4 * 0.9) << "catchment " << k;
+        EXPECT_LT(n, 7252 / 4 * 1.1) << "catchment " << k;
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(RasterSurface, AValleyDrainsDownItsFloorToItsLowEnd)
     }
     int defined = 0;
     for (const auto& [k, n] : CellsByCatchment(areas)) defined += n;
-    EXPECT_EQ(defined, 7154);
+    EXPECT_EQ(defined, 7252);
 }
 
 // Water on the defined inner cells: what stands on the surface.

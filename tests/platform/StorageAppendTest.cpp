@@ -565,7 +565,9 @@ TEST_F(StorageAppendTest, CopiesDroppedAloneLeaveInPlaceAndWriteNoKeptCopy)
         SetFileAccessHookForTesting(nullptr);
         EXPECT_LT(g_access.read, copyBytes / 20) << "bytes read";
         EXPECT_LT(g_access.written, copyBytes / 20) << "bytes written";
-        EXPECT_LE(fs::file_size(m_archive), size);
+        // The bookkeeping is written anew beside the old (so that a crash keeps
+        // one whole), which may take a few sectors more; no copy's worth.
+        EXPECT_LT(fs::file_size(m_archive), size + copyBytes / 20);
         for (const char* gone : {"copy1/", "copy2/"})
             for (auto it = m_expected.begin(); it != m_expected.end();)
                 it = it->first.rfind(gone, 0) == 0 ? m_expected.erase(it) : std::next(it);

@@ -264,7 +264,7 @@ TEST_F(Shell, NewJobStartsInTheJobsFolderWithoutItsName)
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], dir + "*.qrvdat") << "the open job's name stands ready";
     EXPECT_EQ(wxGetApp().CountOpenDocuments(), 2);
-    EXPECT_TRUE(fs::exists(dir + "second.qrvdat"));
+    EXPECT_TRUE(fs::exists(dir + "Second.qrvdat")) << "the name as typed, with its extension";
 
     // With no job open, the folder of the last one.
     while (wxGetApp().CountOpenDocuments() > 0) Press(wxGetApp().GetMainFrame(), kit::kCloseJob);

@@ -137,7 +137,7 @@ TEST_F(PlanMenuTest, TheCommandsWithoutARibbonButtonRunFromTheirEntries)
     uitest::DrawTwoSectionField(job);
     ASSERT_GT(view->GetGridList().GetCount(), 0) << "the ponds need the view's grid";
 
-    const std::string exported = m_jobs.Path("design.txt");
+    const std::string exported = m_jobs.Path("design.brantlow");
     exportui::SetExportFileChooserForTesting(
         [exported](wxWindow*, const std::string&, const std::string&) { return exported; });
     auto designs = [&job] {
