@@ -28,6 +28,9 @@ inline constexpr int kGeoidTrimbleFl2 = 2;         // "Trimble FL2 (MB in WGS84 
 inline constexpr int kGeoidMasterBenchLatLon = 3;  // "Lat Lon of Master Bench"
 inline constexpr int kGeoidNotDefined = 4;         // "Not defined"
 
+// The UTM zone a coordinate dialog starts with when neither the job nor an
+// earlier choice gave one (south of the equator).
+inline constexpr int kDefaultUtmZone = 55;
 inline constexpr const char* kGeoidStreamName = "geoid";
 inline constexpr std::int32_t kGeoidVersion = 1;
 

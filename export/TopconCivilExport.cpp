@@ -14,6 +14,8 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "import/BinaryReader.h"
 #include "import/TopconBlockFile.h"
 #include "platform/Prompt.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr std::size_t kPerBlock = 128;
 constexpr double kNoValueLimit = 1.0e10;
+constexpr double kNoValue = 1.0e15;
 
 std::uint16_t Lo(std::size_t v)
 {
@@ -235,6 +238,55 @@ void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices,
             lines.push_back(line);
         }
     }
+}
+
+std::vector<std::vector<std::pair<double, double>>> CExportTopconCivil::SectionOutlines() const
+{
+    std::vector<std::vector<std::pair<double, double>>> outlines;
+    const CField* field = fields::GetField(m_doc);
+    for (int s = 0; field && s < field->GetSectionCount(); ++s) {
+        std::vector<double> X, Y;
+        if (!field->GetSectionOutline(s, X, Y) || X.size() < 2) continue;
+        auto& outline = outlines.emplace_back();
+        for (std::size_t k = 0; k < X.size() && k < Y.size(); ++k) outline.emplace_back(X[k], Y[k]);
+    }
+    return outlines;
+}
+
+int CExportTopconCivil::CollectSectionLines(std::vector<Coords>& vertices,
+                                            std::vector<Lines>& lines)
+{
+    const auto outlines = SectionOutlines();
+    if (outlines.empty()) return 0;
+    std::vector<std::vector<double>> heights;
+    for (const auto& outline : outlines) heights.emplace_back(outline.size(), kNoValue);
+    // The design first; the natural surface fills what the design leaves.
+    for (bool design : {true, false}) {
+        if (!LoadChosen(design)) continue;
+        FormTri& model = *surface::GetWorkingModel(m_doc);
+        for (std::size_t s = 0; s < outlines.size(); ++s)
+            for (std::size_t k = 0; k < outlines[s].size(); ++k) {
+                double& h = heights[s][k];
+                if (std::fabs(h) <= kNoValueLimit) continue;
+                const auto [x, y] = outlines[s][k];
+                h = design ? model.DesignHeightAt(x, y) : model.NaturalHeightAt(x, y);
+            }
+    }
+    for (std::size_t s = 0; s < outlines.size(); ++s) {
+        Lines line;
+        line.first = static_cast<std::int32_t>(vertices.size());
+        for (std::size_t k = 0; k < outlines[s].size(); ++k) {
+            Coords c;
+            c.east = Metres(outlines[s][k].first);
+            c.north = Metres(outlines[s][k].second);
+            const double h = heights[s][k];
+            c.height = static_cast<float>(std::fabs(h) > kNoValueLimit ? -999.0 : Metres(h));
+            vertices.push_back(c);
+        }
+        line.count = static_cast<std::int32_t>(vertices.size()) - line.first;
+        lines.push_back(line);
+    }
+    return static_cast<int>(outlines.size());
 }
 
 int CExportTopconCivil::ChosenSurface(bool design) const
@@ -547,7 +599,8 @@ bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::str
 {
     std::vector<Coords> vertices;
     std::vector<Lines> lines;
-    CollectLines(vertices, lines);
+    if (m_exportStrings) CollectLines(vertices, lines);
+    if (m_exportSectionLines) CollectSectionLines(vertices, lines);
     const std::size_t V = vertices.size(), G = lines.size();
     if (!FitsReferences(V, "line vertices", problem) || !FitsReferences(G, "lines", problem))
         return false;
@@ -716,6 +769,10 @@ bool CExportTopconCivil::WriteSurfaceFile(const std::string& path, bool design)
 
 bool CExportTopconCivil::WriteLinesFile(const std::string& path)
 {
+    if (m_exportSectionLines && SectionOutlines().empty()) {
+        m_prompt.Message(exportfmt::kNoSectionLines);
+        if (!m_exportStrings) return false;
+    }
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildLinesFile(bytes, problem)) {

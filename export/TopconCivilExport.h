@@ -2,7 +2,8 @@
 // files named after one base path: "_points.pt3" (the points),
 // "_natural.tn3" and "_design.tn3" (a natural and a design surface with their
 // triangles and each triangle's neighbours), "_lines.ln3" (the visible
-// strings, arcs as bulges) and "_controls.gc3" (the bench marks).
+// strings, arcs as bulges, and the field's section outlines when asked for)
+// and "_controls.gc3" (the bench marks).
 //
 // All four formats are little-endian with UTF-16LE texts; the points, lines
 // and triangle files keep each list in blocks of at most 128 records chained
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CBrantlowDoc;
@@ -28,6 +30,7 @@ inline constexpr int kCommandExportCivil = 33428;
 
 inline constexpr const char* kCantFindPoint = "Error - Can't find point %d";
 inline constexpr const char* kNoBenchMarks = "No bench marks - gc3 file not created";
+inline constexpr const char* kNoSectionLines = "No field sections - no section lines in ln3 file";
 inline constexpr const char* kTriangleError =
     "error in triangle file - please reform and try again";
 inline constexpr int kNoSurfaces = 2249;   // "No Triangulated surfaces are present - Aborting"
@@ -73,6 +76,10 @@ public:
     std::string m_designSurface;
     // A chosen surface had no triangles: the dialog closes as cancelled.
     bool m_closeCancelled = false;
+    // What the lines file carries: the visible strings, the field's section
+    // outlines ("Export Section Lines"), or both.
+    bool m_exportStrings = true;
+    bool m_exportSectionLines = false;
 
     // ---- collecting -------------------------------------------------------------------------
     // The numbers of the live points, in record order.
@@ -81,6 +88,12 @@ public:
     std::vector<BenchMarks> CollectBenchMarks() const;
     // The visible strings of every folder with at least one vertex.
     void CollectLines(std::vector<Coords>& vertices, std::vector<Lines>& lines) const;
+    // One closed line per section of the grading field whose outline can be
+    // built, in section order, at the heights of the chosen design surface
+    // (of the natural one where the design has none; -999 where neither
+    // has); the surfaces are loaded into the job's triangle model.
+    // Returns the number of lines added.
+    int CollectSectionLines(std::vector<Coords>& vertices, std::vector<Lines>& lines);
     // The chosen natural (design) surface's points and triangles; the
     // surface is loaded into the job's triangle model.
     void CollectSurfacePoints(bool design, Surface& surface);
@@ -102,12 +115,16 @@ public:
     // ---- writing (each tells its own failures and never stops the others) ----------------------
     bool WritePointsFile(const std::string& path);
     bool WriteSurfaceFile(const std::string& path, bool design);
+    // Section lines asked for where the field has none are told; with no
+    // strings asked for either, no file is written.
     bool WriteLinesFile(const std::string& path);
     bool WriteControlsFile(const std::string& path);
 
 private:
     double Metres(double value) const;
     bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // The field's outlines that can be built, in section order.
+    std::vector<std::vector<std::pair<double, double>>> SectionOutlines() const;
     // The surface of the list chosen for the file; -1 (position) when none.
     int ChosenSurface(bool design) const;
     bool LoadChosen(bool design);

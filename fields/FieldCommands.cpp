@@ -74,8 +74,11 @@ int SectionsToStrings(CBrantlowDoc& doc, CField& field)
         ++made;
         if (!field.GetSectionOutline(s, X, Y) || X.size() < 2) continue;
         const std::int32_t first = n;
+        // The edge points carry no height of either kind: a design height of
+        // 0 would pull the design surface and its contours down to sea level
+        // along the field's edge.
         for (std::size_t k = 0; k + 1 < X.size(); ++k) {
-            doc.AddPoint("", n, X[k], Y[k], 1e15f, "", "", 0, 1e15f, 0.0f, 0.0f, 0, 0, true);
+            doc.AddPoint("", n, X[k], Y[k], 1e15f, "", "", 0, 1e15f, 0.0f, 1e15f, 0, 0, true);
             store->AddVertex(n, 0);
             ++n;
         }

@@ -5,6 +5,7 @@
 #include "document/BrantlowDoc.h"
 #include "drains/DrainView.h"
 #include "fields/Field.h"
+#include "fields/NaturalGradeRanges.h"
 #include "surface/ShadeBands.h"
 
 using document::JobPart;
@@ -19,11 +20,14 @@ public:
     bool Load(CBrantlowDoc&, platform::Storage& job) override
     {
         field.Load(job);
+        // The sections' grade ranges are not in the stream.
+        gradeRangesToFill = !field.WasStreamDamaged();
         return true;
     }
     void Save(CBrantlowDoc&, platform::Storage& job) override { field.Save(job); }
 
     CField field;
+    bool gradeRangesToFill = false;
 };
 
 }  // namespace
@@ -59,6 +63,14 @@ void RegisterFieldJobPart()
             return true;
         };
     });
+}
+
+bool TakeGradeRangesToFill(CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<FieldPart*>(doc.GetJobPart(JobPart::GradingField));
+    if (!part || !part->gradeRangesToFill) return false;
+    part->gradeRangesToFill = false;
+    return true;
 }
 
 CField* GetField(const CBrantlowDoc& doc)

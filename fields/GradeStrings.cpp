@@ -11,6 +11,7 @@
 
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/SectionGradingInternal.h"
 #include "surface/Basetri.h"
@@ -395,13 +396,18 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
 
 bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
 {
-    JobSnapshot before(m_job);
-    auto cancelled = [&]() {
-        before.Restore();
+    DesignGuard guard(m_job, kSmoothGradeStringsCommand);
+    if (!SmoothGradeStrings(strings)) {
+        guard.Cancelled();
         Refresh();
-        Status(fields::kCancelled);
         return false;
-    };
+    }
+    guard.Keep();
+    return true;
+}
+
+bool CSectionGrading::SmoothGradeStrings(GradeStrings& strings)
+{
     SampleStrings(strings);
     const int count = static_cast<int>(strings.strings.size());
     for (int i = 0; i < count; ++i) {
@@ -416,7 +422,7 @@ bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
 
     int run = 0;
     for (GradeString& s : strings.strings) {
-        if (Cancelled()) return cancelled();
+        if (Cancelled()) return false;
         bool limited = false;
         for (const GradeStringVertex& v : s)
             limited = limited || LimitSet(v.minGrade) || LimitSet(v.maxGrade);
@@ -458,27 +464,27 @@ bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
             }
     }
     strings.runCount = run;
-    if (!TransferStringHeights(strings, nullptr)) return cancelled();
+    if (!TransferStringHeights(strings, nullptr)) return false;
     return true;
 }
 
 bool CSectionGrading::OnStringGrading(GradeStrings& strings, double tileSize)
 {
-    JobSnapshot before(m_job);
+    DesignGuard guard(m_job, kStringGradingCommand);
     auto cancelled = [&]() {
-        before.Restore();
+        guard.Cancelled();
         Refresh();
         FreeGradeStrings(strings);
-        Status(fields::kCancelled);
         return false;
     };
     OnResetDrainHeights();
     BuildGradeStrings(strings, false, tileSize);
     strings.spacing = tileSize;
-    if (!OnSmoothGradeStrings(strings)) return cancelled();
+    if (!SmoothGradeStrings(strings)) return cancelled();
     BuildGradeStrings(strings, true, tileSize);
-    if (!OnSmoothGradeStrings(strings)) return cancelled();
+    if (!SmoothGradeStrings(strings)) return cancelled();
     if (Cancelled()) return cancelled();
+    guard.Keep();
     OnSectionVolumesByTriangulation();
     FreeGradeStrings(strings);
     platform::CurrentPrompt().Message(kFinishedGrading);

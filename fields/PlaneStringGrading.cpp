@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/LeastSquaresPlane.h"
 #include "fields/SectionGradingInternal.h"
@@ -99,11 +100,10 @@ void CSectionGrading::GradeVariableSectionStrings(int section, GradeStrings& str
 bool CSectionGrading::OnGradeByPlanesAndStrings(GradeStrings& strings)
 {
     if (!m_job.field || !m_job.points) return false;
-    JobSnapshot before(m_job);
+    DesignGuard guard(m_job, kPlanesAndStringsCommand);
     auto cancelled = [&]() {
-        before.Restore();
+        guard.Cancelled();
         Refresh();
-        Status(fields::kCancelled);
         return false;
     };
     CField& f = *m_job.field;
@@ -150,6 +150,7 @@ bool CSectionGrading::OnGradeByPlanesAndStrings(GradeStrings& strings)
         Status(FormatInts(fields::kCalculatingVolumesOf, s, count));
         StoreSectionVolumes(s, true);
     }
+    guard.Keep();
     if (m_job.updateFieldPane) m_job.updateFieldPane(f, f.GetCurrentSection());
     Status(fields::kFillingGrid);
     FillGridNodes();

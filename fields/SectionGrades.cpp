@@ -70,7 +70,7 @@ void CSectionGrading::OnGetSectionGrades()
 
     std::vector<int> open;
     for (int i = 0; i < count; ++i) {
-        double c = m_job.lengthUnit != 0 ? 30 : 10;
+        double c = DefaultGridSize(m_job.lengthUnit);
         double x0 = 0, y0 = 0;
         int n = 0, m = 0;
         f.FitGridToSection(m_job.points, i, x0, y0, c, n, m);

@@ -203,6 +203,8 @@ public:
                                const std::vector<double>& replacement);
     // Command 33246; false when cancelled (the job then as it was).
     bool OnSmoothGradeStrings(GradeStrings& strings);
+    // Its passes (also those of 33250); false when cancelled.
+    bool SmoothGradeStrings(GradeStrings& strings);
     // Command 33250 after its tile-size dialog.
     bool OnStringGrading(GradeStrings& strings, double tileSize);
 
@@ -302,6 +304,17 @@ inline constexpr const char* kPointOfSet = "point %d of %d set";
 inline constexpr const char* kOutsideLimits =
     "Vertical line grade is outside limits\n\rmingrade %8.3f maxgrade %8.3f value %d \r\n";
 inline constexpr const char* kFinishedNewHeights = "Finished calculation of new design heights.";
-inline constexpr const char* kCancelled = "Cancelled: the job is as it was before the command.";
+// The names the long commands are told by when they are cancelled.
+inline constexpr const char* kSmoothEntireJobCommand = "Smooth Entire Job";
+inline constexpr const char* kSmoothGradeStringsCommand = "Smoothing grade strings";
+inline constexpr const char* kStringGradingCommand = "String grading";
+inline constexpr const char* kPlanesAndStringsCommand = "Plane and minimum grade grading";
+
+// The grid size a grading command offers, and uses when it is given none:
+// 10 in a metre job (`lengthUnit` 0), 30 in a feet job.
+inline double DefaultGridSize(int lengthUnit)
+{
+    return lengthUnit == 0 ? 10.0 : 30.0;
+}
 
 }  // namespace fields

@@ -10,6 +10,7 @@
 #include "core/AttributeTable.h"
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/SectionGradingInternal.h"
 #include "surface/FormTri.h"
@@ -145,11 +146,10 @@ bool CSectionGrading::SmoothSections(Basetri& model)
 bool CSectionGrading::OnSmoothEntireJob()
 {
     if (!m_job.field || !m_job.points) return false;
-    JobSnapshot before(m_job);
+    DesignGuard guard(m_job, kSmoothEntireJobCommand);
     auto cancelled = [&]() {
-        before.Restore();
+        guard.Cancelled();
         Refresh();
-        Status(fields::kCancelled);
         return false;
     };
     CField& f = *m_job.field;
@@ -164,6 +164,7 @@ bool CSectionGrading::OnSmoothEntireJob()
         Status(FormatInts(fields::kCalculatingVolumesOf, s, count));
         StoreSectionVolumes(s);
     }
+    guard.Keep();
     if (m_job.updateFieldPane) m_job.updateFieldPane(f, f.GetCurrentSection());
     Status(fields::kFillingGrid);
     FillGridNodes();

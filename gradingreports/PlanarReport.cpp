@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/PointDatabase.h"
+#include "core/Units.h"
 #include "fields/Field.h"
 #include "gridlp/GradingGrid.h"
 #include "core/Geometry.h"
@@ -53,6 +54,12 @@ bool IsPlane(const CField& f, int i)
            f.m_type[static_cast<std::size_t>(i)] == 0;
 }
 
+// Feet per unit of the job: the report is in feet whatever the job's unit.
+double FeetPerUnit(int unit)
+{
+    return core::UnitFactor(unit) / core::UnitFactor(core::kUnitFeet);
+}
+
 double Within180(double angle)
 {
     return angle > 180.0 ? angle - 360.0 : angle;
@@ -89,22 +96,24 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     PdfCentredText(page, H - 122, "File: " + job.drive + job.directory + job.jobName + ".qrvdat");
     PdfCentredText(page, H - 134, "Section Name: " + At(f.m_name, i));
 
+    const double ft = FeetPerUnit(job.unit), ft2 = ft * ft, ft3 = ft2 * ft;
     double cx = 0, cy = 0;
     f.FindLabelPosition(job.points, i, cx, cy);
     double elevation = f.GetPlaneHeight(i, cx, cy);
     if (std::fabs(elevation) > 1e10) elevation = 0;
-    const double cutArea = At(f.m_cutArea, i), fillArea = At(f.m_fillArea, i),
-                 level = At(f.m_matchArea, i);
+    elevation *= ft;
+    const double cutArea = At(f.m_cutArea, i) * ft2, fillArea = At(f.m_fillArea, i) * ft2,
+                 level = At(f.m_matchArea, i) * ft2;
     const double acres = (cutArea + fillArea + level) / 43560.0;
-    const double borrow = At(f.m_borrow, i);
-    const double cutYards = std::fabs(At(f.m_cutVol, i)) / 27.0;
+    const double borrow = At(f.m_borrow, i) * ft3;
+    const double cutYards = std::fabs(At(f.m_cutVol, i)) * ft3 / 27.0;
     const double gx = At(f.m_bb, i) * 100.0, gy = At(f.m_cc, i) * 100.0;
     const double ratio = At(f.m_cutFill, i) / 100.0;
     auto text = [&](double offset, const std::string& s, double x = 30) {
         PdfTextOut(page, x, H - offset, s);
     };
-    text(190, Sprintf("Centroid in the Y direction   = %12.3f", cy));
-    text(202, Sprintf("Centroid in the X direction   = %12.3f", cx));
+    text(190, Sprintf("Centroid in the Y direction   = %12.3f", cy * ft));
+    text(202, Sprintf("Centroid in the X direction   = %12.3f", cx * ft));
     text(214, Sprintf("Centroid of elevation         = %12.3f", elevation));
     text(236, Sprintf("Total Field Area     (acres)  = %12.3f", acres));
     text(248, Sprintf("      Cut Area       (acres)  = %12.3f", cutArea / 43560.0));
@@ -114,8 +123,8 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     text(296, Sprintf("Cut excavation                = %12.3f cu. yds.", cutYards));
     text(308, Sprintf("Compacted waste (e.g. roads)  = %12.3f cu. yds.",
                       borrow <= 0 ? 0.0 - borrow / 27.0 : 0.0));
-    text(320,
-         Sprintf("Compacted fill                = %12.3f cu. yds.", At(f.m_fillVol, i) / 27.0));
+    text(320, Sprintf("Compacted fill                = %12.3f cu. yds.",
+                      At(f.m_fillVol, i) * ft3 / 27.0));
     text(330, "Design Specifications", W - 200);
     // The vertical arrow points north and carries the north (Y) grade, the
     // horizontal one the east (X) grade.
@@ -129,12 +138,12 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     text(426, Sprintf("Total                             = %13.3f", perAcre));
     double mx = 0, my = 0;
     const double maxCut = job.points ? f.GetMaxCut(*job.points, i, mx, my) : 0.0;
-    text(458, Sprintf("Max cut is  %5.3f  at Y           = %13.3f", maxCut, my));
-    text(470, Sprintf("                   at X           = %13.3f", mx));
+    text(458, Sprintf("Max cut is  %5.3f  at Y           = %13.3f", maxCut * ft, my * ft));
+    text(470, Sprintf("                   at X           = %13.3f", mx * ft));
     mx = my = 0;
     const double maxFill = job.points ? f.GetMaxFill(*job.points, i, mx, my) : 0.0;
-    text(482, Sprintf("Max fill is %5.3f  at Y           = %13.3f", maxFill, my));
-    text(496, Sprintf("                   at X           = %13.3f", mx));
+    text(482, Sprintf("Max fill is %5.3f  at Y           = %13.3f", maxFill * ft, my * ft));
+    text(496, Sprintf("                   at X           = %13.3f", mx * ft));
     double zeroSlope = 0, maxSlope = 0;
     const double steepest = f.GetMaxGrade(i, zeroSlope, maxSlope);
     text(518, Sprintf("Angle of zero slope               = %13.3f", Within180(zeroSlope)));
@@ -206,15 +215,16 @@ void PlotPage(PdfReport& pdf, const PlanarReportJob& job, int i, const std::vect
     }());
     HPDF_Page_BeginText(page);
     HPDF_Page_SetFontAndSize(page, pdf.Courier(), static_cast<HPDF_REAL>(layout.fontSize));
+    const double ft = FeetPerUnit(job.unit);
     for (const Node& n : nodes) {
         grid->SetNodeValues(n.r, n.c, n.natural, n.design);
         if (n.r % layout.step != 0 || n.c % layout.step != 0) continue;
         if (n.design > n.natural) {
             HPDF_Page_SetRGBFill(page, 0, 0, 0.99f);
-            PdfTextOut(page, n.px + 2, n.py + 2, Sprintf("F %0.2f", n.design - n.natural));
+            PdfTextOut(page, n.px + 2, n.py + 2, Sprintf("F %0.2f", (n.design - n.natural) * ft));
         } else {
             HPDF_Page_SetRGBFill(page, 0.99f, 0, 0);
-            PdfTextOut(page, n.px + 2, n.py + 2, Sprintf("C %0.2f", n.natural - n.design));
+            PdfTextOut(page, n.px + 2, n.py + 2, Sprintf("C %0.2f", (n.natural - n.design) * ft));
         }
     }
     HPDF_Page_EndText(page);
@@ -258,10 +268,6 @@ void PlanarPlotMapping::MapToPage(double& x, double& y) const
 
 bool CanWritePlanarReport(const PlanarReportJob& job, platform::Prompt& prompt)
 {
-    if (job.unit == 0) {
-        prompt.Message(gradingreports::kMetres);
-        return false;
-    }
     bool any = false;
     if (job.field)
         for (int i = 0; i < job.field->GetSectionCount() && !any; ++i) any = IsPlane(*job.field, i);

@@ -1,4 +1,5 @@
-// The planar levelling report: a PDF in feet of every plane section (type 0)
+// The planar levelling report: a PDF in feet (a metre job's figures turned
+// into feet, acres and cubic yards) of every plane section (type 0)
 // of the grading field, each with a page of plane figures and, when its
 // outline has more than two points, a page that plots the outline and the cut
 // or fill at each node of the plan view's first grading grid. The plot writes
@@ -24,19 +25,16 @@ struct PlanarReportJob {
     CField* field = nullptr;
     const CPointDatabase* points = nullptr;
     gridlp::CGrid* grid = nullptr;  // the plan view's first grid; no node plot without one
-    int unit = 0;                   // the job's distance unit (0 metres: not reported)
+    int unit = 0;                   // the job's distance unit (0 metres)
     std::string drive, directory, jobName;
     std::function<double(double x, double y)> existingAt;  // the current surface
     std::function<double(double x, double y)> designAt;    // the design surface
 };
 
-inline constexpr const char* kMetres =
-    "This is a legacy solution for some US customers. Only feet are supported. This job is in "
-    "meters";
 inline constexpr const char* kNoPlanes =
     "Only plane solutions are reported. There are no plane solutions.";
 
-// Whether the report can run (a feet job with a plane section); tells the
+// Whether the report can run (the job has a plane section); tells the
 // user why not.
 bool CanWritePlanarReport(const PlanarReportJob& job, platform::Prompt& prompt);
 

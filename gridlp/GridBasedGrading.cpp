@@ -7,6 +7,7 @@
 #include "core/AttributeTable.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
@@ -66,7 +67,7 @@ CGridBasedGrading::CGridBasedGrading(CBrantlowDoc& doc, CPlanGridList* grids, bo
 
 double CGridBasedGrading::DefaultGridSize(const CBrantlowDoc& doc)
 {
-    return doc.m_nLengthUnit2 == 0 ? 10.0 : 30.0;
+    return fields::DefaultGridSize(doc.m_nLengthUnit2);
 }
 
 void CGridBasedGrading::Status(const std::string& text) const
@@ -176,8 +177,13 @@ bool CGridBasedGrading::GradeHingedGroups(Tria& model)
                     m_done[static_cast<std::size_t>(j)] = true;
             const bool graded = plane ? m_hooks.gradeHingedPlanes(group, links, model)
                                       : m_hooks.gradeHingedSections(group, model);
-            if (!graded) return false;
-            ++m_groupsGraded;
+            if (!graded) {
+                std::string list;
+                for (int j : group) list += (list.empty() ? "" : ", ") + std::to_string(j + 1);
+                m_stoppedAt =
+                    (plane ? "the hinged plane sections " : "the hinged sections ") + list;
+                return false;
+            }
             fields::GradingJob job = fields::GradingJobOf(m_doc);
             fields::CSectionGrading(job).BalanceHingedCutFill(group);
         }
@@ -267,6 +273,8 @@ GridGradingEnd CGridBasedGrading::Run()
     if (!field) return GridGradingEnd::Refused;
     if (!CheckGrid() || !CheckMaxCut() || !CheckConstrainedPoints()) return GridGradingEnd::Refused;
     if (m_hooks.saveJob) m_hooks.saveJob();
+    // From here a run that does not finish leaves the design as it was.
+    fields::DesignGuard guard(m_doc, kGridBasedCommand);
     field->SetSectionDefaults();
     if (!CheckSections()) return GridGradingEnd::Refused;
     if (!SelectSurface()) return GridGradingEnd::NoSurface;
@@ -287,20 +295,21 @@ GridGradingEnd CGridBasedGrading::Run()
     const int n = field->GetSectionCount();
     m_done.assign(static_cast<std::size_t>(n), false);
     m_unfitted.clear();
-    m_groupsGraded = 0;
 
-    // A cancel is told: the job was saved first, and nothing (or only the
-    // hinged groups before it) has been graded.
-    auto cancelled = [this] {
-        platform::CurrentPrompt().Message(m_groupsGraded > 0 ? kCancelledAfterGroups : kCancelled);
+    // A cancel puts back the hinged groups graded before it too.
+    auto cancelled = [&guard](const std::string& step) {
+        guard.Cancelled(step);
         return GridGradingEnd::Cancelled;
     };
-    if (!GradeHingedGroups(working)) return cancelled();
+    if (!GradeHingedGroups(working)) return cancelled(m_stoppedAt);
     m_gridSize = DefaultGridSize(m_doc);
-    if (m_hooks.askGridSize && !m_hooks.askGridSize(m_gridSize)) return cancelled();
+    if (m_hooks.askGridSize && !m_hooks.askGridSize(m_gridSize)) return cancelled("the grid size");
 
     for (int D = 0; D < n; ++D) {
         if (m_done[static_cast<std::size_t>(D)]) continue;
+        // Escape in a section's raster grading stops the run.
+        if (platform::CurrentProgress().IsCancelled())
+            return cancelled("section " + std::to_string(D));
         Status(Format(gridlp::kFieldOf, D, n));
         switch (TypeOf(*field, D)) {
         case CField::kPlane:
@@ -323,9 +332,11 @@ GridGradingEnd CGridBasedGrading::Run()
         for (int D = 0; D < n; ++D)
             if (!m_done[static_cast<std::size_t>(D)]) grading.BalanceSectionCutFill(D, working);
     };
+    if (platform::CurrentProgress().IsCancelled()) return cancelled("the last section");
     balance();
     Smooth(job, points);
     balance();
+    guard.Keep();
     StoreResults(working);
     // The smoothing pass ran (each section by its own Smooth switch).
     if (m_hooks.showReport) m_hooks.showReport(m_gridSize, true, 0, 0);

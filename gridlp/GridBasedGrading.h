@@ -55,7 +55,7 @@ struct GridGradingHooks {
 enum class GridGradingEnd {
     Refused,    // a check failed after its message: nothing was changed
     NoSurface,  // the job has no surface: nothing was graded
-    Cancelled,  // a dialog was cancelled (groups graded before keep their design)
+    Cancelled,  // a dialog was cancelled: the design is as it was (told)
     Graded,
 };
 
@@ -101,7 +101,7 @@ private:
     GridGradingHooks m_hooks;
     std::vector<bool> m_done;
     std::vector<int> m_unfitted;
-    int m_groupsGraded = 0;
+    std::string m_stoppedAt;  // the hinged group whose dialog was cancelled
     double m_gridSize = 0;
 };
 
@@ -117,11 +117,8 @@ inline constexpr const char* kAllWayNegative =
 inline constexpr const char* kAllWayOrder =
     "Section %d all way grading. Maximum grade must be larger than minimum grade.\r\n";
 inline constexpr const char* kFieldOf = "Field %d of %d";
-inline constexpr const char* kCancelled =
-    "Grid based grading was cancelled: no section was graded and the design is as it was.";
-inline constexpr const char* kCancelledAfterGroups =
-    "Grid based grading was cancelled: the hinged groups graded before it keep their new design; "
-    "no other section was graded.";
+// The name the run is told by when it is cancelled.
+inline constexpr const char* kGridBasedCommand = "Grid based grading";
 inline constexpr const char* kFinished = "Finished grading/smoothing.";
 inline constexpr const char* kPlaneNotFitted =
     "Section %d: no plane could be fitted to its points; the section is left as it was.";

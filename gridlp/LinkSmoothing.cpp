@@ -12,6 +12,7 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "surface/FormTri.h"
@@ -115,7 +116,10 @@ int LinkSmoothingCommand(CBrantlowDoc& doc, const AskAnswerFn& ask,
     char question[128];
     std::snprintf(question, sizeof question, kAskSmoothWidth, kDefaultSmoothWidth);
     std::string answer;
-    if (!ask || !ask(question, answer)) return -1;
+    if (!ask || !ask(question, answer)) {
+        fields::DesignGuard::TellCancelled(kLinkSmoothingCommand);
+        return -1;
+    }
     double width = Blank(answer) ? kDefaultSmoothWidth : std::atof(answer.c_str());
     if (width < 0.5) width = 1.0;
     const int count = SmoothAlongLinks(doc, width);

@@ -20,12 +20,14 @@ int SmoothAlongLinks(CBrantlowDoc& doc, double width);
 
 // Command 33444: asks the width, smooths, and asks whether the contours of
 // the current surface are to be formed again (`reform` does that; it may be
-// empty). -1 when the first question was cancelled, else the number of
-// design heights changed.
+// empty). -1 when the first question was cancelled (told; nothing changed),
+// else the number of design heights changed.
 int LinkSmoothingCommand(CBrantlowDoc& doc, const AskAnswerFn& ask,
                          const std::function<void()>& reform);
 
 inline constexpr int kCommandLinkSmoothing = 33444;
+// The name the command is told by when it is cancelled.
+inline constexpr const char* kLinkSmoothingCommand = "Link smoothing";
 inline constexpr const char* kAskSmoothWidth = "Enter smooth width [%.0f]?";
 inline constexpr const char* kAskReformContours = "Reform contours [yes]?";
 inline constexpr const char* kLinkSmoothingColumn = "LinkSmoothing";

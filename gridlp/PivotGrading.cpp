@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/BrantlowDoc.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
@@ -81,6 +82,8 @@ PivotGradingEnd GradePivotField(CBrantlowDoc& doc, CPlanGridList& grids, bool no
 
     fields::WritePivotCoordinates(doc.m_points, doc.m_attributes, &f);
     if (hooks.saveJob) hooks.saveJob();
+    // The job as saved: a cancel puts the sections graded before it back.
+    fields::DesignGuard guard(doc, kPivotGradingCommand);
 
     CSurfaceServices services(doc);
     Tria* model = surface::GetWorkingModel(doc);
@@ -96,16 +99,21 @@ PivotGradingEnd GradePivotField(CBrantlowDoc& doc, CPlanGridList& grids, bool no
     if (!model || model->GetTriangleCount() == 0) return PivotGradingEnd::NoSurface;
 
     bool leastSquares = false, linearProgram = false;
-    if (hooks.askOptions && !hooks.askOptions(leastSquares, linearProgram))
+    if (hooks.askOptions && !hooks.askOptions(leastSquares, linearProgram)) {
+        guard.Cancelled("the grading options");
         return PivotGradingEnd::Cancelled;
+    }
     const int planeMethod = leastSquares ? 1 : linearProgram ? 2 : 1;
 
     for (int k = 0; k < sections; ++k) {
         OrderLimits(k, f.m_useMinX, f.m_minX, f.m_useMaxX, f.m_maxX);
         OrderLimits(k, f.m_useMinY, f.m_minY, f.m_useMaxY, f.m_maxY);
-        if (hooks.gradeSection && !hooks.gradeSection(*model, k, planeMethod, 0.005))
+        if (hooks.gradeSection && !hooks.gradeSection(*model, k, planeMethod, 0.005)) {
+            guard.Cancelled("the design of section " + std::to_string(k + 1));
             return PivotGradingEnd::Cancelled;
+        }
     }
+    guard.Keep();
 
     fields::GradingJob job = fields::GradingJobOf(doc);
     job.grids = &grids;

@@ -16,6 +16,8 @@ class Tria;
 
 namespace gridlp {
 
+// The name the command is told by when it is cancelled.
+inline constexpr const char* kPivotGradingCommand = "Pivot grading";
 inline constexpr int kNoGridDefinedMessage = 2037;  // "no grid defined"
 inline constexpr const char* kNoGridDefinedText = "no grid defined";
 inline constexpr const char* kPivotNoPlanesText =

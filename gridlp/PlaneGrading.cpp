@@ -128,6 +128,26 @@ void CPlaneGrading::ResetSectionDesignHeights(int section)
     }
 }
 
+void CPlaneGrading::ExtendPlane(int section, std::vector<int> listed)
+{
+    // The grading lists the corners strictly inside the outline; the points
+    // the section holds along its edge band (and those without a natural
+    // height) are the field's too and take its plane, not what they had.
+    std::vector<double> X, Y;
+    if (!m_field.GetSectionOutline(section, X, Y)) return;
+    std::sort(listed.begin(), listed.end());
+    CPointDatabase& db = m_doc.m_points;
+    for (int r = 0; r < db.GetCount(); ++r) {
+        const int n = db.GetPointNumber(r);
+        if (n < 0 || db.IsLayerLocked(r) != 0) continue;
+        if (std::binary_search(listed.begin(), listed.end(), n)) continue;
+        if (!m_field.IsPointInSection(section, db.GetX(r), db.GetY(r))) continue;
+        const double h = m_field.GetPlaneHeight(section, db.GetX(r), db.GetY(r));
+        if (h == CField::kNoValue) continue;
+        db.SetDesignHeight(r, static_cast<float>(h));
+    }
+}
+
 PlaneSection CPlaneGrading::SectionValues(int s) const
 {
     PlaneSection p;
@@ -187,6 +207,7 @@ bool CPlaneGrading::GradeByLeastSquares()
     ProjectGrades(v.bearing, gx, gy, along, across);
     Put(m_field.m_lsqGradeX, section, along);
     Put(m_field.m_lsqGradeY, section, across);
+    ExtendPlane(section, m_points);
     m_doc.SetModifiedFlag();
     return true;
 }
@@ -425,7 +446,7 @@ void CPlaneGrading::ApplySolution(const std::vector<std::string>& names,
         db.SetDesignHeight(r, static_cast<float>(d));
     }
     if (!m_hinged) {
-        Refit(GradedSection(), m_points);
+        if (Refit(GradedSection(), m_points)) ExtendPlane(GradedSection(), m_points);
     } else {
         for (int s : m_hingedSections) {
             std::vector<int> inside;
@@ -434,7 +455,7 @@ void CPlaneGrading::ApplySolution(const std::vector<std::string>& names,
                 if (r >= 0 && m_field.IsPointInSection(s, db.GetX(r), db.GetY(r)))
                     inside.push_back(n);
             }
-            Refit(s, inside);
+            if (Refit(s, inside)) ExtendPlane(s, inside);
         }
     }
     m_doc.SetModifiedFlag();

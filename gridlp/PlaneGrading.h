@@ -70,6 +70,9 @@ private:
     void WeightingTriangles(int s, bool modelHeights, std::vector<PlaneTriangle>& out);
     void FillPoints(PlaneModelInput& in, const std::vector<int>& sections, bool naturalOnly);
     bool Refit(int s, const std::vector<int>& points);
+    // The section's plane given to every point it holds (its edge band
+    // included) that is not among `listed` and not on a locked layer.
+    void ExtendPlane(int section, std::vector<int> listed);
 
     CBrantlowDoc& m_doc;
     Basetri& m_model;

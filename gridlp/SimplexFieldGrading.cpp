@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/BrantlowDoc.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
@@ -61,8 +62,18 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
         }
     }
 
+    fields::GradingJob job = fields::GradingJobOf(doc);
+    job.grids = grids;
+    job.nodesOnGridLines = nodesOnGridLines;
+    job.updateFieldPane = hooks.updateFieldPane;
+    // A cancelled or failed grading puts the job back as it was.
+    fields::DesignGuard guard(job, kSimplexFieldCommand);
+
     double cell = kSimplexFieldGridSize;
-    if (hooks.askGridSize && !hooks.askGridSize(cell)) return SimplexFieldEnd::Cancelled;
+    if (hooks.askGridSize && !hooks.askGridSize(cell)) {
+        guard.Cancelled("the grid size");
+        return SimplexFieldEnd::Cancelled;
+    }
 
     // A field whose first section has no outline has nothing to grade; it
     // is looked at before the drain heights are reset so that nothing changes.
@@ -70,18 +81,12 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
     if (f->GetSectionCount() == 0 || !f->GetSectionOutline(0, X, Y) || X.empty())
         return SimplexFieldEnd::NoSection;
 
-    fields::GradingJob job = fields::GradingJobOf(doc);
-    job.grids = grids;
-    job.nodesOnGridLines = nodesOnGridLines;
-    job.updateFieldPane = hooks.updateFieldPane;
-    // A cancelled or failed grading puts the job back as it was.
-    fields::JobSnapshot before(job);
     fields::CSectionGrading(job).OnResetDrainHeights();
 
     FormTri* current = surface::GetWorkingModel(doc);
     SectionRaster raster;
     if (!current || !LayOutSectionRaster(*f, doc.m_points, 0, cell, raster)) {
-        before.Restore();
+        guard.Failed("the raster of section 1 could not be laid out");
         return SimplexFieldEnd::Failed;
     }
     // Nodes outside the outline keep none; limits and bearings stay none.
@@ -95,6 +100,7 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
 
     CSimplexGrading g;
     g.SetJob(&doc.m_points, f);
+    g.m_useSolver = hooks.solveRasterByLp;
     g.m_ratio = At(f->m_cutFill, 0, 150.0);
     if (On(f->m_useMinX, 0)) g.m_minXSet = 1, g.m_minXGrade = At(f->m_minX, 0, 1e15);
     if (On(f->m_useMinY, 0)) g.m_minYSet = 1, g.m_minYGrade = At(f->m_minY, 0, 1e15);
@@ -106,13 +112,14 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
     g.CopyHeights();
     g.FillPonds();
     if (!g.Iterate(true)) {
-        before.Restore();
+        guard.Cancelled("the grading of section 1");
         return SimplexFieldEnd::Cancelled;
     }
     g.FillPonds();
     g.CorrectCutFill();
     g.SetPointHeights(*current);
     Status(gridlp::kObtainedResults);
+    guard.Keep();
 
     fields::CSectionGrading grading(job);
     const int n = f->GetSectionCount();

@@ -26,13 +26,16 @@ struct SimplexFieldHooks {
     std::function<void(int surface)> setCurrentSurface;
     // The field pane, after the volumes were stored.
     std::function<void(CField& field, int section)> updateFieldPane;
+    // The plan view's grading setting, copied into the solver switch: the
+    // whole raster is then solved as one linear programme.
+    bool solveRasterByLp = false;
 };
 
 enum class SimplexFieldEnd {
     Refused,    // no grading grid: told, nothing changed
-    Cancelled,  // the grid size dialog or the grading was cancelled: nothing changed
+    Cancelled,  // the grid size dialog or the grading was cancelled: told, nothing changed
     NoSection,  // section 0 has no outline: nothing to grade, nothing changed
-    Failed,     // the raster could not be graded: nothing changed
+    Failed,     // the raster could not be graded: told, nothing changed
     Graded,
 };
 
@@ -42,5 +45,7 @@ SimplexFieldEnd GradeFieldBySimplex(CBrantlowDoc& doc, CPlanGridList* grids, boo
                                     const SimplexFieldHooks& hooks);
 
 inline constexpr double kSimplexFieldGridSize = 10.0;
+// The name the command is told by when it is cancelled.
+inline constexpr const char* kSimplexFieldCommand = "Simplex grading";
 
 }  // namespace gridlp

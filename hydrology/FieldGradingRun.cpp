@@ -7,7 +7,7 @@
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "document/JobArchive.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
@@ -30,10 +30,6 @@
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
 
-using document::ArchiveCopyNames;
-using document::ArchivePathOf;
-using document::RestoreCopyIntoJob;
-
 namespace hydrology {
 
 using gridlp::support::At;
@@ -55,13 +51,6 @@ std::string Format(const char* format, int a, int b)
     return line;
 }
 
-std::string Format(const char* format, const std::string& a)
-{
-    char line[1024];
-    std::snprintf(line, sizeof line, format, a.c_str());
-    return line;
-}
-
 int TypeOf(const CField& f, int s)
 {
     return gridlp::support::Type(f, s);
@@ -74,29 +63,7 @@ std::string SectionList(const std::vector<int>& sections)
     return list;
 }
 
-std::vector<std::string> CopiesInArchive(const CBrantlowDoc& doc)
-{
-    auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
-    if (!archive) return {};
-    return ArchiveCopyNames(*archive);
-}
-
-// The one copy of `after` that `before` lacks (empty when there is none).
-std::string NewCopy(const std::vector<std::string>& before, const std::vector<std::string>& after)
-{
-    for (const std::string& name : after)
-        if (std::find(before.begin(), before.end(), name) == before.end()) return name;
-    return {};
-}
-
 }  // namespace
-
-// What a run has to put back when it stops early.
-struct CFieldGradingRun::State {
-    std::string archiveCopy;                        // whole-field run
-    std::unique_ptr<fields::JobSnapshot> snapshot;  // current-section run
-    FieldGradingEnd end = FieldGradingEnd::Graded;
-};
 
 CFieldGradingRun::CFieldGradingRun(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGridLines,
                                    IFieldDesignSolver& solver, FieldGradingHooks hooks)
@@ -259,18 +226,17 @@ FieldGradingEnd CFieldGradingRun::GradeCurrentField()
 
     // The dialog writes the section's plane and its points' design heights:
     // they are put back when it does not finish.
-    fields::JobSnapshot before(fields::GradingJobOf(m_doc));
+    fields::DesignGuard guard(m_doc, kGradingCommand);
     SwapLimits(section);
     const DesignEnd end = GradeSection(*model, section, false, 0, 0.005);
     if (end != DesignEnd::Graded) {
-        before.Restore();
         const std::string step = "the design of section " + std::to_string(section + 1);
         m_failedStep = step;
         if (end == DesignEnd::Cancelled) {
-            platform::CurrentPrompt().Message(Format(kCancelledAt, step));
+            guard.Cancelled(step);
             return FieldGradingEnd::Cancelled;
         }
-        platform::CurrentPrompt().Message(Format(kFailedAt, step + " found nothing to grade"));
+        guard.Failed(step + " found nothing to grade");
         return FieldGradingEnd::Failed;
     }
 
@@ -285,6 +251,7 @@ FieldGradingEnd CFieldGradingRun::GradeCurrentField()
     Status(fields::kFillingGrid);
     FillGrid();
     Status(kFinishedGrading);
+    guard.Keep();
     m_doc.SetModifiedFlag();
     if (m_hooks.showReport) m_hooks.showReport(0, false, 0, 0);
     return FieldGradingEnd::Graded;
@@ -301,81 +268,75 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
     if (!fields::GetField(m_doc)) return FieldGradingEnd::Refused;
 
     // The job as it is now goes to the archive: a run that stops is put back
-    // from there.
-    const std::vector<std::string> copiesBefore = CopiesInArchive(m_doc);
-    if (!m_doc.ArchiveJob(kArchiveLabel)) {
+    // from there (its outlets too).
+    fields::DesignGuard guard(m_doc, kGradingCommand);
+    if (!guard.ArchiveFirst(kArchiveLabel)) {
+        guard.Keep();  // nothing was changed
         platform::CurrentPrompt().Message(kNotSaved);
         return FieldGradingEnd::Refused;
     }
-    State state;
-    state.archiveCopy = NewCopy(copiesBefore, CopiesInArchive(m_doc));
 
-    FieldGradingEnd end;
-    {
-        end = [&] {
-            CField& f = *fields::GetField(m_doc);
-            f.SetSectionDefaults();
-            if (!CheckSections()) return FieldGradingEnd::Refused;
+    const FieldGradingEnd end = [&] {
+        CField& f = *fields::GetField(m_doc);
+        f.SetSectionDefaults();
+        if (!CheckSections()) return FieldGradingEnd::Refused;
 
-            CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
-            if (!list || list->GetCount() == 0) return FieldGradingEnd::Refused;
-            m_options = TriangleGradingOptions{};
-            for (int i = 0; i < list->GetCount(); ++i)
-                if (const CSurfaceParams* s = list->PeekAt(i)) {
-                    if (s->GetKind() == 0) m_options.naturalExists = true;
-                    if (s->GetKind() == 1) m_options.designExists = true;
-                }
-            if (!m_options.naturalExists) {
-                platform::CurrentPrompt().Message(kNoNaturalSurface);
-                return FieldGradingEnd::Refused;
+        CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+        if (!list || list->GetCount() == 0) return FieldGradingEnd::Refused;
+        m_options = TriangleGradingOptions{};
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (const CSurfaceParams* s = list->PeekAt(i)) {
+                if (s->GetKind() == 0) m_options.naturalExists = true;
+                if (s->GetKind() == 1) m_options.designExists = true;
             }
-            const CAllwayOutletList* outlets = GetOutlets(m_doc);
-            const CBankAlignmentList* banks = GetBanks(m_doc);
-            m_options.outletsOrBanks =
-                (outlets && outlets->GetCount() > 0) || (banks && banks->GetCount() > 0);
-            m_options.guide = m_options.outletsOrBanks && m_options.designExists ? 1 : 0;
-            m_options.smoothBetween = f.m_smoothBetween != 0;
-            m_options.smoothDistance = f.m_smoothBetweenDist;
-            if (m_hooks.askOptions && !m_hooks.askOptions(m_options))
-                return Stop(FieldGradingEnd::Cancelled, "the grading options");
-            if (m_options.guide == 1 && !m_options.designExists) m_options.guide = 0;
-            f.m_smoothBetween = m_options.smoothBetween ? 1 : 0;
-            f.m_smoothBetweenDist = m_options.smoothDistance;
+        if (!m_options.naturalExists) {
+            platform::CurrentPrompt().Message(kNoNaturalSurface);
+            return FieldGradingEnd::Refused;
+        }
+        const CAllwayOutletList* outlets = GetOutlets(m_doc);
+        const CBankAlignmentList* banks = GetBanks(m_doc);
+        m_options.outletsOrBanks =
+            (outlets && outlets->GetCount() > 0) || (banks && banks->GetCount() > 0);
+        m_options.guide = m_options.outletsOrBanks && m_options.designExists ? 1 : 0;
+        m_options.smoothBetween = f.m_smoothBetween != 0;
+        m_options.smoothDistance = f.m_smoothBetweenDist;
+        if (m_hooks.askOptions && !m_hooks.askOptions(m_options))
+            return Stop(FieldGradingEnd::Cancelled, "the grading options");
+        if (m_options.guide == 1 && !m_options.designExists) m_options.guide = 0;
+        f.m_smoothBetween = m_options.smoothBetween ? 1 : 0;
+        f.m_smoothBetweenDist = m_options.smoothDistance;
 
-            SelectGuideSurface(m_options.guide == 1 ? 1 : 0);
-            m_balanced = m_options.exactMatch;
+        SelectGuideSurface(m_options.guide == 1 ? 1 : 0);
+        m_balanced = m_options.exactMatch;
 
-            const DesignEnd outletsEnd = GradeAllOutlets();
-            if (outletsEnd == DesignEnd::Cancelled)
-                return Stop(FieldGradingEnd::Cancelled, "the outlet grading");
-            if (outletsEnd == DesignEnd::NotGraded)
-                return Stop(FieldGradingEnd::Failed, "an outlet could not be graded");
+        const DesignEnd outletsEnd = GradeAllOutlets();
+        if (outletsEnd == DesignEnd::Cancelled)
+            return Stop(FieldGradingEnd::Cancelled, "the outlet grading");
+        if (outletsEnd == DesignEnd::NotGraded)
+            return Stop(FieldGradingEnd::Failed, "an outlet could not be graded");
 
-            FormTri* current = surface::GetWorkingModel(m_doc);
-            if (!current || current->GetTriangleCount() == 0) {
-                platform::CurrentPrompt().Message(kNoNaturalSurface);
-                return Stop(FieldGradingEnd::Failed, "the surface to grade has no triangles");
-            }
-            Tria copy;
-            copy.CopyFrom(*current);
-            copy.SetPointDatabase(&m_doc.m_points);
-            return RunTriangles(copy);
-        }();
+        FormTri* current = surface::GetWorkingModel(m_doc);
+        if (!current || current->GetTriangleCount() == 0) {
+            platform::CurrentPrompt().Message(kNoNaturalSurface);
+            return Stop(FieldGradingEnd::Failed, "the surface to grade has no triangles");
+        }
+        Tria copy;
+        copy.CopyFrom(*current);
+        copy.SetPointDatabase(&m_doc.m_points);
+        return RunTriangles(copy);
+    }();
+    switch (end) {
+    case FieldGradingEnd::Graded:
+    case FieldGradingEnd::Refused:  // a check failed before anything was changed
+        guard.Keep();
+        break;
+    case FieldGradingEnd::Cancelled:
+        guard.Cancelled(m_failedStep);
+        break;
+    case FieldGradingEnd::Failed:
+        guard.Failed(m_failedStep);
+        break;
     }
-    if (end == FieldGradingEnd::Graded || end == FieldGradingEnd::Refused) return end;
-
-    // Back to the archive copy of the start.
-    bool restored = false;
-    if (!state.archiveCopy.empty()) {
-        auto archive = platform::Storage::OpenFile(ArchivePathOf(m_doc));
-        restored = archive && RestoreCopyIntoJob(m_doc, *archive, state.archiveCopy);
-    }
-    if (!restored)
-        platform::CurrentPrompt().Message(Format(kNotRestored, m_failedStep));
-    else if (end == FieldGradingEnd::Cancelled)
-        platform::CurrentPrompt().Message(Format(kCancelledAt, m_failedStep));
-    else
-        platform::CurrentPrompt().Message(Format(kFailedAt, m_failedStep));
     return end;
 }
 

@@ -11,11 +11,11 @@
 // the options dialog, the report and the plan view's surface and contour
 // updates come through FieldGradingHooks.
 //
-// Either run is all or nothing: when a dialog is cancelled or a step fails,
-// the job is put back as it was when the run started and the user is told at
-// which step it stopped. The whole-field run saves the job first and adds the
-// archive copy "Grading", which is what it restores; the current-section run
-// keeps what it may change in memory.
+// Either run is all or nothing (fields::DesignGuard): when a dialog is
+// cancelled or a step fails, the job is put back as it was when the run
+// started and the user is told at which step it stopped. The whole-field run
+// saves the job first and adds the archive copy "Grading", which is what it
+// restores; the current-section run keeps what it may change in memory.
 //
 // The triangle filters that take drains, outlets and everything outside a
 // section out of a model sit here too; the drains they need are the job's
@@ -168,7 +168,6 @@ public:
     bool Balanced() const { return m_balanced; }
 
 private:
-    struct State;
     bool CheckGrid() const;
     bool CheckSections() const;
     void SelectGuideSurface(int kind);
@@ -206,12 +205,7 @@ inline constexpr const char* kFinishedGrading = "Finished grading/smoothing.";
 inline constexpr const char* kArchiveLabel = "Grading";
 inline constexpr const char* kNotSaved =
     "The job could not be saved and archived before grading; nothing was graded.";
-inline constexpr const char* kCancelledAt =
-    "Grading was cancelled at %s.\r\nThe job is as it was before grading.";
-inline constexpr const char* kFailedAt =
-    "Grading stopped: %s.\r\nThe job is as it was before grading.";
-inline constexpr const char* kNotRestored =
-    "Grading stopped at %s, and the job could not be read back from its archive copy "
-    "\"Grading\": restore it with Restore Archive.";
+// The name the two runs are told by when they stop.
+inline constexpr const char* kGradingCommand = "Grading";
 
 }  // namespace hydrology

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "fields/DesignGuard.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
@@ -111,21 +111,22 @@ WholeJobEnd GradeEntireJobLP(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
     CField* f = fields::GetField(doc);
     if (!f) return WholeJobEnd::Refused;
     const fields::GradingJob job = JobOf(doc, grids, nodesOnGridLines, hooks);
-    auto before = std::make_unique<fields::JobSnapshot>(job);
+    fields::DesignGuard guard(job, kGradeEntireJobCommand);
     SelectNatural(doc, hooks);
     f->SetSectionDefaults();
     for (int s = 0; s < f->GetSectionCount(); ++s)
         if (TypeOf(*f, s) != CField::kVariable) {
-            before->Restore();
+            guard.PutBack();
             platform::CurrentPrompt().Message(hydrology::kOnlyVariable);
             return WholeJobEnd::Refused;
         }
     for (int s = 0; s < f->GetSectionCount(); ++s) gridlp::SwapReversedLimits(*f, s);
     FormTri* model = surface::GetWorkingModel(doc);
     if (!model || !hooks.gradeEntireJob || !hooks.gradeEntireJob(*model)) {
-        before->Restore();
+        guard.Cancelled();
         return WholeJobEnd::Cancelled;
     }
+    guard.Keep();
     gridlp::StoreVolumesAndFillGrid(JobOf(doc, grids, nodesOnGridLines, hooks), *f);
     if (hooks.showReport) hooks.showReport(0, false, 0, 0);
     doc.SetModifiedFlag();
@@ -140,15 +141,16 @@ WholeJobEnd GradeAllSections(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
     CField* f = fields::GetField(doc);
     if (!f) return WholeJobEnd::Refused;
     const fields::GradingJob job = JobOf(doc, grids, nodesOnGridLines, hooks);
-    fields::JobSnapshot before(job);
+    fields::DesignGuard guard(job, kGradeAllSectionsCommand);
     SelectNatural(doc, hooks);
     for (int s = 0; s < f->GetSectionCount(); ++s)
         if (TypeOf(*f, s) != CField::kAllWay) gridlp::SwapReversedLimits(*f, s);
     double cell = WholeJobGridSize(doc);
     if (hooks.askGridSize && !hooks.askGridSize(cell)) {
-        before.Restore();
+        guard.Cancelled();
         return WholeJobEnd::Cancelled;
     }
+    guard.Keep();
     const fields::GradingJob now = JobOf(doc, grids, nodesOnGridLines, hooks);
     fields::CSectionGrading(now).OnResetDrainHeights();
 

@@ -55,6 +55,9 @@ int FixPondingOnDesign(CBrantlowDoc& doc);
 // The grid size command 33261 proposes: 10 in metres, else 30.
 double WholeJobGridSize(const CBrantlowDoc& doc);
 
+// The names the two grading commands are told by when they are cancelled.
+inline constexpr const char* kGradeEntireJobCommand = "Grade Entire Job (LP)";
+inline constexpr const char* kGradeAllSectionsCommand = "Grading all sections";
 inline constexpr int kOneContiguousArea = 2139;
 inline constexpr int kWholeJobNoGrid = 2037;
 inline constexpr int kOnlyVariable = 2197;

@@ -909,11 +909,45 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
                 : 4;
     int choice = 0;
     std::int32_t minimum = 1, maximum = 1;
-    if (s.HasRole(role::kNumber) && !ui->AskAllOrRange(choice, minimum, maximum)) {
-        summary.status = ReadStatus::Cancelled;
-        return summary;
+    if (s.HasRole(role::kNumber)) {
+        // The range is offered as the file's own numbers run.
+        PointNumberRange(path, s, minimum, maximum);
+        if (!ui->AskAllOrRange(choice, minimum, maximum)) {
+            summary.status = ReadStatus::Cancelled;
+            return summary;
+        }
     }
     return ReadRecords(path, s, first, flags, choice == 1, minimum, maximum, prompt);
+}
+
+bool CVariableAsciiImport::PointNumberRange(const std::string& path,
+                                            const VariableAsciiSettings& settings,
+                                            std::int32_t& lowest, std::int32_t& highest)
+{
+    // A pass over the file as the reading makes its records, keeping none and
+    // telling nothing (the reading itself tells what it finds).
+    struct Quiet : platform::Prompt {
+        void Message(const std::string&) override {}
+        platform::Answer Question(const std::string&, platform::QuestionButtons,
+                                  platform::Answer def) override
+        {
+            return def;
+        }
+    } quiet;
+    RecordSink sink = std::move(m_sink);
+    std::int32_t low = 0, high = 0;
+    m_sink = [&](VariableAsciiRecord& r) {
+        if (r.number < 1) return;
+        low = low == 0 ? r.number : std::min(low, r.number);
+        high = std::max(high, r.number);
+    };
+    ReadRecords(path, settings, 1, 0, false, 0, 0, quiet);
+    m_sink = std::move(sink);
+    m_records.clear();
+    if (low == 0) return false;
+    lowest = low;
+    highest = high;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -208,6 +208,12 @@ public:
                               std::int32_t rangeMin, std::int32_t rangeMax,
                               platform::Prompt& prompt);
 
+    // The lowest and highest point number of the records the reading would
+    // make with these settings (a pass over the file); false, leaving both,
+    // when it makes none with a number.
+    bool PointNumberRange(const std::string& path, const VariableAsciiSettings& settings,
+                          std::int32_t& lowest, std::int32_t& highest);
+
     // The preview: the first lines of the file (at most 1001).
     static TextLineReader::Open ReadPreview(const std::string& path,
                                             std::vector<std::string>& lines);

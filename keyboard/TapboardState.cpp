@@ -15,10 +15,10 @@ int Side(int value)
 
 CTapboardState::CTapboardState(platform::Settings& settings) : m_settings(settings)
 {
-    m_keypad.width = Side(settings.GetInt(kSizeSection, "KeypadWidth", 300));
-    m_keypad.height = Side(settings.GetInt(kSizeSection, "KeypadHeight", 100));
-    m_numpad.width = Side(settings.GetInt(kSizeSection, "NumpadWidth", 150));
-    m_numpad.height = Side(settings.GetInt(kSizeSection, "NumpadHeight", 150));
+    m_keypad.width = Side(settings.GetInt(kSizeSection, "KeypadWidth", kDefaultKeypad.width));
+    m_keypad.height = Side(settings.GetInt(kSizeSection, "KeypadHeight", kDefaultKeypad.height));
+    m_numpad.width = Side(settings.GetInt(kSizeSection, "NumpadWidth", kDefaultNumpad.width));
+    m_numpad.height = Side(settings.GetInt(kSizeSection, "NumpadHeight", kDefaultNumpad.height));
     m_layout = settings.GetInt(kSizeSection, "Type", 0) == 1 ? Layout::NumberPad : Layout::Keyboard;
 }
 

@@ -13,20 +13,26 @@ namespace tapboard {
 
 inline constexpr const char* kSizeSection = "Size";
 
-// Limits for stored sizes, so that a damaged settings file cannot give a
-// window of no size (every key would be zero pixels wide) or one of absurd size.
-inline constexpr int kMinSide = 20;
-inline constexpr int kMaxSide = 8192;
-
 struct ClientSize {
     int width = 0;
     int height = 0;
     bool operator==(const ClientSize&) const = default;
 };
 
+// The sizes a first start opens with: keys of about 50 and 60 pixels, as
+// large as a fingertip on a tablet.
+inline constexpr ClientSize kDefaultKeypad{700, 200};
+inline constexpr ClientSize kDefaultNumpad{240, 300};
+
+// Limits for stored sizes, so that a damaged settings file cannot give a
+// window of no size (every key would be zero pixels wide) or one of absurd size.
+inline constexpr int kMinSide = 20;
+inline constexpr int kMaxSide = 8192;
+
 class CTapboardState {
 public:
-    // Reads the five values of "Size" (defaults 300 x 100, 150 x 150, type 0).
+    // Reads the five values of "Size" (defaults kDefaultKeypad, kDefaultNumpad,
+    // type 0).
     explicit CTapboardState(platform::Settings& settings);
 
     Layout GetLayout() const { return m_layout; }
@@ -68,8 +74,8 @@ private:
     Layout m_layout = Layout::Keyboard;
     bool m_shift = false;
     bool m_initialising = true;
-    ClientSize m_keypad{300, 100};
-    ClientSize m_numpad{150, 150};
+    ClientSize m_keypad = kDefaultKeypad;
+    ClientSize m_numpad = kDefaultNumpad;
 };
 
 }  // namespace tapboard

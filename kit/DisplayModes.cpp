@@ -1,10 +1,17 @@
 #include "kit/DisplayModes.h"
 
+#include <algorithm>
+
 namespace kit {
 
 int DockingPaneWidth(int displayMode)
 {
     return displayMode == kTabletSmallMode ? 400 : 300;
+}
+
+int TabbedPaneWidth(int displayMode, int tableWidth, int screenWidth)
+{
+    return std::max(DockingPaneWidth(displayMode), std::min(tableWidth, screenWidth / 3));
 }
 
 int StatusBarFontHeight(int menuFontHeight, int displayMode)

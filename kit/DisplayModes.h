@@ -12,6 +12,10 @@ inline constexpr int kTabletSmallMode = 2;
 
 // Width of the docking panes: 300 pixels, 400 in Tablet Small.
 int DockingPaneWidth(int displayMode);
+// Width of the tabbed pane container: the docking pane width, or wider to
+// show the Points table's columns whole (`tableWidth`), within a third of
+// the screen.
+int TabbedPaneWidth(int displayMode, int tableWidth, int screenWidth);
 
 // The status bar's font height from the menu font's: times 2 in Tablet Small,
 // times 3/2 (rounded toward zero) in Tablet, unchanged on the desktop.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "coords/GeoidSettings.h"
 #include "platform/Http.h"
 
 class CBrantlowDoc;
@@ -41,6 +42,10 @@ inline constexpr const char* kPictureNameRefused =
     "The image name %s cannot name the picture's data in the job file; the picture was not stored.";
 inline constexpr const char* kServerSilent = "The imagery server %s did not answer (%s).";
 inline constexpr int kMapSide = 1028;
+// The dialog is named for what it does: the service is the one the settings name.
+inline constexpr const char* kAerialImageryCaption = "Aerial Imagery";
+inline constexpr const char* kShowFirstText =
+    "Show fetches the picture of the plan's area first; then Add in Image puts it in the job.";
 // Caps of what the service may send.
 inline constexpr std::size_t kMaxMetadataBytes = 256 * 1024;
 inline constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
@@ -156,7 +161,7 @@ enum GeorefType : int { kGeorefUtm = 0, kGeorefStatePlane = 1, kGeorefLatLonOfMb
 
 struct ImageryGeoref {
     int type = kGeorefUtm;
-    int zone = 55;
+    int zone = coords::kDefaultUtmZone;
     int hemisphere = 0;  // 0 South, 1 North
     bool trimbleData = false;
     std::string statePlaneZone;  // the zone list's entry text

@@ -144,7 +144,10 @@ void DrawMeasureOverlays(platform::Canvas& canvas, const Matrix3x2D& transform,
         canvas.DrawRectangle(v.x - 2, v.y - 2, v.x + 2, v.y + 2, &green, nullptr);
     }
     // 3. Length and grade.
-    if (tools->m_showLengthGrade) {
+    const auto isSet = [](const double v[2]) {
+        return std::fabs(v[0]) < 1e10 && std::fabs(v[1]) < 1e10;
+    };
+    if (tools->m_showLengthGrade && isSet(tools->m_measureStart) && isSet(tools->m_measureEnd)) {
         const auto a = Map(transform, tools->m_measureStart[0], tools->m_measureStart[1]);
         const auto b = Map(transform, tools->m_measureEnd[0], tools->m_measureEnd[1]);
         canvas.DrawLine(a.x, a.y, b.x, b.y, grey);

@@ -207,7 +207,7 @@ const std::vector<PlanCommand>& Table()
         {33253, "Design contours", "ComputeDesignContours", false, "design contours", R, ""},
         {33255, "", "", false, "grading fields", E, ""},
         {33256, "", "", false, "grid and LP design", E, ""},
-        {33257, "", "", false, "grid and LP design", E, ""},
+        {33257, "Height grid ponds", "OnHeightGridPonds", false, "plan view", V, ""},
         {33258, "Common link points", "OnAddCommonLinkPoints", false, "grid, link and mark points",
          V, ""},
         {33259, "", "", false, "design export", E, ""},
@@ -221,6 +221,8 @@ const std::vector<PlanCommand>& Table()
          "section alignment", R, ""},
         {33267, "", "", false, "grading fields", E, ""},
         {33483, "", "OnRainfall", false, "rainfall run", V, ""},
+        {cmd::kGradeRasterByLp, "Simplex grading by LP", "grading setting", true, "plan view", V,
+         ""},
     };
     return table;
 }

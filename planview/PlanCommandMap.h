@@ -4,13 +4,14 @@
 //
 // Routing (the main frame's): the panes that take commands, then the active
 // plan view, its document, the commands subsystems registered, the frame
-// and the application. A command the view maps is answered by the view when
-// its handler is built here (Route::View), shown disabled by the view while
-// the subsystem that carries it is not built yet (Route::Disabled, with the
-// reason), or left to the commands registry when its subsystem registered
-// the handler itself (Route::Registered). Commands of other subsystems that
-// the view never maps go on along the route (Route::Elsewhere): nobody
-// answering them shows them disabled.
+// and the application. A command the view maps is answered by the view
+// itself (Route::View) or left to the commands registry, where its
+// subsystem registered the handler (Route::Registered). Commands of other
+// subsystems that the view never maps go on along the route
+// (Route::Elsewhere): nobody answering them shows them disabled. A view
+// handler may be mapped as Route::Disabled, with the reason, while the
+// subsystem it needs is left out of the program; every subsystem is in it
+// today, so no command is.
 #pragma once
 
 #include <string>
@@ -75,6 +76,10 @@ inline constexpr int kSelectPipe = 33458;
 // of its own (the frame's stays, as the display mode it stores).
 inline constexpr int kSelectTrianglesNotInSection = 33540;
 inline constexpr int kTabletSmall = 33378;
+// The plan view's grading setting that the grid gradings (commands 32847 and
+// 33256) copy into their solver switch: on, they solve the whole raster and
+// each profile as linear programmes. A check entry of the plan window's menu.
+inline constexpr int kGradeRasterByLp = 33541;
 }  // namespace cmd
 
 // The whole map, in the order of the ribbon's categories.

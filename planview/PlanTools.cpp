@@ -71,8 +71,8 @@ std::string Upper(std::string s)
 
 std::string UnitText(int unit)
 {
-    static const char* const kTexts[] = {"m", "fi", "f", "l", "sf", "v"};
-    return unit >= 0 && unit <= 5 ? kTexts[unit] : "?";
+    // The unit's own suffix, as the job's lengths are written everywhere else.
+    return unit >= 0 && unit <= 5 ? core::UnitSuffix(unit) : "?";
 }
 
 double ShoelaceArea(const std::vector<double>& X, const std::vector<double>& Y)
@@ -225,6 +225,9 @@ void CPlanToolController::OnMeasureLengthGrade()
     ResetToolPoints();
     m_toolLengthGrade = true;
     m_showLengthGrade = true;
+    // No measure is shown until the line has both its ends.
+    m_measureStart[0] = m_measureStart[1] = m_measureEnd[0] = m_measureEnd[1] = kNone;
+    m_lengthGradeText.clear();
 }
 
 void CPlanToolController::OnMeasureAreaVolume()
@@ -288,8 +291,12 @@ void CPlanToolController::OnDeleteSelectedTriangles()
 
 void CPlanToolController::OnSelectTrianglesNotInSection()
 {
+    if (!m_field || m_field->GetSectionCount() == 0) {
+        platform::CurrentPrompt().Message(kNoSectionsMessage);
+        return;
+    }
     FormTri* model = surface::GetWorkingModel(m_doc);
-    if (!model || !m_field) return;
+    if (!model) return;
     for (int s = 0; s < model->GetTriangleCount(); ++s) {
         if (!model->ValidateTriangle(s)) continue;
         double x0, y0, x1, y1, x2, y2;
@@ -439,19 +446,8 @@ void CPlanToolController::OnLButtonDown(int x, int y)
         AddToolPoint(x, y);
         return;
     }
-    if (m_toolPlotWindow) {
-        // The plot window is placed by the plot parameters (not built yet).
-        m_toolPlotWindow = false;
-        return;
-    }
     if (m_toolLengthGrade) {
         AddToolPoint(x, y);
-        if (m_toolX.size() == 2 && m_contourBankPending) {
-            m_contourBankBearing =
-                PointBearing(m_toolX[0], m_toolY[0], m_toolX[1], m_toolY[1]) * 180.0 / kPi;
-            m_contourBankPending = false;
-            m_host.RunCommand(cmd::kInsertContourBank);
-        }
         return;
     }
     if (m_toolDefineSection || m_toolInsertDrain) {
@@ -563,10 +559,17 @@ void CPlanToolController::AddToolPoint(int x, int y)
             m_toolNaturalZ.clear();
             m_toolDesignZ.clear();
         }
-        const bool ends = m_toolX.size() == 1;
+        if (m_toolX.size() == 1) {
+            // The second press ends the line there.
+            const double startX = m_toolX[0], startY = m_toolY[0];
+            UpdateLengthGrade(w.x, w.y);
+            AppendWithHeights(w.x, w.y);
+            FinishLengthGrade(startX, startY, w.x, w.y);
+            return;
+        }
         AppendWithHeights(w.x, w.y);
+        m_pressAt = {x, y};
         m_rubberEnd[0] = m_rubberEnd[1] = kNone;
-        if (ends) m_toolLengthGrade = false;
         return;
     }
     if (m_toolDefineSection) {
@@ -785,8 +788,34 @@ void CPlanToolController::SelectionChain(int x, int y)
 
 // ---- Enter and release --------------------------------------------------------------------------
 
+bool CPlanToolController::IsEnteringPolyline() const
+{
+    const bool polylineTool = m_toolFieldEdge || m_toolInsertDrain || m_toolInsertPipe ||
+                              m_toolInsertBank || m_toolInsertStopBank || m_toolInsertStop ||
+                              m_toolInsertOutlet || m_toolAreaVolume || m_toolSelectPointsPolygon ||
+                              m_toolSelectPipes || m_toolTrimPipes || m_toolSectionAlignment ||
+                              m_toolLateralCopy;
+    return (polylineTool && !m_toolX.empty()) || m_triPolylineCount >= 2;
+}
+
+void CPlanToolController::DropCursorVertex()
+{
+    // Each press entered its vertex twice and the mouse moves drag the last
+    // copy with the cursor: where the cursor stopped is no corner.
+    const std::size_t n = std::min(m_toolX.size(), m_toolY.size());
+    if (n < 2 || n % 2 != 0) return;
+    m_toolX[n - 1] = m_toolX[n - 2];
+    m_toolY[n - 1] = m_toolY[n - 2];
+}
+
 void CPlanToolController::OnEnterKey()
 {
+    if (m_toolAreaVolume || m_toolSelectPointsPolygon) {
+        DropCursorVertex();
+        // The polygon as it is taken is what the plan shows while its
+        // message is up, without the line to where the cursor stopped.
+        m_host.RedrawOverlay(kRedrawRubberBand);
+    }
     if (m_toolLateralCopy) {
         CutArea();
         return;
@@ -836,8 +865,14 @@ void CPlanToolController::OnLButtonUp(int x, int y)
     }
     if (m_draggingFieldVertex) DropFieldVertex();
     if (m_toolLengthGrade) {
-        m_toolLengthGrade = false;
-        m_dragMode = 0;
+        // A drag ends the line where the button comes up; a click leaves the
+        // start in place and the next press ends the line.
+        if (m_toolX.size() == 1 && (std::abs(x - m_pressAt.x) >= kVertexTolerance / 2 ||
+                                    std::abs(y - m_pressAt.y) >= kVertexTolerance / 2)) {
+            const WorldPoint w = ScreenToWorld(x, y);
+            UpdateLengthGrade(w.x, w.y);
+            FinishLengthGrade(m_toolX[0], m_toolY[0], w.x, w.y);
+        }
     }
     if (m_grids) {
         m_grids->EndDrag();
@@ -1057,8 +1092,6 @@ void CPlanToolController::OnMouseMove(int x, int y)
     } else if (m_toolLengthGrade) {
         m_dragMode = kRedrawRubberBand;
         TrackRubberBand(x, y);
-    } else if (m_toolPlotWindow) {
-        // Plot-window tracking comes with the plot parameters.
     } else if (m_toolAreaVolume) {
         m_dragMode = kRedrawRubberBand;
         TrackRubberBand(x, y);
@@ -1092,6 +1125,19 @@ void CPlanToolController::OnMouseMove(int x, int y)
     for (IPlanObjects* objects : m_objects)
         if (objects) objects->OnMouseMove(x, y);
     if (m_grids && m_grids->Drag(x, y)) m_host.Redraw(true);
+}
+
+void CPlanToolController::FinishLengthGrade(double sx, double sy, double px, double py)
+{
+    m_rubberEnd[0] = m_rubberEnd[1] = kNone;
+    m_toolLengthGrade = false;
+    m_dragMode = 0;
+    // The contour bank dialog asked for a bearing: it opens again with it.
+    if (m_contourBankPending) {
+        m_contourBankBearing = PointBearing(sx, sy, px, py) * 180.0 / kPi;
+        m_contourBankPending = false;
+        m_host.RunCommand(cmd::kInsertContourBank);
+    }
 }
 
 void CPlanToolController::UpdateLengthGrade(double px, double py)
@@ -1561,13 +1607,11 @@ void CPlanToolController::OnDeleteKey()
 
 void CPlanToolController::ClearEntryTools()
 {
-    const bool plotWindow = m_toolPlotWindow;
     m_toolFieldEdge = m_toolLengthGrade = m_showLengthGrade = m_toolDefineSection = false;
     m_toolAreaVolume = m_showAreaVolume = m_toolInsertDrain = m_toolInsertPipe = false;
     m_toolInsertBank = m_toolInsertStopBank = m_toolInsertStop = m_toolInsertOutlet = false;
     m_toolSectionAlignment = m_toolSelectPointsPolygon = m_toolSelectPipes = false;
     m_toolTrimPipes = m_toolLateralCopy = false;
-    m_toolPlotWindow = plotWindow;
 }
 
 void CPlanToolController::OnEscape()
@@ -1626,6 +1670,11 @@ bool CPlanToolController::EditDrainNodeAt(int x, int y)
 
 void CPlanToolController::OnRButtonUp(int x, int y)
 {
+    // The right button ends a polyline being entered, as Enter does.
+    if (IsEnteringPolyline()) {
+        OnEnterKey();
+        return;
+    }
     if (EditFieldVertexAt(x, y) || EditDrainNodeAt(x, y)) {
         m_host.Redraw(false);
         return;

@@ -28,6 +28,9 @@ class CTempLines;
 
 namespace planview {
 
+// "No sections defined. Command is ignored."
+inline constexpr int kNoSectionsMessage = 2211;
+
 struct TriPolylineEntry {
     double x = 1e15, y = 1e15;
     int flag = 0;
@@ -142,6 +145,9 @@ public:
     void ShowUnitPane();
     // Whether any entry tool (or the triangle polyline) is active.
     bool AnyEntryTool() const;
+    // Whether a polyline tool has vertices entered (Enter or the right
+    // button finishes it).
+    bool IsEnteringPolyline() const;
 
     // ---- state (names as the view has always had them) --------------------------------------
     bool m_toolFieldEdge = false;
@@ -156,7 +162,6 @@ public:
     bool m_toolSectionAlignment = false;
     bool m_toolSelectPointsPolygon = false;
     bool m_toolSelectPipes = false, m_toolTrimPipes = false, m_toolLateralCopy = false;
-    bool m_toolPlotWindow = false;
 
     std::vector<double> m_toolX, m_toolY, m_toolNaturalZ, m_toolDesignZ;
     std::vector<std::uint16_t> m_toolWords;
@@ -183,7 +188,7 @@ public:
     bool m_captured = false;
     int m_dragMode = 0;
 
-    double m_measureStart[2] = {0, 0}, m_measureEnd[2] = {0, 0};
+    double m_measureStart[2] = {kNone, kNone}, m_measureEnd[2] = {kNone, kNone};
     double m_measureStartZ[2] = {kNone, kNone}, m_measureEndZ[2] = {kNone, kNone};
     std::vector<std::int32_t> m_selectedPointIndexes;
     // The readouts last written (the panes are written only when they change).
@@ -201,6 +206,11 @@ private:
     void TrackRubberBand(int x, int y);
     void WriteReadouts(int x, int y);
     void UpdateLengthGrade(double px, double py);
+    // The vertex that followed the cursor goes back onto the last press.
+    void DropCursorVertex();
+    // The end of the length-and-grade line from (sx, sy): the measure taken
+    // to it, the tool ended.
+    void FinishLengthGrade(double sx, double sy, double px, double py);
     bool CursorToLatLong(double e, double n, double& latitude, double& longitude);
     void SelectionChain(int x, int y);
     bool PickFieldVertex(int x, int y);
@@ -241,6 +251,8 @@ private:
     SectionLine* m_line = &m_ownSectionLine;
     std::unique_ptr<IToolFieldHost> m_fieldHost;
     bool m_worldWindowSet = true;
+    // Where the last press of the length-and-grade tool was (client pixels).
+    ScreenPoint m_pressAt{};
 
     // The georeference, read once.
     bool m_geoRead = false;
@@ -261,7 +273,8 @@ void RegisterPlanObjects(CPlanToolController::ObjectKind kind, PlanObjectsMaker 
 
 // ---- formatting of the readouts and measures (shared with the drawing) ----------------------
 
-// The length unit's pane text: "m", "fi", "f", "l", "sf", "v" for 0..5, else "?".
+// The length unit's pane text: the unit's suffix ("m", "ft", "lk", "v") for
+// the codes 0..5, else "?".
 std::string UnitText(int unit);
 // Absolute shoelace area of the polygon (last vertex joined to the first).
 double ShoelaceArea(const std::vector<double>& X, const std::vector<double>& Y);

@@ -202,6 +202,11 @@ bool CPlanGridList::FollowPoints(const CPointDatabase& points,
     return true;
 }
 
+bool CPlanGridList::WaitsForPoints(int i, const CPointDatabase& points) const
+{
+    return i == 0 && m_defaultWithoutPoints && m_grids.size() == 1 && !HasLivePoints(points);
+}
+
 bool CPlanGridList::IsDamaged() const
 {
     if (m_infoDamaged) return true;

@@ -108,6 +108,9 @@ public:
     // since). True when the grid moved.
     bool FollowPoints(const CPointDatabase& points,
                       const std::function<bool(const CPlanGrid&)>& untouched);
+    // Whether grid i is that default of a job that has no points yet: it
+    // stands over nothing and is not drawn until the points come.
+    bool WaitsForPoints(int i, const CPointDatabase& points) const;
 
 private:
     std::vector<CPlanGrid> m_grids;

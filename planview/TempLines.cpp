@@ -104,8 +104,17 @@ void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines,
             break;
         }
         case CTempLines::kPointerLine: {
+            // The point is ringed, with short hairs pointing at it from
+            // four sides, where it lies: a line from the window's corner
+            // crossed the plan and pointed nowhere a user could tell.
             const auto b = viewTransform.TransformPoint(x2, y2);
-            canvas.DrawLine(0.0, 0.0, b.x, b.y, pen);
+            const platform::Pen marker(colour & 0xFFFFFF, 2.0, opacity);
+            canvas.DrawCircle(b.x, b.y, CTempLines::kPointerRing, &marker, nullptr);
+            static constexpr int kHairs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            const double r = CTempLines::kPointerRing;
+            for (const auto& hair : kHairs)
+                canvas.DrawLine(b.x + hair[0] * r / 2, b.y + hair[1] * r / 2, b.x + hair[0] * r * 2,
+                                b.y + hair[1] * r * 2, marker);
             break;
         }
         case CTempLines::kFilledRect: {

@@ -18,10 +18,14 @@ class CTempLines {
 public:
     enum Kind : std::uint32_t {
         kWorldLine = 0,     // (x1, y1) to (x2, y2)
-        kPointerLine = 1,   // the target's top-left corner to (x2, y2)
+        kPointerLine = 1,   // a marker at (x2, y2): a ring with hairs pointing at it
         kFilledRect = 2,    // corners (x1, y1) and (x2, y2), outlined and filled
         kTriangleEdge = 3,  // an edge of a selected triangle, drawn as a world line
     };
+
+    // The radius of the pointer marker's ring, in DIPs; its hairs reach
+    // twice as far from the point.
+    static constexpr double kPointerRing = 8.0;
 
     CTempLines() = default;
 

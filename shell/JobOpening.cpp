@@ -181,6 +181,13 @@ std::string DefaultJobFolder(const std::string& firstRecentFile, const std::stri
     return folder + "/Tutor/" + "*.qrvdat";
 }
 
+std::string NewJobStartingName(const std::string& openJobPath, const std::string& defaultJobFolder)
+{
+    const std::string& from = openJobPath.empty() ? defaultJobFolder : openJobPath;
+    const size_t slash = from.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : from.substr(0, slash + 1)) + "*.qrvdat";
+}
+
 std::string NewJobPathFromChoice(const std::string& chosen)
 {
     const char* space = " \t\r\n";

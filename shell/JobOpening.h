@@ -63,6 +63,11 @@ namespace shell {
 // "*.qrvdat" when it holds no '.'), else "<folder above the program>/Tutor/*.qrvdat".
 std::string DefaultJobFolder(const std::string& firstRecentFile, const std::string& programFolder);
 
+// The initial file of the new-job dialog: the open job's folder (else the
+// folder of `defaultJobFolder`) with "*.qrvdat", so that no existing job's
+// name stands ready to be taken for the new one.
+std::string NewJobStartingName(const std::string& openJobPath, const std::string& defaultJobFolder);
+
 // The job path New makes from what was typed: trimmed, the file name (not
 // the folder) lower-cased, ".qrvdat" appended unless the text contains it.
 std::string NewJobPathFromChoice(const std::string& chosen);

@@ -1,5 +1,7 @@
 #include "shell/PlanMenu.h"
 
+#include "planview/PlanCommandMap.h"
+
 namespace shell {
 
 const std::vector<MenuPopup>& PlanMenu()
@@ -27,7 +29,8 @@ const std::vector<MenuPopup>& PlanMenu()
             {32817, "Start Pickup", {}},
             {32818, "End Pickup", {}},
             {32819, "Start Height Details", {}},
-            {32821, "End Height Details", {}}}}}},
+            {32821, "End Height Details", {}}}},
+          {33259, "Export to Tillvane (design surfaces)", {}}}},
         {"&View", {{32787, "Design Contours", {}}}},
         {"&Contour", {{33031, "Select Independent Triangles", {}}}},
         {"F&ields", {{32815, "Field Edge List", {}}}},
@@ -35,10 +38,21 @@ const std::vector<MenuPopup>& PlanMenu()
          {{32865, "Grade Current Field (triangle based)", {}},
           {32867, "Smooth Entire Job", {}},
           {32873, "Grade Entire Job (LP)", {}},
-          {32910, "Grading (circular pivot)", {}}}},
+          {32910, "Grading (circular pivot)", {}},
+          {},
+          {33252, "Grade by Planes and Minimum Grades", {}},
+          {33261, "Grade All Sections (best fit)", {}},
+          {33256, "Simplex Grading of the First Section", {}},
+          {planview::cmd::kGradeRasterByLp, "Simplex Grading Solves the Whole Raster by LP", {}},
+          {},
+          {33247, "Grade Strings Along Sections", {}},
+          {33255, "Grade Strings Across Sections", {}},
+          {33246, "Smooth Grade Strings", {}},
+          {33250, "String Grading", {}}}},
         {"Tools",
          {{32876, "Fix Ponding", {}},
           {32896, "Calculate Ponding", {}},
+          {33257, "Ponds on a 5 m Height Grid", {}},
           {},
           {32883, "Options", {}}}},
         {"Reports",
@@ -62,7 +76,7 @@ const std::vector<MenuPopup>& PlanMenu()
 
 bool IsPlanMenuCheckEntry(int id)
 {
-    return id == 32787;
+    return id == 32787 || id == planview::cmd::kGradeRasterByLp;
 }
 
 }  // namespace shell

@@ -794,9 +794,13 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
     if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return -1;
     double cf = (x - m_minX) / w;
     double rf = (y - m_minY) / h;
-    if (!(cf > -1.0 && cf < n) || !(rf > -1.0 && rf < n)) return -1;
-    int c = static_cast<int>(cf);  // truncated toward zero
-    int r = static_cast<int>(rf);
+    // A point on the far edge of the extents, or within the boundary
+    // tolerance past it, lies in the last column or row, as one on the near
+    // edge lies in the first.
+    if (!(cf > -1.0 && cf < n + kBoxMargin / w) || !(rf > -1.0 && rf < n + kBoxMargin / h))
+        return -1;
+    int c = std::min(static_cast<int>(cf), n - 1);  // truncated toward zero
+    int r = std::min(static_cast<int>(rf), n - 1);
     if (c < 0 || c >= n || r < 0 || r >= n) return -1;
     const std::size_t b = static_cast<std::size_t>(c) * n + r;
     const auto& bucket = m_buckets[b];

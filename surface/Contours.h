@@ -102,6 +102,7 @@ public:
                     CSurfaceParamsList* surfaces);
     platform::Storage* GetStorage() const { return m_pStorage; }
     CSurfaceParamsList* GetSurfaceList() const { return m_pSurfaces; }
+    void SetSurfaceList(CSurfaceParamsList* surfaces) { m_pSurfaces = surfaces; }
 
     // The drawing set must be rebuilt before the next draw.
     void Invalidate() { m_renderSetValid = false; }

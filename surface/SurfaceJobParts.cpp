@@ -69,8 +69,21 @@ public:
     CContours contours;
 };
 
+// The job's surfaces. The list is made afresh whenever the job is read again
+// (a restored archive copy, a Save As, the close); the contours, which keep
+// the list they were loaded with, let go of it when it goes.
 class SurfaceListPart : public CJobPartObject {
 public:
+    explicit SurfaceListPart(CBrantlowDoc& doc) : m_doc(doc) {}
+    ~SurfaceListPart() override
+    {
+        if (CContours* contours = GetContours(m_doc);
+            contours && list && contours->GetSurfaceList() == list.get())
+            contours->SetSurfaceList(nullptr);
+    }
+    SurfaceListPart(const SurfaceListPart&) = delete;
+    SurfaceListPart& operator=(const SurfaceListPart&) = delete;
+
     bool Load(CBrantlowDoc& doc, platform::Storage& job) override
     {
         list = std::make_unique<CSurfaceParamsList>(&job, doc.GetDrive(), doc.GetDirectory(),
@@ -97,6 +110,9 @@ public:
     }
 
     std::unique_ptr<CSurfaceParamsList> list;
+
+private:
+    CBrantlowDoc& m_doc;
 };
 
 }  // namespace
@@ -108,7 +124,7 @@ void RegisterSurfaceJobParts()
     RegisterJobPart(JobPart::Contours,
                     [](CBrantlowDoc& doc) { return std::make_unique<ContoursPart>(doc); });
     RegisterJobPart(JobPart::SurfaceList,
-                    [](CBrantlowDoc&) { return std::make_unique<SurfaceListPart>(); });
+                    [](CBrantlowDoc& doc) { return std::make_unique<SurfaceListPart>(doc); });
 }
 
 FormTri* GetWorkingModel(const CBrantlowDoc& doc)

@@ -260,7 +260,7 @@ void CTrimbleToUTm::OnInitDialog()
         m_nHemisphere = northern ? 1 : 0;
     }
     ShowMembers();
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
 }
 
 JobConversionResult CTrimbleToUTm::Convert(bool apply)

@@ -71,7 +71,7 @@ void C3DTransformation::OnInitDialog()
         m_pOld[row]->ChangeValue(wxString::FromUTF8(m_oldTexts[row]));
         m_pNew[row]->ChangeValue(wxString::FromUTF8(m_newTexts[row]));
     }
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
 }
 
 void C3DTransformation::ReadControls()

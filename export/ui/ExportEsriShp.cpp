@@ -11,6 +11,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "export/ShapefileExport.h"
 #include "export/ui/ExportUiSupport.h"
+#include "fields/SectionGrading.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
@@ -148,6 +149,9 @@ void CExportEsriShp::OnBnClickedOk()
 CExportShapeSmartLevel::CExportShapeSmartLevel(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Export Shape File (Smart Level)"), m_Document(doc)
 {
+    // It opens with the grid size the grading commands offer (10 m, 30 ft),
+    // one its own check takes as it stands.
+    if (m_Document) m_GridSize = fields::DefaultGridSize(m_Document->m_nLengthUnit2);
     m_pFile = new wxTextCtrl(this, IDC_FILE, "", wxDefaultPosition, wxSize(320, -1));
     m_pGridSize = new wxTextCtrl(this, IDC_GRID_SIZE, "", wxDefaultPosition, wxSize(100, -1));
     auto* grid = new wxFlexGridSizer(2, 3, 6, 6);

@@ -21,6 +21,9 @@
 #include "kit/ui/FormatWindows.h"
 #include "kit/ui/CoordinateStart.h"
 #include "kit/ui/WxText.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -158,6 +161,10 @@ void CExportMultiplane::OnInitDialog()
     m_pLon->ChangeValue(wxString::Format("%g", m_options.longitude));
     m_pRotate->SetValue(m_options.rotate);
     m_pFile->ChangeValue(W(m_options.path));
+    // A job with a design offers its heights: the file is for the machine
+    // that builds it.
+    if (CSurfaceParamsList* list = m_pDoc ? surface::GetSurfaceList(*m_pDoc) : nullptr)
+        if (surface::FirstSurfaceOfKind(list, surface::kSurfaceDesign)) m_options.heightSource = 1;
     (m_options.heightSource == 1 ? m_pDesign : m_pNatural)->SetValue(true);
     OnGeoreference(m_options.georeference);
 }

@@ -122,6 +122,9 @@ void CExportTopconCivilDialog::DoDataExchange(bool save)
         m_bExportDesign = m_pDesignBox->GetValue();
         m_bExportPoints = m_pPoints->GetValue();
         m_bExportStrings = m_pStrings->GetValue();
+        m_bExportSectionLines = m_pSectionLines->GetValue();
+        m_writer.m_exportStrings = m_bExportStrings != 0;
+        m_writer.m_exportSectionLines = m_bExportSectionLines != 0;
         m_bExportBenchmarks = m_pBenchmarks->GetValue();
         m_strProgress = m_pProgress->GetValue().utf8_string();
     } else {
@@ -130,6 +133,7 @@ void CExportTopconCivilDialog::DoDataExchange(bool save)
         m_pDesignBox->SetValue(m_bExportDesign != 0);
         m_pPoints->SetValue(m_bExportPoints != 0);
         m_pStrings->SetValue(m_bExportStrings != 0);
+        m_pSectionLines->SetValue(m_bExportSectionLines != 0);
         m_pBenchmarks->SetValue(m_bExportBenchmarks != 0);
         m_pProgress->ChangeValue(W(m_strProgress));
     }
@@ -194,7 +198,7 @@ void CExportTopconCivilDialog::OnBnClickedOk()
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, false); }},
         {m_bExportDesign, "Creating Design Triangles File", exportfmt::kDesignSuffix,
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, true); }},
-        {m_bExportStrings, "Creating Lines File", exportfmt::kLinesSuffix,
+        {m_bExportStrings || m_bExportSectionLines, "Creating Lines File", exportfmt::kLinesSuffix,
          [this](const std::string& p) { return m_writer.WriteLinesFile(p); }},
         {m_bExportBenchmarks, "Creating Benchmarks File", exportfmt::kControlsSuffix,
          [this](const std::string& p) { return m_writer.WriteControlsFile(p); }},

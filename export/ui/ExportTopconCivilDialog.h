@@ -1,7 +1,9 @@
 // The Topcon civil export dialog: a base path (typed, or chosen with "Export
 // File Name"), a natural and a design surface, and which of the five files to
 // write. OK writes the ticked files in a fixed order, showing which one it is
-// on; a file that fails tells why and the others are still written.
+// on; a file that fails tells why and the others are still written. The
+// lines file carries the visible strings ("Export Strings"), the field's
+// section outlines ("Export Section Lines"), or both.
 #pragma once
 
 #include <wx/dialog.h>
@@ -46,6 +48,7 @@ public:
     int m_bExportDesign = 0;
     int m_bExportPoints = 0;
     int m_bExportStrings = 0;
+    int m_bExportSectionLines = 0;  // the field's section outlines into the lines file
     int m_bExportBenchmarks = 0;
     std::string m_strProgress;
 

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "document/ui/BrantlowDocument.h"
+#include "fields/DesignGuard.h"
+#include "fields/NaturalGradeRanges.h"
 #include "fields/GradingJobOfDocument.h"
 #include "fields/Field.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/GradingDialogs.h"
+#include "fields/ui/GradingReport.h"
 #include "kit/ui/PlanView.h"
 #include "platform/Progress.h"
 #include "kit/ui/CommandRegistry.h"
@@ -157,16 +160,13 @@ bool RunLong(const kit::Context& context, Target& target, const std::string& tit
     return ran;
 }
 
-double DefaultGridSize(const CBrantlowDoc& job)
-{
-    return job.m_nLengthUnit2 != 0 ? 30 : 10;
-}
-
 void OnGetSectionGrades(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
     wxBusyCursor busy;
+    // What the command finds is what the pane shows from now on.
+    fields::TakeGradeRangesToFill(*target.job);
     fields::CSectionGrading(target.grading).OnGetSectionGrades();
     Finished(target);
 }
@@ -191,10 +191,15 @@ void OnSmoothEntireJob(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
-    CMovingLeastSquares dialog(context.frame, DefaultGridSize(*target.job));
-    if (dialog.ShowModal() != wxID_OK) return;
-    RunLong(context, target, "Smooth Entire Job",
-            [](fields::CSectionGrading& g) { return g.OnSmoothEntireJob(); });
+    // The grid size it asks for is not used by this command.
+    CMovingLeastSquares dialog(context.frame, fields::DefaultGridSize(target.job->m_nLengthUnit2));
+    if (dialog.ShowModal() != wxID_OK) {
+        fields::DesignGuard::TellCancelled(fields::kSmoothEntireJobCommand);
+        return;
+    }
+    if (RunLong(context, target, fields::kSmoothEntireJobCommand,
+                [](fields::CSectionGrading& g) { return g.OnSmoothEntireJob(); }))
+        ShowGradingReport(*target.job, context.frame, 0, false, 30, 50);
 }
 
 void OnBuildGradeStrings(const kit::Context& context, int id)
@@ -212,7 +217,7 @@ void OnSmoothGradeStrings(const kit::Context& context, int)
     Target target;
     if (!TargetOf(context, target)) return;
     fields::GradeStrings* strings = &StringsOf(*target.job);
-    RunLong(context, target, "Smoothing grade strings",
+    RunLong(context, target, fields::kSmoothGradeStringsCommand,
             [strings](fields::CSectionGrading& g) { return g.OnSmoothGradeStrings(*strings); });
 }
 
@@ -221,12 +226,15 @@ void OnStringGrading(const kit::Context& context, int)
     Target target;
     if (!TargetOf(context, target)) return;
     CTileSize dialog(context.frame, 10.0);
-    if (dialog.ShowModal() != wxID_OK) return;
+    if (dialog.ShowModal() != wxID_OK) {
+        fields::DesignGuard::TellCancelled(fields::kStringGradingCommand);
+        return;
+    }
     const double tile = dialog.GetTileSize();
     fields::GradeStrings* strings = &StringsOf(*target.job);
-    RunLong(context, target, "String grading", [strings, tile](fields::CSectionGrading& g) {
-        return g.OnStringGrading(*strings, tile);
-    });
+    RunLong(
+        context, target, fields::kStringGradingCommand,
+        [strings, tile](fields::CSectionGrading& g) { return g.OnStringGrading(*strings, tile); });
 }
 
 void OnGradeByPlanesAndStrings(const kit::Context& context, int)
@@ -234,11 +242,14 @@ void OnGradeByPlanesAndStrings(const kit::Context& context, int)
     Target target;
     if (!TargetOf(context, target)) return;
     // Cancel here grades nothing (the balancing and volumes do not run either).
-    CMovingLeastSquares dialog(context.frame, DefaultGridSize(*target.job));
-    if (dialog.ShowModal() != wxID_OK) return;
+    CMovingLeastSquares dialog(context.frame, fields::DefaultGridSize(target.job->m_nLengthUnit2));
+    if (dialog.ShowModal() != wxID_OK) {
+        fields::DesignGuard::TellCancelled(fields::kPlanesAndStringsCommand);
+        return;
+    }
     fields::GradeStrings* strings = &StringsOf(*target.job);
     RunLong(
-        context, target, "Plane and minimum grade grading",
+        context, target, fields::kPlanesAndStringsCommand,
         [strings](fields::CSectionGrading& g) { return g.OnGradeByPlanesAndStrings(*strings); });
 }
 

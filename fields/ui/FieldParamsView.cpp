@@ -19,6 +19,7 @@
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
 #include "fields/FieldJobPart.h"
+#include "fields/NaturalGradeRanges.h"
 #include "fields/SectionLayouts.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
@@ -432,7 +433,12 @@ void CFieldParamsView::ShowValues(int i)
     if (!m_field) return;
     const CField& f = *m_field;
     m_imperialUnits = false;
-    if (CBrantlowDocument* job = ActiveJob()) m_imperialUnits = job->GetJob().m_nLengthUnit2 != 0;
+    if (CBrantlowDocument* job = ActiveJob()) {
+        m_imperialUnits = job->GetJob().m_nLengthUnit2 != 0;
+        // A job read again shows its natural grade ranges, not zeros.
+        if (fields::GetField(job->GetJob()) == m_field)
+            fields::FillNaturalGradeRanges(job->GetJob());
+    }
     m_shownSection = i;
     auto show = [&](Row row, const std::vector<double>& list, const char* format, double divide) {
         if (Has(list, i))

@@ -2,10 +2,10 @@
 
 #include <wx/utils.h>
 
-#include "core/HookList.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/GradingDialogs.h"
+#include "fields/ui/GradingReport.h"
 #include "gridlp/SectionRasterGrading.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
@@ -21,30 +21,6 @@
 using kit::PlanViewOf;
 
 namespace gridlpui {
-
-namespace {
-
-GradingReportHook& ReportHook()
-{
-    static GradingReportHook hook;
-    return hook;
-}
-
-const core::ListedHook kReportListing("grid grading: the grading report dialog (reports)",
-                                      [] { return static_cast<bool>(ReportHook()); });
-
-}  // namespace
-
-void SetGradingReportHook(GradingReportHook hook)
-{
-    ReportHook() = std::move(hook);
-}
-
-void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
-                       double distance1, double distance2)
-{
-    if (ReportHook()) ReportHook()(doc, parent, gridSize, smoothing, distance1, distance2);
-}
 
 bool AskRasterGridSize(wxWindow* parent, double& size)
 {
@@ -95,7 +71,7 @@ gridlp::GridGradingHooks DialogHooks(kit::IPlanView& view, wxWindow* parent)
         gridlp::GradeAllWaySectionOnGrid(job, model, cell, section, smooth);
     };
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
-        ShowGradingReport(job, parent, size, smoothing, d1, d2);
+        fieldsui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
     // As the surface chooser does: the view, the job and its contours on it.
     h.setCurrentSurface = [&view, &job](int surface) {
@@ -118,7 +94,7 @@ gridlp::GridGradingEnd OnGradingGridBased(kit::IPlanView& view, wxWindow* parent
     }
     if (end == gridlp::GridGradingEnd::Refused || end == gridlp::GridGradingEnd::NoSurface)
         return end;
-    // Cancelled runs may have graded hinged groups before: show what is.
+    // A cancelled run has put the design back: the plan shows it as it is.
     ShowGradedJob(view, true);
     return end;
 }

@@ -18,15 +18,6 @@ namespace gridlpui {
 
 inline constexpr int kCmdGridBasedGrading = 32847;
 
-// The report dialog after a run; the program installs it (the reports sit
-// above the grid subsystem). Without it no report is shown.
-using GradingReportHook = std::function<void(CBrantlowDoc& doc, wxWindow* parent, double gridSize,
-                                             bool smoothing, double distance1, double distance2)>;
-void SetGradingReportHook(GradingReportHook hook);
-// Shows the report dialog through the hook installed (nothing without one).
-void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
-                       double distance1, double distance2);
-
 // The grid size dialog ("Moving Least Squares") preset to `size`; the size
 // typed, or false when it was cancelled.
 bool AskRasterGridSize(wxWindow* parent, double& size);

@@ -73,6 +73,7 @@ void PaintGrids(planview::PlanLayerContext& c)
     const Matrix3x2D transform = c.conversion.transform;
     for (int i = 0; i < list.GetCount(); ++i) {
         if (c.Aborted()) return;
+        if (view->GetJob() && list.WaitsForPoints(i, view->GetJob()->m_points)) continue;
         CPlanGrid& entry = list.GetAt(i);
         gridlp::CGrid& grid = gridlp::GridOf(entry);
         CopySettings(grid, GridViewSettings{});

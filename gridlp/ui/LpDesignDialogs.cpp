@@ -295,6 +295,7 @@ void CGradeAPlane::Begin()
     m_grading->m_hingeLinks = m_hingeLinks;
     if (m_method == 0) {
         m_grading->GradeByLeastSquares();
+        MarkGraded();
         CloseWith(wxID_OK);
         return;
     }
@@ -321,16 +322,8 @@ void CGradeAPlane::Ended(LpRunEnd end)
     }
     m_grading->ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
     m_run.ClearColumns();
+    MarkGraded();
     if (m_closeWhenDone) CloseWith(wxID_OK);
-}
-
-int CGradeAPlane::CancelCode() const
-{
-    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
-}
-int CGradeAPlane::FinishCode() const
-{
-    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
 }
 
 // ---- constrained section grading ------------------------------------------------------
@@ -390,6 +383,7 @@ void CGradeConstrainedSection::Ended(LpRunEnd end)
     if (end == LpRunEnd::Solved) {
         m_grading->ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
         m_run.ClearColumns();
+        MarkGraded();
         if (m_closeWhenDone) CloseWith(wxID_OK);
         return;
     }

@@ -82,8 +82,14 @@ protected:
 
     virtual void Begin() = 0;                    // Start pressed
     virtual void Ended(core::LpRunEnd end) = 0;  // the timer saw the run end
-    virtual int CancelCode() const = 0;          // Cancel from Idle
-    virtual int FinishCode() const = 0;          // Finish
+    // How Cancel from Idle and Finish close the dialog: with OK only when this
+    // dialog put its design into the job (MarkGraded). The run of the class
+    // outlives its dialogs, so an earlier dialog's solve says nothing of this one.
+    virtual int CancelCode() const { return m_graded ? wxID_OK : wxID_CANCEL; }
+    virtual int FinishCode() const { return m_graded ? wxID_OK : wxID_CANCEL; }
+    // The dialog wrote its design into the job.
+    void MarkGraded() { m_graded = true; }
+    bool Graded() const { return m_graded; }
 
     core::CLpRun& m_run;
     wxTextCtrl* m_objective = nullptr;
@@ -94,6 +100,7 @@ protected:
     wxButton* m_finish = nullptr;
     wxTimer m_timer;
     bool m_closed = false;
+    bool m_graded = false;
     wxStaticText* m_progress = nullptr;
 
 private:
@@ -132,8 +139,6 @@ public:
 protected:
     void Begin() override;
     void Ended(core::LpRunEnd end) override;
-    int CancelCode() const override;
-    int FinishCode() const override;
 
 private:
     CBrantlowDoc* m_doc = nullptr;
@@ -176,8 +181,8 @@ public:
 protected:
     void Begin() override;
     void Ended(core::LpRunEnd end) override;
+    // Cancel leaves whatever the dialog did (the callers put the design back).
     int CancelCode() const override { return wxID_CANCEL; }
-    int FinishCode() const override { return wxID_OK; }
 
 private:
     CBrantlowDoc* m_doc = nullptr;

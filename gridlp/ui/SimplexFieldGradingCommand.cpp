@@ -22,6 +22,7 @@ gridlp::SimplexFieldEnd OnSimplexGradeField(kit::IPlanView& view, wxWindow* pare
     hooks.askGridSize = [parent](double& size) { return AskRasterGridSize(parent, size); };
     hooks.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     hooks.updateFieldPane = kit::ShowFieldInPane;
+    hooks.solveRasterByLp = view.GradesRasterByLp();
     gridlp::SimplexFieldEnd end;
     {
         wxBusyCursor busy;

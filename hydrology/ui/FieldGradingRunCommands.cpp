@@ -3,11 +3,11 @@
 #include <wx/docview.h>
 #include <wx/utils.h>
 
-#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "fields/ui/GradingReport.h"
 #include "gridlp/ui/GradingOptionDialogs.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
@@ -33,15 +33,6 @@ DesignSolverFactory& SolverFactory()
     return factory;
 }
 
-FieldGradingReport& Report()
-{
-    static FieldGradingReport report;
-    return report;
-}
-
-const core::ListedHook kReportListing("triangle-based grading: the grading report dialog (reports)",
-                                      [] { return static_cast<bool>(Report()); });
-
 DesignEnd EndOf(int code)
 {
     if (code == wxID_CANCEL) return DesignEnd::Cancelled;
@@ -62,18 +53,7 @@ public:
             dialog.SetSolution(d.solution);
             dialog.m_section = d.section;
             dialog.m_closeWhenDone = true;
-            // Closed before Start was ever pressed, the dialog may still end
-            // with OK (the result of an earlier solve): nothing was graded.
-            bool started = d.solution != 0;
-            dialog.Bind(
-                wxEVT_BUTTON,
-                [&started](wxCommandEvent& e) {
-                    started = true;
-                    e.Skip();
-                },
-                wxID_OK);
-            const int code = dialog.ShowModal();
-            return started ? EndOf(code) : DesignEnd::Cancelled;
+            return EndOf(dialog.ShowModal());
         }
         gridlpui::CGradeConstrainedSection dialog(m_parent);
         dialog.SetTitle(wxString::FromUTF8(d.caption));
@@ -194,11 +174,6 @@ void SetDesignSolverFactory(DesignSolverFactory factory)
     SolverFactory() = std::move(factory);
 }
 
-void SetFieldGradingReport(FieldGradingReport report)
-{
-    Report() = std::move(report);
-}
-
 hydrology::FieldGradingHooks ViewHooks(kit::IPlanView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();
@@ -224,7 +199,7 @@ hydrology::FieldGradingHooks ViewHooks(kit::IPlanView& view, wxWindow* parent)
         return true;
     };
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
-        if (Report()) Report()(job, parent, size, smoothing, d1, d2);
+        fieldsui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
     h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     h.formContours = [&job, &view] {

@@ -31,12 +31,6 @@ using DesignSolverFactory =
     std::function<std::unique_ptr<hydrology::IFieldDesignSolver>(CBrantlowDoc&, wxWindow*)>;
 void SetDesignSolverFactory(DesignSolverFactory factory);
 
-// The report dialog after a run; the program installs it (the reports sit
-// above this subsystem). Without it no report is shown.
-using FieldGradingReport = std::function<void(CBrantlowDoc& doc, wxWindow* parent, double gridSize,
-                                              bool smoothing, double distance1, double distance2)>;
-void SetFieldGradingReport(FieldGradingReport report);
-
 // The run's hooks on the view: the options dialog, report, surfaces, pane.
 hydrology::FieldGradingHooks ViewHooks(kit::IPlanView& view, wxWindow* parent);
 

@@ -51,17 +51,8 @@ void CGradeOutlet::Ended(LpRunEnd end)
     }
     m_grading.ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
     m_run.ClearColumns();
+    MarkGraded();
     if (m_closeWhenDone) CloseWith(wxID_OK);
-}
-
-int CGradeOutlet::CancelCode() const
-{
-    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
-}
-
-int CGradeOutlet::FinishCode() const
-{
-    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
 }
 
 bool GradeOutlet(CBrantlowDoc& doc, int outlet, wxWindow* parent)

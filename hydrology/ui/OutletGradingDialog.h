@@ -30,8 +30,6 @@ public:
 protected:
     void Begin() override;
     void Ended(core::LpRunEnd end) override;
-    int CancelCode() const override;
-    int FinishCode() const override;
 
 private:
     CBrantlowDoc& m_doc;

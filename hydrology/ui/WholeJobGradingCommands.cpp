@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include "fields/ui/GradingReport.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
@@ -31,7 +32,7 @@ hydrology::WholeJobHooks WholeJobDialogHooks(kit::IPlanView& view, wxWindow* par
     h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     h.updateFieldPane = kit::ShowFieldInPane;
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
-        gridlpui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
+        fieldsui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
     return h;
 }

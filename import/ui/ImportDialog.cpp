@@ -40,13 +40,22 @@ kit::IFrameServices* MainFrame()
 class CImportDialog::DialogProgress : public platform::Progress {
 public:
     explicit DialogProgress(CImportDialog& dialog) : m_dialog(dialog) {}
+    // The status line shows the reader's steps while it reads, not after.
+    ~DialogProgress() override
+    {
+        if (!m_wroteStatus) return;
+        if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText("");
+    }
     void SetText(const std::string& text) override
     {
         const auto now = std::chrono::steady_clock::now();
         if (now - m_last < std::chrono::milliseconds(100)) return;
         m_last = now;
         m_dialog.m_Status->SetLabel(W(text));
-        if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText(text);
+        if (kit::IFrameServices* frame = MainFrame()) {
+            frame->GetStatusBar().SetMessageText(text);
+            m_wroteStatus = true;
+        }
     }
     void SetPercent(int percent) override
     {
@@ -65,6 +74,7 @@ private:
     std::chrono::steady_clock::time_point m_last{};
     long m_range = 100;
     long m_steps = 0;
+    bool m_wroteStatus = false;
 };
 
 CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
@@ -83,8 +93,6 @@ CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
     for (const import::ImportFormat* format : buttons) {
         const auto flag = static_cast<import::ReaderFlag>(format->flag);
         auto* button = new wxButton(this, format->button, format->buttonText);
-        // A format whose reader is not built yet cannot be chosen.
-        button->Enable(import::HasReader(flag));
         button->Bind(wxEVT_BUTTON, [this, flag](wxCommandEvent&) { RunButton(flag); });
         top->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
     }
@@ -118,7 +126,6 @@ int CImportDialog::DoModal()
     if (m_work.AnyFlag()) {
         DialogProgress progress(*this);
         m_summary = m_work.RunFlagged(platform::CurrentPrompt(), progress, this);
-        if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText("");
         return m_summary.Succeeded() ? wxID_OK : wxID_CANCEL;
     }
     const int result = ShowModal();
@@ -191,6 +198,7 @@ bool CImportDialog::AskStartNumber(std::int32_t& number)
 bool CImportDialog::AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum)
 {
     CAllOrRangeDlg dialog(DialogParent());
+    dialog.ProposeRange(minimum, maximum);
     if (dialog.DoModal() != IDOK_RESULT) return false;
     choice = dialog.m_nChoice;
     minimum = dialog.m_nMin;

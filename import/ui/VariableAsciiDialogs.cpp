@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "import/VariableAsciiFormatFile.h"
+#include "kit/ui/Companions.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/WxText.h"
 
@@ -181,6 +182,8 @@ WizardButton CVariableAsciiStep::Run()
     CurrentStepGuard guard(this);
     Refresh();
     UpdateFinish();
+    // The on-screen keyboard, when it is up, leaves the step and its buttons clear.
+    kit::KeepKeyboardClearOf(this);
     return ButtonOfResult(ShowModal());
 }
 

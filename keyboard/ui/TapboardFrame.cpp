@@ -1,10 +1,13 @@
 #include "keyboard/ui/TapboardFrame.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "keyboard/TapboardPlacement.h"
 #include "keyboard/ui/TapboardDialogs.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -46,6 +49,19 @@ void CTapboardDlg::ApplyLayoutSize()
 {
     const ClientSize size = m_state.CurrentSize();
     SetClientSize(size.width, size.height);
+}
+
+void CTapboardDlg::KeepClearOf(const std::vector<platform::ScreenRect>& rects, bool firstPlacing)
+{
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+    const wxSize outer = GetSize();
+    const wxPoint at = GetPosition();
+    std::optional<ScreenPoint> current;
+    if (!firstPlacing) current = ScreenPoint{at.x, at.y};
+    const ScreenPoint place = PlaceKeyboard({area.x, area.y, area.width, area.height},
+                                            {outer.x, outer.y}, rects, current);
+    if (place.x != at.x || place.y != at.y) Move(place.x, place.y);
 }
 
 void CTapboardDlg::OnPaint(wxPaintEvent&)

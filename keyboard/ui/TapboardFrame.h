@@ -4,6 +4,9 @@
 
 #include "keyboard/TapboardState.h"
 #include "keyboard/ui/XKeySender.h"
+#include "platform/KeepClear.h"
+
+#include <vector>
 
 #include <wx/frame.h>
 
@@ -14,6 +17,11 @@ public:
     CTapboardDlg(platform::Settings& settings, CXKeySender& sender);
 
     const CTapboardState& State() const { return m_state; }
+
+    // Moves the window off what the main program asks it to leave clear (it
+    // stays where it is when it covers none of it); a first placing puts it
+    // at the bottom of the screen.
+    void KeepClearOf(const std::vector<platform::ScreenRect>& rects, bool firstPlacing = false);
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -25,23 +25,3 @@ private:
     wxView* m_view;
     wxWindow* m_viewWindow = nullptr;
 };
-
-// The plan window's stand-in until the plan view takes its place: a white
-// drawing area that draws nothing yet.
-class CPlanPlaceholderView : public wxView, public kit::IPlanSurfaceView {
-public:
-    CPlanPlaceholderView() = default;
-
-    int GetCurrentSurfaceNumber() const override { return m_nCurrentSurface; }
-    void SetCurrentSurfaceNumber(int number) override { m_nCurrentSurface = number; }
-
-    bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC* dc) override;
-    bool OnClose(bool deleteWindow) override;
-    void OnChangeFilename() override;
-
-private:
-    int m_nCurrentSurface = 1;
-
-    wxDECLARE_DYNAMIC_CLASS(CPlanPlaceholderView);
-};

@@ -5,8 +5,13 @@
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
 #include "kit/QrvLink.h"
+#include "kit/ui/FrameServices.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -136,11 +141,84 @@ bool IsKeyboardRunning()
     return platform::PeerAnswers(kit::kTapboardName) || KeyboardProcessExists();
 }
 
-bool ShowKeyboard()
+namespace {
+
+// The dialog shown last, when one is up: the one that asks for the keyboard
+// from its opening.
+const wxWindow* OpeningDialog()
 {
-    if (g_keyboardOption != 1 || IsKeyboardRunning()) return false;
+    const wxWindow* last = nullptr;
+    for (const wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<const wxDialog*>(w) && w->IsShown()) last = w;
+    return last;
+}
+
+}  // namespace
+
+std::vector<platform::ScreenRect> KeyboardKeepClear(const wxWindow* window)
+{
+    std::vector<platform::ScreenRect> rects;
+    auto add = [&rects](const wxRect& r) {
+        if (!r.IsEmpty()) rects.push_back({r.x, r.y, r.width, r.height});
+    };
+    if (window) {
+        const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(window));
+        if (!top) top = window;
+        wxRect place = top->GetScreenRect();
+        // A dialog still being opened has no place of its own yet.
+        const auto* dialog = dynamic_cast<const wxDialog*>(top);
+        if (!top->IsShown() || (dialog && !dialog->IsModal())) {
+            // Shown modally it comes up centred on its parent (or the screen).
+            const wxWindow* parent =
+                top->GetParent() ? wxGetTopLevelParent(top->GetParent()) : nullptr;
+            wxRect over = parent && parent->IsShown() ? parent->GetScreenRect() : wxRect();
+            if (over.IsEmpty()) {
+                const int display = wxDisplay::GetFromWindow(top);
+                over = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+            }
+            place.SetPosition(over.GetPosition() + (over.GetSize() - place.GetSize()) / 2);
+        }
+        add(place);
+    }
+    // The main frame's menu bar and ribbon: all above its job windows.
+    if (IFrameServices* frame = GetFrameServices()) {
+        const wxWindow* main = frame->GetFrameWindow();
+        const wxWindow* jobs = frame->GetJobNotebookWindow();
+        if (main && jobs && main->IsShown()) {
+            const wxRect outer = main->GetScreenRect();
+            const int bottom = jobs->GetScreenRect().y;
+            add(wxRect(outer.x, outer.y, outer.width, bottom - outer.y));
+        }
+    }
+    return rects;
+}
+
+void KeepKeyboardClearOf(const wxWindow* window)
+{
+    if (!window || !wxTheApp || !platform::PeerAnswers(kit::kTapboardName)) return;
+    // Once the window stands where it is shown, the keyboard leaves it clear.
+    wxWeakRef<wxWindow> shown(const_cast<wxWindow*>(window));
+    wxTheApp->CallAfter([shown] {
+        if (!shown) return;
+        const std::string text = platform::KeepClearText(KeyboardKeepClear(shown.get()));
+        platform::SendMessage(kit::kTapboardName, platform::kKeepClearMessage, text.data(),
+                              text.size(), 1000);
+    });
+}
+
+bool ShowKeyboard(const wxWindow* window)
+{
+    if (g_keyboardOption != 1) return false;
+    // Asked for by a dialog as it opens: that dialog takes the typing.
+    if (!window) window = OpeningDialog();
+    if (IsKeyboardRunning()) {
+        KeepKeyboardClearOf(window);
+        return false;
+    }
     // Not being able to start the keyboard is not reported.
-    const platform::StartResult started = platform::StartProgram(KeyboardProgram(), {});
+    const platform::StartResult started = platform::StartProgram(
+        KeyboardProgram(),
+        {platform::kKeepClearArgument + platform::KeepClearText(KeyboardKeepClear(window))});
     if (!started) return false;
     platform::DetachProgram(started.pid);
     return true;

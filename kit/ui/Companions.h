@@ -17,7 +17,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/KeepClear.h"
 #include "platform/Messenger.h"
 
 namespace kit {
@@ -31,8 +33,20 @@ int ToggleKeyboardOption();
 
 // Raises the keyboard when the option is exactly 1: starts Tapboard unless
 // one runs already (it listens on the messenger, or a process of this user
-// named Tapboard exists). Returns whether it started one.
-bool ShowKeyboard();
+// named Tapboard exists). Returns whether it started one. `window` is the
+// window that takes the typing (by default the dialog shown last, when one
+// is up): the keyboard is placed clear of it and of the main frame's menu
+// bar and ribbon (one that runs moves only when it covers them, once the
+// window is shown).
+bool ShowKeyboard(const wxWindow* window = nullptr);
+// A keyboard that runs moves off `window` (and the menu bar and ribbon) once
+// the window is shown, when it covers them; nothing is started.
+void KeepKeyboardClearOf(const wxWindow* window);
+// What the keyboard is asked to leave clear for `window` (null: only the
+// main frame's menu bar and ribbon), in screen pixels: the window's top-level
+// window first, where it stands once shown (a dialog still opening is taken
+// centred on its parent).
+std::vector<platform::ScreenRect> KeyboardKeepClear(const wxWindow* window);
 // Nothing to do: the keyboard stays where the user put it.
 void HideKeyboard();
 bool IsKeyboardRunning();

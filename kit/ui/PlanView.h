@@ -66,6 +66,8 @@ public:
     // The grids' drawing: cell volumes, or else node heights.
     virtual bool ShowsGridCutFill() const = 0;
     virtual bool ShowsGridHeights() const = 0;
+    // The grading setting the grid gradings copy into their solver switch.
+    virtual bool GradesRasterByLp() const { return false; }
     // The design contour segments last built from the field's planes.
     virtual gridlp::DesignContours& GetDesignContours() = 0;
     virtual const gridlp::DesignContours& GetDesignContours() const = 0;

@@ -19,17 +19,14 @@ int FieldOfPane(int pane)
 }
 
 constexpr const char* kWidthTexts[CProgressStatusBar1::kValuePanes + 1] = {
-    "This is the first pane for messages",
-    "E:99999999.999",
-    "N:999999999.999",
-    "H 100.000",
-    "H 100.000",
-    "H 100.000",
-    "____________",
-    "_________",
-    "_________"};
+    "This is the first pane for messages", "E:99999999.999", "N:999999999.999", "H 100.000",
+    "H 100.000", "H 100.000", "____________",
+    // The plan's grade readouts ("X:-12.345%") show whole.
+    "X:-00.000%", "Y:-00.000%"};
 
-constexpr int kInitialTexts[CProgressStatusBar1::kValuePanes] = {33268, 33269, 33270, 33271,
+// The position, height and difference panes start empty: they show a
+// cursor's or a fix's values once there is one (0: no initial text).
+constexpr int kInitialTexts[CProgressStatusBar1::kValuePanes] = {0,     0,     0,     0,
                                                                  33272, 33273, 33274, 33275};
 
 }  // namespace
@@ -49,9 +46,11 @@ void CProgressStatusBar1::ResetPanes()
     m_strMessage = std::string(9, ' ');
     SetStatusText(wxString::FromUTF8(m_strMessage), 0);
     SetStatusText(wxString(), kGapField);
-    for (int pane = 1; pane <= kValuePanes; ++pane)
-        SetStatusText(wxString::FromUTF8(resources::LoadString(kInitialTexts[pane - 1])),
+    for (int pane = 1; pane <= kValuePanes; ++pane) {
+        const int text = kInitialTexts[pane - 1];
+        SetStatusText(text ? wxString::FromUTF8(resources::LoadString(text)) : wxString(),
                       FieldOfPane(pane));
+    }
 }
 
 void CProgressStatusBar1::SetBarFont()

@@ -106,7 +106,7 @@ CMyPropertyGridProperty::CMyPropertyGridProperty(const wxString& name, const wxS
 bool CMyPropertyGridProperty::OnClickValue(wxPropertyGrid* grid)
 {
     SelectEditorText(grid);
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(grid);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "kit/ui/SharedDialogs.h"
 
+#include "coords/GeoidSettings.h"
 #include "coords/StatePlane.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
@@ -16,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using kit::IDCANCEL_RESULT;
@@ -89,7 +91,7 @@ bool CAskQuestion::TransferDataFromWindow()
 int CAskQuestion::DoModal()
 {
     TransferDataToWindow();
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
     m_pAnswer->SetFocus();
     return ResultOf(ShowModal());
 }
@@ -144,11 +146,18 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent)
     m_pMax->Bind(wxEVT_TEXT_ENTER, next);
 }
 
+void CAllOrRangeDlg::ProposeRange(int minimum, int maximum)
+{
+    // What OK can take unchanged.
+    m_proposedMin = std::clamp(minimum, kMinNumber, kMaxNumber);
+    m_proposedMax = std::clamp(maximum, m_proposedMin, kMaxNumber);
+}
+
 void CAllOrRangeDlg::InitDialog()
 {
     m_nChoice = 0;
-    m_nMin = 1;
-    m_nMax = 1;
+    m_nMin = m_proposedMin;
+    m_nMax = m_proposedMax;
     TransferDataToWindow();
 }
 
@@ -256,7 +265,8 @@ int CSetUnits::DoModal()
 
 // ---- COptions -----------------------------------------------------------------------------------
 
-COptions::COptions(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Options")
+COptions::COptions(wxWindow* parent, const CBrantlowDoc* job)
+    : wxDialog(parent, wxID_ANY, "Options"), m_pJob(job)
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Geographic");
     wxWindow* group = box->GetStaticBox();
@@ -315,6 +325,14 @@ void COptions::OnInitDialog()
     m_nGeographicType = settings.GetInt(kSection, "GeographicType", 0);
     m_nUtmZone = settings.GetInt(kSection, "UtmZone", 0);
     m_nUtmSouth = settings.GetInt(kSection, "UtmSouth", 0);
+    // No zone kept yet: the one the job's georeference or the last
+    // coordinate dialog gave, else the dialogs' own default, so that OK on
+    // the dialog as it opens is taken.
+    if (m_nUtmZone < 1 || m_nUtmZone > 60) {
+        const kit::CoordinateStart start = kit::StartingCoordinates(m_pJob);
+        m_nUtmZone = start.utmZone >= 1 ? start.utmZone : coords::kDefaultUtmZone;
+        if (start.known) m_nUtmSouth = start.northern ? 1 : 0;
+    }
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
     m_pZone->Clear();

@@ -56,7 +56,10 @@ public:
     explicit CAllOrRangeDlg(wxWindow* parent);
 
     int DoModal();
-    // Shows 0 (All Points), 1 and 1, as the dialog always opens.
+    // The numbers the range opens with (the caller's, such as the file's
+    // own range); without them 1 and 1.
+    void ProposeRange(int minimum, int maximum);
+    // Shows 0 (All Points) and the proposed range.
     void InitDialog();
     bool TransferDataToWindow() override;
     // Reads the controls; false with the message shown when a number is
@@ -76,6 +79,7 @@ public:
     wxButton* OkButton() const { return m_pOk; }
 
 private:
+    int m_proposedMin = 1, m_proposedMax = 1;
     wxRadioButton* m_pAll;
     wxRadioButton* m_pRange;
     wxTextCtrl* m_pMin;
@@ -112,7 +116,9 @@ private:
 // The geographic reference of receiver positions, kept in "TrimbleGPS".
 class COptions : public wxDialog {
 public:
-    explicit COptions(wxWindow* parent);
+    // `job`, when given, is the job whose georeference gives the zone a
+    // first opening starts with.
+    explicit COptions(wxWindow* parent, const CBrantlowDoc* job = nullptr);
 
     int DoModal();
     // Reads the settings into the members and the controls.
@@ -135,6 +141,7 @@ public:
     wxRadioButton* NorthCtrl() const { return m_pNorth; }
 
 private:
+    const CBrantlowDoc* m_pJob = nullptr;
     wxComboBox* m_pZone;
     wxRadioButton* m_pType[3];
     wxTextCtrl* m_pUtmZone;

@@ -1,6 +1,7 @@
 #include "planview/ui/AerialImageryDlg.h"
 
 #include <wx/button.h>
+#include <cmath>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
@@ -46,6 +47,14 @@ wxString Number(double v, const char* format = "%.8f")
     return wxString::Format(format, v);
 }
 
+// A geographic corner not known yet.
+constexpr double kAerialImageryNoCorner = 1e15;
+
+wxString AerialImageryCornerText(double v)
+{
+    return std::fabs(v) < 1e10 ? Number(v) : wxString();
+}
+
 constexpr int kCommandBackground = 33429;
 
 // Window ids stop at 32767: the controls numbered above go without theirs.
@@ -87,7 +96,7 @@ void CBrantlowPictureBox::OnPaint()
 
 CBingMaps::CBingMaps(CBrantlowDoc* doc, double llX, double llY, double urX, double urY,
                      int viewWidth, int viewHeight, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Bing Maps"),
+    : wxDialog(parent, wxID_ANY, kAerialImageryCaption),
       lowerLeftX(llX),
       lowerLeftY(llY),
       upperRightX(urX),
@@ -97,11 +106,6 @@ CBingMaps::CBingMaps(CBrantlowDoc* doc, double llX, double llY, double urX, doub
       m_viewHeight(viewHeight),
       m_timer(this)
 {
-    // Until the first conversion the geographic fields hold the world corners.
-    corners.lowerLeftLat = lowerLeftY;
-    corners.lowerLeftLon = lowerLeftX;
-    corners.upperRightLat = upperRightY;
-    corners.upperRightLon = upperRightX;
     BuildControls();
 
     std::vector<std::string> zones;
@@ -125,6 +129,13 @@ CBingMaps::CBingMaps(CBrantlowDoc* doc, double llX, double llY, double urX, doub
         }
     }
     kit::SelectZoneByPrefix(m_stateZone, georef.statePlaneZone);
+    // The geographic fields show the plan's corners in latitude and
+    // longitude when the georeference converts them, and stay empty until
+    // Show converts them otherwise (eastings and northings are no degrees).
+    if (!m_doc || !CornersToLatLon(*m_doc, georef, lowerLeftX, lowerLeftY, upperRightX, upperRightY,
+                                   corners, nullptr))
+        corners = {kAerialImageryNoCorner, kAerialImageryNoCorner, kAerialImageryNoCorner,
+                   kAerialImageryNoCorner};
     FillNames();
     SetRadioStates(georef.type);
     ShowValues();
@@ -233,7 +244,7 @@ void CBingMaps::BuildControls()
     bottom->Add(label("Pixels X (1280 max)"), 0, wxALIGN_CENTER_VERTICAL);
     bottom->Add(m_pixels[0]);
     bottom->Add(m_show, 0, wxEXPAND);
-    bottom->Add(label("Pixels X (1280 max)"), 0, wxALIGN_CENTER_VERTICAL);
+    bottom->Add(label("Pixels Y (1280 max)"), 0, wxALIGN_CENTER_VERTICAL);
     bottom->Add(m_pixels[1]);
     bottom->Add(add, 0, wxEXPAND);
     bottom->Add(label("Progress Message"), 0, wxALIGN_CENTER_VERTICAL);
@@ -327,10 +338,10 @@ void CBingMaps::ShowValues()
     m_mbLat->ChangeValue(Number(benchLat));
     m_mbLon->ChangeValue(Number(benchLon));
     m_rotation->ChangeValue(Number(benchRotation, "%.6f"));
-    m_geo[0]->ChangeValue(Number(corners.lowerLeftLat));
-    m_geo[1]->ChangeValue(Number(corners.lowerLeftLon));
-    m_geo[2]->ChangeValue(Number(corners.upperRightLat));
-    m_geo[3]->ChangeValue(Number(corners.upperRightLon));
+    m_geo[0]->ChangeValue(AerialImageryCornerText(corners.lowerLeftLat));
+    m_geo[1]->ChangeValue(AerialImageryCornerText(corners.lowerLeftLon));
+    m_geo[2]->ChangeValue(AerialImageryCornerText(corners.upperRightLat));
+    m_geo[3]->ChangeValue(AerialImageryCornerText(corners.upperRightLon));
     m_pixels[0]->ChangeValue(wxString::Format("%d", pixelsX));
     m_pixels[1]->ChangeValue(wxString::Format("%d", pixelsY));
 }
@@ -487,6 +498,10 @@ bool CBingMaps::OnAddImage()
     const std::string name = SafeImageName(m_name->GetValue().utf8_string());
     if (name.empty()) {
         Tell("Give the image a name of letters, digits, \"_\" or \"-\".");
+        return false;
+    }
+    if (std::fabs(corners.lowerLeftLat) >= 1e10 || std::fabs(corners.upperRightLat) >= 1e10) {
+        Tell(kShowFirstText);
         return false;
     }
     WorldCorners c;

@@ -778,11 +778,21 @@ void CBrantlowView::BindCommands()
         },
         kCmdViewDesignContours);
     m_boundCommands.push_back(kCmdViewDesignContours);
+    // The grid gradings solve the whole raster (and each profile) as linear
+    // programmes while this is on.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_gradeRasterByLp = !m_gradeRasterByLp; },
+        planview::cmd::kGradeRasterByLp);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(GetJob() != nullptr);
+            e.Check(m_gradeRasterByLp);
+        },
+        planview::cmd::kGradeRasterByLp);
+    m_boundCommands.push_back(planview::cmd::kGradeRasterByLp);
     BindToolCommands();
     BindHydrologyCommands();
-    // The view's commands whose subsystem is not built yet (the map holds
-    // why) are left unanswered, so that they show disabled until their
-    // subsystem registers its handler with the commands registry.
 }
 
 void CBrantlowView::ShowContextMenu()

@@ -199,6 +199,7 @@ public:
     CPlanGridList& GetGridList() override { return m_grids; }
     bool ShowsGridCutFill() const override { return m_gridShowCutFill; }
     bool ShowsGridHeights() const override { return m_gridShowHeights; }
+    bool GradesRasterByLp() const override { return m_gradeRasterByLp; }
     gridlp::DesignContours& GetDesignContours() override { return m_designContours; }
     const gridlp::DesignContours& GetDesignContours() const override { return m_designContours; }
 
@@ -261,6 +262,10 @@ public:
     static constexpr int kCmdAddBenchMark = 32882;
     static constexpr int kCmdAddPivotPoint = 32908;
     static constexpr int kCmdAddCommonLinkPoints = 33258;
+    // Command 33257: the ponds of the current surface on a raster over
+    // section 0, as every point's design height and "PondDepth".
+    static constexpr int kCmdHeightGridPonds = 33257;
+    static constexpr double kPondRasterCell = 5.0;
     static constexpr int kCmdViewPipes = 33493;
     // The first grading grid's cell volumes and node heights from the
     // current surface; false without a grid or a surface.
@@ -271,6 +276,7 @@ public:
     void OnGpsSetCode();
     // Commands 32882 (bench mark) and 32908 (pivot centre).
     void OnAddMark(bool pivot);
+    void OnHeightGridPonds();
     // Command 33258: points to both sides of the links two sections share.
     void OnAddCommonLinkPoints();
 
@@ -314,6 +320,9 @@ public:
     bool m_showCatchments = false;
     bool m_showImages = true;
     bool m_showDesignContours = false;
+    // The grading setting the grid gradings copy into their solver switch
+    // (command kGradeRasterByLp); off when the view is made.
+    bool m_gradeRasterByLp = false;
     // The design contour segments last built from the field's planes.
     gridlp::DesignContours m_designContours;
     bool m_showFieldEdgeHeights = false;

@@ -36,7 +36,7 @@ CGpsCode::CGpsCode(wxWindow* parent)
     });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
-        CallAfter([] { kit::ShowKeyboard(); });
+        CallAfter([this] { kit::ShowKeyboard(this); });
     });
 }
 

@@ -96,7 +96,7 @@ void CAddBenchMark::Initialise()
         m_pBench->Enable(false);
         m_pPivot->Enable(true);
     }
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
 }
 
 void CAddBenchMark::EnableFor(int source)

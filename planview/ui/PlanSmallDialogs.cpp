@@ -17,6 +17,7 @@
 #include "core/PointDatabase.h"
 #include "planview/PlanTools.h"
 #include "platform/Prompt.h"
+#include "kit/ui/DialogFit.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/NumberBoxes.h"
 
@@ -124,6 +125,8 @@ CClosestSelection::CClosestSelection(const CPointDatabase& points,
     top->Add(m_pList, 1, wxEXPAND | wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    // The title tells what to do: it is shown whole.
+    kit::FitToTitle(this);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnChosen(); }, wxID_OK);
     m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnChosen(); });
@@ -190,7 +193,7 @@ CAddPointConstraint::CAddPointConstraint(planview::CPlanToolController* tools, w
         // The existing-point state whatever the source, then the keyboard.
         CallAfter([this] {
             EnableFor(0);
-            kit::ShowKeyboard();
+            kit::ShowKeyboard(this);
         });
     });
 }

@@ -13,6 +13,9 @@
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GridHeightsAndVolumes.h"
+#include "gridlp/HeightGrid.h"
+#include "gridlp/SectionRaster.h"
+#include "planview/GridMarkPoints.h"
 #include "planview/CommonLinkPoints.h"
 #include "planview/ElevationPlot.h"
 #include "planview/MarkPoints.h"
@@ -27,6 +30,34 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceElevationDlg.h"
+
+void CBrantlowView::OnHeightGridPonds()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job) return;
+    if (m_grids.GetCount() == 0) {
+        platform::CurrentPrompt().Message(planview::kNoGridText);
+        return;
+    }
+    CField* field = fields::GetField(*job);
+    FormTri* model = surface::GetWorkingModel(*job);
+    gridlp::SectionRaster raster;
+    if (!field || !model ||
+        !gridlp::LayOutSectionRaster(*field, job->m_points, 0, kPondRasterCell, raster))
+        return;
+    // Every node takes the current surface's height (none off its triangles).
+    for (int r = 0; r < raster.rows; ++r)
+        for (int c = 0; c < raster.columns; ++c) {
+            const auto ri = static_cast<std::size_t>(r), ci = static_cast<std::size_t>(c);
+            raster.natural[ri][ci] = model->HeightAt(raster.x[ri][ci], raster.y[ri][ci]);
+        }
+    gridlp::CHeightGrid ponds;
+    ponds.Init(raster.rows, raster.columns, raster.x, raster.y, raster.natural);
+    ponds.CopyHeights();
+    ponds.FillPonds();
+    ponds.SetPondDepths(job->m_points, job->m_attributes);
+    job->SetModifiedFlag(true);
+}
 
 bool CBrantlowView::SetGridHeightsAndVolumes()
 {
@@ -139,7 +170,7 @@ void CBrantlowView::BindToolCommands()
         {kCmdGeographicOptions,
          [this] {
              if (!m_interactive) return;
-             COptions dialog(m_window);
+             COptions dialog(m_window, GetJob());
              dialog.DoModal();
          }},
         {kCmdGpsAddPoint, [this] { GetGpsFix().RequestNextPoint(); }},
@@ -147,6 +178,7 @@ void CBrantlowView::BindToolCommands()
         {kCmdAddBenchMark, [this] { OnAddMark(false); }},
         {kCmdAddPivotPoint, [this] { OnAddMark(true); }},
         {kCmdAddCommonLinkPoints, [this] { OnAddCommonLinkPoints(); }},
+        {kCmdHeightGridPonds, [this] { OnHeightGridPonds(); }},
     };
     for (const auto& [id, run] : handlers) {
         Bind(

@@ -387,7 +387,16 @@ void CBrantlowApp::PromptAndOpen()
 
 void CBrantlowApp::CreateNewJob()
 {
-    JobDialogRequest request{true, GetDefaultJobFolder(), kNewFilter};
+    // The open job's folder, but never its name: New is for another job.
+    std::string openJob;
+    if (m_docManager) {
+        wxDocument* doc = m_docManager->GetCurrentDocument();
+        if (!doc && !m_docManager->GetDocuments().empty())
+            doc = static_cast<wxDocument*>(m_docManager->GetDocuments().GetFirst()->GetData());
+        if (doc) openJob = doc->GetFilename().utf8_string();
+    }
+    JobDialogRequest request{true, shell::NewJobStartingName(openJob, GetDefaultJobFolder()),
+                             kNewFilter};
     const std::string chosen =
         m_jobFileChooser ? m_jobFileChooser(request)
                          : ChooseJobFile(nullptr, true, request.initialFile, request.filter);

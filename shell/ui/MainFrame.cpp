@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -582,9 +583,34 @@ bool CMainFrame::CreateDockingWindows()
     return true;
 }
 
+namespace {
+
+// The width of the work area of the screen that shows `window`.
+int ScreenWidthOf(const wxWindow* window)
+{
+    const int display = wxDisplay::GetFromWindow(window);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+        .GetClientArea()
+        .width;
+}
+
+}  // namespace
+
 void CMainFrame::CreateTabbedContainer()
 {
-    const int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
+    // As wide as the Points table needs to show its columns whole (height,
+    // design height and code too), within a third of the screen.
+    int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
+    if (auto* points = dynamic_cast<CPointsView*>(GetPane(kit::kPointsPane))) {
+        width = kit::TabbedPaneWidth(wxGetApp().m_nDisplayMode, points->FullWidth(),
+                                     ScreenWidthOf(this));
+        // The frame is laid out first at its starting size, before it takes
+        // the screen: the dock may take that width there already.
+        const int client = GetClientSize().x;
+        if (client > 0)
+            m_auiManager.SetDockSizeConstraint(std::max(0.3, std::min(0.5, (width + 8.0) / client)),
+                                               0.3);
+    }
     const int tabOrder[] = {kit::kMessagePane,     kit::kGridPane,         kit::kRainfallPane,
                             kit::kResultsPane,     kit::kGpsPane,          kit::kPointsPane,
                             kit::kPipeProfilePane, kit::kDrainProfilePane, kit::kFieldPane};

@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/NumberBoxes.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ namespace {
 
 const char* const kTitles[6] = {"Pt", "East", "North", "Hgt", "Dsn Hgt", "Code"};
 const int kWidths[6] = {50, 100, 100, 75, 75, 50};
+// The largest height the table takes (a point's height is kept to the
+// millimetre up to about this size).
+constexpr double kHeightLimit = 100000.0;
 
 std::string LowerText(std::string text)
 {
@@ -83,7 +87,8 @@ public:
 
     bool IsEmptyCell(int row, int col) override { return GetValue(row, col).empty(); }
 
-    wxString GetRowLabelValue(int row) override { return wxString::Format("%d", row); }
+    // Rows are counted from 1, as the points are numbered.
+    wxString GetRowLabelValue(int row) override { return wxString::Format("%d", row + 1); }
     wxString GetColLabelValue(int col) override
     {
         return col >= 0 && col < 6 ? wxString::FromUTF8(m_titles[col]) : wxString();
@@ -206,6 +211,13 @@ int CPointCug::TextWidth(const std::string& text) const
     return w + 12;
 }
 
+int CPointCug::FullWidth() const
+{
+    int width = TextWidth("00000000") + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    for (int c = 0; c < 6; ++c) width += std::max(kWidths[c], MinimumColumnWidth(c));
+    return width;
+}
+
 int CPointCug::MinimumColumnWidth(int col) const
 {
     // The widest value a column usually holds: a field's coordinates in
@@ -294,15 +306,20 @@ void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool can
         m_pPoints->SetCode(rec, text);
         return;
     }
-    // An empty cell or "null" is no height.
+    // An empty cell or "null" is no height. A height is kept to what a
+    // point's height holds to the millimetre: beyond it the survey was in
+    // another unit or the number was mistyped.
     double value = kNoValue;
     const std::string trimmed = kit::Trimmed(text);
     if (!trimmed.empty() && !kit::IsNullText(trimmed)) {
-        const std::optional<double> typed = kit::ParseNumber(trimmed);
+        const char* field = col == 3 ? "height" : "design height";
+        std::string why;
+        const std::optional<double> typed =
+            kit::CheckNumber(trimmed, field, kit::Between(-kHeightLimit, kHeightLimit), why);
         if (!typed) {
-            platform::CurrentPrompt().Message("\"" + text +
-                                              "\" is not a height; the point keeps its value. "
-                                              "Type a number, or \"null\" for no height.");
+            platform::CurrentPrompt().Message("\"" + trimmed + "\" is refused. " + why +
+                                              " The point keeps its value; \"null\" is no " +
+                                              field + ".");
             return;
         }
         value = *typed;
@@ -368,6 +385,12 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
         event.Skip();
         if (m_pGrid->RowsOutOfDate()) m_pGrid->FillFromDatabase();
     });
+}
+
+int CPointsView::FullWidth() const
+{
+    // The table stands 5 pixels inside the pane on each side.
+    return m_pGrid->FullWidth() + 10;
 }
 
 void CPointsView::SetDatabase(CPointDatabase* points, CAttributeTable* attributes,

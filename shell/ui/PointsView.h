@@ -65,6 +65,9 @@ public:
     bool RowsOutOfDate() const;
     // The width a column needs to show its values whole.
     int MinimumColumnWidth(int col) const;
+    // The width the table needs to show its six columns whole beside the row
+    // labels and the scroll bar (a survey of a million points).
+    int FullWidth() const;
 
     int m_nEditCol = -1;
     int m_nEditRow = -1;
@@ -97,6 +100,8 @@ public:
     explicit CPointsView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
     CPointCug* GetGrid() const { return m_pGrid; }
+    // The pane's width that shows the table's six columns whole.
+    int FullWidth() const;
     void SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
                      const CBrantlowDoc* job = nullptr);
 

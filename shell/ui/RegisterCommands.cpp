@@ -13,6 +13,7 @@
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
 #include "fields/ui/FieldParamsView.h"
+#include "fields/ui/GradingReport.h"
 #include "fields/ui/SectionLayoutCommands.h"
 #include "fields/ui/LinkPointCommands.h"
 #include "fields/ui/NaturalToDesignCommand.h"
@@ -92,13 +93,12 @@ void RegisterAll()
     coordsui::RegisterSwissCommand();
     gridlpui::RegisterGridCommands();
     gridlpui::RegisterBaysCommand();
-    gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
+    fieldsui::SetGradingReportHook(reportsui::ShowGradingReport);
     drainsui::RegisterDrainCommands();
     hydrologyui::RegisterHydrologyCommands();
     hydrologyui::RegisterFieldGradingRunCommands();
     hydrologyui::RegisterOutletSectionCommand();
     pipesui::RegisterPipeCommands();
-    hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();
     planviewui::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();

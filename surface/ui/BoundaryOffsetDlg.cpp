@@ -90,7 +90,7 @@ void CBoundaryOffset::OnInitDialog()
     for (const auto& choice : m_choices) m_pBoundary->Append(wxString::FromUTF8(choice.text));
     if (!m_choices.empty()) m_pBoundary->SetSelection(0);
     TransferDataToWindow();
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
 }
 
 int CBoundaryOffset::DoModal()

@@ -146,6 +146,7 @@ CModePropertySheet::CModePropertySheet(CBrantlowDoc& doc, surfaceui::SheetView& 
     Bind(wxEVT_BUTTON, &CModePropertySheet::OnCancelButton, this, wxID_CANCEL);
 
     if (firstPage < 0 || firstPage > 2) firstPage = 0;
+    if (m_list) m_openedBytes = m_list->Serialize();
     book->ChangeSelection(static_cast<std::size_t>(firstPage));
     InitPage(firstPage);
 }
@@ -155,6 +156,15 @@ CModePropertySheet::~CModePropertySheet() = default;
 void CModePropertySheet::InitPage(int page)
 {
     if (!m_list) return;
+    // A page filling its boxes changes nothing the user did: the surfaces
+    // as the pages first show them are what Cancel compares with.
+    const bool untouched = m_list->Serialize() == m_openedBytes;
+    InitPageBoxes(page);
+    if (untouched) m_openedBytes = m_list->Serialize();
+}
+
+void CModePropertySheet::InitPageBoxes(int page)
+{
     switch (page) {
     case 0:
         if (!m_surfacePage->IsInitialised()) m_surfacePage->OnInitDialog();
@@ -212,7 +222,7 @@ void CModePropertySheet::OnCancelButton(wxCommandEvent&)
 
 int CModePropertySheet::Run()
 {
-    kit::ShowKeyboard();
+    kit::ShowKeyboard(this);
     int result = surfaceui::RunDialog(*this);
     if (result == wxID_OK)
         FinishOk();
@@ -247,7 +257,7 @@ void CModePropertySheet::FinishOk()
 
 void CModePropertySheet::FinishCancel()
 {
-    if (m_list && m_haveSnapshot && m_list->IsModified()) {
+    if (m_list && m_haveSnapshot && m_list->IsModified() && m_list->Serialize() != m_openedBytes) {
         // Yes keeps the changes (they are written with the job); No puts
         // the surfaces back as they were when the sheet opened.
         if (platform::CurrentPrompt().Question(2170, platform::QuestionButtons::YesNo,

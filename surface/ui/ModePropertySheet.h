@@ -115,12 +115,15 @@ private:
     void OnOkButton(wxCommandEvent& event);
     void OnCancelButton(wxCommandEvent& event);
     void InitPage(int page);
+    void InitPageBoxes(int page);
 
     CBrantlowDoc& m_doc;
     surfaceui::SheetView& m_view;
     CSurfaceParamsList* m_list = nullptr;
     CSurfaceParamsList::Snapshot m_snapshot;
     bool m_haveSnapshot = false;
+    // The surfaces' stream as the pages first showed them.
+    std::vector<std::uint8_t> m_openedBytes;
     CSurfPge* m_surfacePage = nullptr;
     CSurfPointSelPge* m_pointPage = nullptr;
     CSurfaceColorsParameters* m_coloursPage = nullptr;

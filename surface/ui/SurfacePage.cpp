@@ -102,10 +102,6 @@ CSurfPge::CSurfPge(wxWindow* parent, CBrantlowDoc& doc, surfaceui::SheetView& vi
         e.Skip();
         CallAfter([this] { OnKillFocusMaxSide(); });
     });
-    m_pMinDistance->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        e.Skip();
-        CallAfter([this] { OnKillFocusMinDistance(); });
-    });
 
     // Layout.
     auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, text); };
@@ -256,16 +252,18 @@ bool CSurfPge::TransferDataFromWindow()
     m_sideCheck = m_pNoCheck->GetValue() ? 0 : (m_pCheck->GetValue() ? 1 : -1);
     m_interpolation = m_pTriangles->GetValue() ? 0 : (m_pContours->GetValue() ? 1 : -1);
     // Heights and levels may be "null" (no value); intervals and widths are
-    // real sizes. A negative minimum distance or maximum side is taken and
-    // made 0 when its box loses the focus.
+    // real sizes, and so are the distances (a negative one is refused with
+    // its message rather than made 0 without a word).
     using kit::kAnyNumber;
     using kit::NotNegative;
     using kit::Positive;
     const bool ok =
-        kit::ReadDistance(m_pMinDistance, "minimum distance between points", m_minDistance, u) &&
+        kit::ReadDistance(m_pMinDistance, "minimum distance between points", m_minDistance, u,
+                          NotNegative()) &&
         kit::ReadDistance(m_pMinRL, "minimum RL", m_minRL, u, kAnyNumber, true) &&
         kit::ReadDistance(m_pMaxRL, "maximum RL", m_maxRL, u, kAnyNumber, true) &&
-        kit::ReadDistance(m_pMaxSide, "maximum distance along edge of triangle", m_maxSide, u) &&
+        kit::ReadDistance(m_pMaxSide, "maximum distance along edge of triangle", m_maxSide, u,
+                          NotNegative()) &&
         kit::ReadDistance(m_pMinContour, "minimum contour level", m_minContour, u, kAnyNumber,
                           true) &&
         kit::ReadDistance(m_pMaxContour, "maximum contour level", m_maxContour, u, kAnyNumber,
@@ -468,22 +466,14 @@ void CSurfPge::OnNoCheck()
 
 void CSurfPge::OnKillFocusMaxSide()
 {
-    TransferDataFromWindow();
-    if (m_maxSide < 0) {
-        m_maxSide = 0;
-        TransferDataToWindow();
-    }
+    // Only this box is read, without a word: what it cannot take is told
+    // once, when the sheet's OK reads every box.
+    double side = 0;
+    if (!kit::TakeNumber(m_pMaxSide, side, kit::NotNegative())) return;
+    m_maxSide = side;
     m_sideCheck = m_maxSide >= 0.001 ? 1 : 0;
-    TransferDataToWindow();
-}
-
-void CSurfPge::OnKillFocusMinDistance()
-{
-    TransferDataFromWindow();
-    if (m_minDistance < 0) {
-        m_minDistance = 0;
-        TransferDataToWindow();
-    }
+    m_pNoCheck->SetValue(m_sideCheck == 0);
+    m_pCheck->SetValue(m_sideCheck == 1);
 }
 
 void CSurfPge::OnColorButton(int which)

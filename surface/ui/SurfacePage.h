@@ -40,7 +40,6 @@ public:
     void OnSaveDefaults();
     void OnNoCheck();
     void OnKillFocusMaxSide();
-    void OnKillFocusMinDistance();
     // 0 positive major, 1 positive minor, 2 negative major, 3 negative minor.
     void OnColorButton(int which);
 

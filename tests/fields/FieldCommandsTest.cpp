@@ -150,6 +150,11 @@ TEST_F(FieldCommandsTest, SectionsToStringsAndBackGiveTheSameLinks)
         EXPECT_EQ(store->GetVertexPoint(i, 0), store->GetVertexPoint(i, 4));
     }
     EXPECT_EQ(m_doc->m_points.GetCount(), 8);
+    // The edge points have no height, natural or design.
+    for (std::int32_t r = 0; r < m_doc->m_points.GetCount(); ++r) {
+        EXPECT_GT(std::fabs(m_doc->m_points.GetHeight(r)), 1e10) << r;
+        EXPECT_GT(std::fabs(m_doc->m_points.GetDesignHeight(r)), 1e10) << r;
+    }
 
     // Back: the strings go into a "Links" folder (any letter case) and
     // become links of an empty field.

@@ -64,8 +64,12 @@ TEST_F(PlaneStringGradingTest, PlaneSectionsTakeTheirBestFitPlane)
             EXPECT_NEAR(d(i, j), d(0, 0) + gx * 10 * i + gy * 10 * j, 2e-4) << i << "," << j;
     EXPECT_NEAR(gx, 0.001, 0.002);
     EXPECT_NEAR(gy, 0.002, 0.002);
-    // Balanced at 100 percent, with the cut stored times the ratio.
-    EXPECT_NEAR(m_field.m_cutVol[0], -m_field.m_fillVol[0], 1.0);
+    // Balanced at 100 percent, with the cut stored times the ratio: the
+    // Variable section, balanced last, to the cubic metre; the Plane section
+    // shares its east edge with it, whose points that balancing moved again
+    // (by millimetres), so to within 2 percent.
+    EXPECT_NEAR(m_field.m_cutVol[1], -m_field.m_fillVol[1], 1.0);
+    EXPECT_NEAR(m_field.m_cutVol[0], -m_field.m_fillVol[0], 0.02 * m_field.m_fillVol[0]);
     EXPECT_GT(m_field.m_fillVol[0], 0);
 }
 

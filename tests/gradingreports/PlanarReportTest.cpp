@@ -213,13 +213,39 @@ TEST(PlanarLabelLayoutTest, LabelsNeverRunIntoTheNextNode)
               9.0);  // one node: the full size
 }
 
-TEST_F(PlanarReportTest, MetricJobsAndJobsWithoutPlanesAreRefused)
+// A metre job is reported in feet too: the same field measured in metres
+// gives the figures and labels of the feet job.
+TEST_F(PlanarReportTest, AMetreJobIsReportedInFeet)
 {
+    if (!reporttest::HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    constexpr double foot = 0.3048;
+    m_field.m_borrow[m_a] = -270 * foot * foot * foot;
+    m_field.m_cutArea[m_a] = m_field.m_fillArea[m_a] = 43560 * foot * foot;
+    m_field.m_cutVol[m_a] = -2700 * foot * foot * foot;
+    m_field.m_fillVol[m_a] = 1350 * foot * foot * foot;
     gradingreports::PlanarReportJob job = Job();
     job.unit = 0;
-    EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
-    EXPECT_EQ(Prompt().LastText(), gradingreports::kMetres);
-    job.unit = 1;
+    ASSERT_TRUE(gradingreports::CanWritePlanarReport(job, Prompt()));
+    const std::string path = m_folder + "metres.pdf";
+    ASSERT_TRUE(gradingreports::WritePlanarReport(job, path));
+    const std::string text = PdfText(path);
+    for (const char* line :
+         {"Total Field Area     (acres)  =        2.000",
+          "      Cut Area       (acres)  =        1.000",
+          "Compacted waste (e.g. roads)  =       10.000 cu. yds.",
+          "Cut excavation                =      100.000 cu. yds.",
+          "Compacted fill                =       50.000 cu. yds.",
+          "Cut used in field                 =        50.000",
+          "Percent slope in Y direction      =         1.000         1.000         1.000"})
+        EXPECT_NE(text.find(Squeezed(line)), std::string::npos) << line << "\n" << text;
+    // 1 m, 3 m and 49 m in feet.
+    for (const char* label : {"F 3.28", "F 9.84", "C 160.76"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+}
+
+TEST_F(PlanarReportTest, JobsWithoutPlanesAreRefused)
+{
+    gradingreports::PlanarReportJob job = Job();
     m_field.m_type[m_a] = m_field.m_type[m_b] = CField::kAllWay;
     EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
     EXPECT_EQ(Prompt().LastText(), gradingreports::kNoPlanes);

@@ -381,8 +381,16 @@ TEST_F(GridBasedGrading, AFixedFlagWithoutAHeightIsNoConstraint)
     EXPECT_EQ(m_prompt->MessageCount(), 0u);
 }
 
-TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
+TEST_F(GridBasedGrading, CancelEndsTheRunAndLeavesTheDesignAsItWas)
 {
+    std::vector<float> before;
+    for (int r = 0; r < Points().GetCount(); ++r) before.push_back(Points().GetDesignHeight(r));
+    auto designNow = [this] {
+        std::vector<float> now;
+        for (int r = 0; r < Points().GetCount(); ++r) now.push_back(Points().GetDesignHeight(r));
+        return now;
+    };
+
     // Cancel in the plane dialog: nothing after it runs.
     auto hooks = Hooks();
     hooks.gradeHingedPlanes = [](const std::vector<int>&, const std::vector<int>&, Tria&) {
@@ -391,16 +399,21 @@ TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
     EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_TRUE(m_nodes.empty());
-    // The cancel is told: the run saved the job and then graded nothing.
-    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelled);
+    EXPECT_EQ(m_prompt->LastText(),
+              "Grid based grading was cancelled at the hinged plane sections 1, 2.\r\n"
+              "The design is as it was before it.");
+    EXPECT_EQ(designNow(), before);
 
-    // Cancel in the grid size dialog: the hinged pair keeps its design.
+    // Cancel in the grid size dialog after the hinged pair was graded: the
+    // pair goes back too.
     hooks = Hooks();
     hooks.askGridSize = [](double&) { return false; };
     EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
     EXPECT_EQ(m_hingedGroups.size(), 1u);
-    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelledAfterGroups);
-    EXPECT_LT(std::fabs(Design(0, 0)), 1e10);
+    EXPECT_EQ(m_prompt->LastText(),
+              "Grid based grading was cancelled at the grid size.\r\n"
+              "The design is as it was before it.");
+    EXPECT_EQ(designNow(), before);
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);
 }

@@ -227,20 +227,33 @@ TEST_F(PivotGradingTest, RefusalsAreToldAndChangeNothing)
     }
 }
 
-TEST_F(PivotGradingTest, CancellingStopsAfterWhatWasDone)
+TEST_F(PivotGradingTest, CancellingStopsAndLeavesTheDesignAsItWas)
 {
     m_cancelOptions = true;
     EXPECT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()), PivotGradingEnd::Cancelled);
     EXPECT_EQ(Order(), "save options");
     // The coordinates and the save stay.
     EXPECT_GE(m_doc->m_attributes.FindColumn(fields::kLpEast), 0);
+    EXPECT_EQ(m_prompt->LastText(),
+              "Pivot grading was cancelled at the grading options.\r\nThe design is as it was "
+              "before it.");
 
+    // Section 1 graded, then a cancel at section 2: section 1 goes back too.
+    std::vector<float> before;
+    const CPointDatabase& db = m_doc->m_points;
+    for (int r = 0; r < db.GetCount(); ++r) before.push_back(db.GetDesignHeight(r));
     m_order.clear();
     m_cancelOptions = false;
     m_cancelSection = 1;
     EXPECT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()), PivotGradingEnd::Cancelled);
     EXPECT_EQ(Order(), "save options grade0 grade1");
     EXPECT_TRUE(m_nodes.empty());
+    std::vector<float> after;
+    for (int r = 0; r < db.GetCount(); ++r) after.push_back(db.GetDesignHeight(r));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m_prompt->LastText(),
+              "Pivot grading was cancelled at the design of section 2.\r\nThe design is as it "
+              "was before it.");
 }
 
 }  // namespace

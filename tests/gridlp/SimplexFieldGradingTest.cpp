@@ -4,6 +4,7 @@
 // refusal changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -117,6 +118,30 @@ TEST_F(SimplexFieldGrading, TheFirstSectionIsGradedWithinItsBandAndTheGridFilled
     for (const auto& [node, design] : m_nodes) EXPECT_LT(std::fabs(design), 1e10) << node.first;
 }
 
+// The plan view's setting copied into the solver switch: the raster is then
+// graded by its linear programme, not by the row-by-row passes.
+TEST_F(SimplexFieldGrading, TheSolverSwitchGradesTheRasterByItsLinearProgramme)
+{
+    const std::vector<float> ground = Designs();
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, Hooks()),
+              SimplexFieldEnd::Graded);
+    const std::vector<float> iterated = Designs();
+    for (int r = 0; r < Points().GetCount(); ++r)
+        Points().SetDesignHeight(r, ground[static_cast<size_t>(r)]);
+
+    gridlp::SimplexFieldHooks byLp = Hooks();
+    byLp.solveRasterByLp = true;
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, byLp), SimplexFieldEnd::Graded);
+    const std::vector<float> solved = Designs();
+    double moved = 0;
+    for (size_t i = 0; i < solved.size(); ++i) {
+        ASSERT_LT(std::fabs(solved[i]), 1e10f) << i;
+        moved = std::max(moved, std::fabs(static_cast<double>(solved[i] - iterated[i])));
+    }
+    EXPECT_GT(moved, 1e-3) << "the switch did not reach the solver";
+    EXPECT_EQ(m_paneUpdates, 2);
+}
+
 struct SimplexRefusal {
     std::string name;
     std::function<void(SimplexFieldGrading&)> arrange;
@@ -160,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](SimplexFieldGrading& t) {
                                          static_cast<SimplexFieldRefusal&>(t).m_answer = false;
                                      },
-                                     SimplexFieldEnd::Cancelled, nullptr},
+                                     SimplexFieldEnd::Cancelled,
+                                     "Simplex grading was cancelled at the grid size.\r\nThe "
+                                     "design is as it was before it."},
                       SimplexRefusal{"FirstSectionWithoutOutline",
                                      [](SimplexFieldGrading& t) {
                                          static_cast<SimplexFieldRefusal&>(t).NoOutline();

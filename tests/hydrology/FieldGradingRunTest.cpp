@@ -154,14 +154,7 @@ protected:
         m_grids.Add(lpjob::PlanGrid(kX0, kY0, kCell * (kColumns - 1), kCell * (kRows - 1), kCell));
         lpjob::RecordFirstGrid(m_nodes);
         // Archive copies a second apart, so that no two share a name.
-        SetArchiveClockForTesting([this] {
-            std::tm t{};
-            t.tm_year = 126;
-            t.tm_mday = 1;
-            t.tm_sec = m_clock++;
-            std::mktime(&t);
-            return t;
-        });
+        SetArchiveClockForTesting(jobtest::TickingArchiveClock());
         m_progress = std::make_shared<platform::RecordingProgress>();
         platform::SetCurrentProgress(m_progress);
         ASSERT_TRUE(m_doc->OnFileSave());
@@ -223,7 +216,6 @@ protected:
     std::shared_ptr<platform::RecordingProgress> m_progress;
     hydrology::TriangleGradingOptions m_asked;
     bool m_cancelOptions = false;
-    int m_clock = 0;
     int m_optionAsks = 0, m_reports = 0, m_surface = -1, m_paneSection = -1;
     bool m_reportSmoothing = false;
 };

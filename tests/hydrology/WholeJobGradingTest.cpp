@@ -248,7 +248,7 @@ struct WholeJobRefusalCase {
     bool noGrid;
     bool cancel;
     WholeJobEnd end;
-    const char* message;  // the last text told (nullptr: none after the first)
+    const char* message;  // the last text told (nullptr: not looked at)
 };
 
 class WholeJobRefusal : public WholeJobGrading,
@@ -289,11 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
             "EntireJobWithAnAllWaySection", true, false, false, WholeJobEnd::Refused,
             "Only setup at present when all sections are grade constrained / smooth sections"},
         WholeJobRefusalCase{"EntireJobDialogCancelled", true, false, true, WholeJobEnd::Cancelled,
-                            nullptr},
+                            "Grade Entire Job (LP) was cancelled.\r\nThe design is as it was "
+                            "before it."},
         WholeJobRefusalCase{"ByTypeWithoutGrid", false, true, false, WholeJobEnd::Refused,
                             "no grid defined"},
         WholeJobRefusalCase{"ByTypeGridSizeCancelled", false, false, true, WholeJobEnd::Cancelled,
-                            nullptr}),
+                            "Grading all sections was cancelled.\r\nThe design is as it was "
+                            "before it."}),
     [](const ::testing::TestParamInfo<WholeJobRefusalCase>& info) {
         return testnames::CaseName(info.index, info.param.name);
     });

@@ -16,8 +16,13 @@ TEST(TapboardState, FirstStartOpensTheDefaultKeyboard)
     EXPECT_EQ(state.GetLayout(), Layout::Keyboard);
     EXPECT_FALSE(state.IsShifted());
     EXPECT_TRUE(state.IsInitialising());
-    EXPECT_EQ(state.CurrentSize(), (ClientSize{300, 100}));
-    EXPECT_EQ(state.SizeFor(Layout::NumberPad), (ClientSize{150, 150}));
+    EXPECT_EQ(state.CurrentSize(), tapboard::kDefaultKeypad);
+    EXPECT_EQ(state.SizeFor(Layout::NumberPad), tapboard::kDefaultNumpad);
+    // Keys large enough for a finger: 50 pixels on the keyboard, 60 on the pad.
+    EXPECT_GE(state.CurrentSize().width / 14, 50);
+    EXPECT_GE(state.CurrentSize().height / 4, 50);
+    EXPECT_GE(tapboard::kDefaultNumpad.width / 4, 60);
+    EXPECT_GE(tapboard::kDefaultNumpad.height / 5, 60);
     EXPECT_TRUE(settings.Sections().empty());
 }
 
@@ -43,7 +48,8 @@ TEST(TapboardState, DamagedSizesAreKeptWithinReason)
     CTapboardState state(settings);
     EXPECT_EQ(state.GetLayout(), Layout::Keyboard);
     EXPECT_EQ(state.CurrentSize(), (ClientSize{tapboard::kMinSide, tapboard::kMinSide}));
-    EXPECT_EQ(state.SizeFor(Layout::NumberPad), (ClientSize{150, tapboard::kMaxSide}));
+    EXPECT_EQ(state.SizeFor(Layout::NumberPad),
+              (ClientSize{tapboard::kDefaultNumpad.width, tapboard::kMaxSide}));
 }
 
 TEST(TapboardState, SizesAreStoredOnceStartedAndComeBackTheSame)
@@ -104,7 +110,7 @@ TEST(TapboardState, LayoutChoice)
     state.OnClick(300, 100, 10, 60);  // shift on
     ASSERT_TRUE(state.OnLayoutChosen(Layout::NumberPad));
     EXPECT_EQ(settings.GetInt("Size", "Type", 0), 1);
-    EXPECT_EQ(state.CurrentSize(), (ClientSize{150, 150}));
+    EXPECT_EQ(state.CurrentSize(), tapboard::kDefaultNumpad);
     // The first click on the number pad ends the shift lock and types plainly.
     const auto click = state.OnClick(150, 150, 10, 45);
     EXPECT_FALSE(state.IsShifted());
@@ -117,7 +123,7 @@ TEST(TapboardState, LayoutChoice)
     EXPECT_EQ(state.OnClick(200, 240, 190, 170).action, Action::ChooseLayout);
     ASSERT_TRUE(state.OnLayoutChosen(Layout::Keyboard));
     EXPECT_EQ(settings.GetInt("Size", "Type", 1), 0);
-    EXPECT_EQ(state.CurrentSize(), (ClientSize{300, 100}));
+    EXPECT_EQ(state.CurrentSize(), tapboard::kDefaultKeypad);
 }
 
 }  // namespace

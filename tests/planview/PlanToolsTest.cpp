@@ -178,6 +178,33 @@ TEST_F(PlanToolsTest, LengthGradeMeasuresDistanceBearingAndGradeAndEndsOnRelease
     EXPECT_EQ(m_tools->m_toolX.size(), 1u);
 }
 
+TEST_F(PlanToolsTest, LengthGradeByTwoClicksEndsAtTheSecondPress)
+{
+    // A click (press and release in one place) leaves the start; the move
+    // shows the measure; the second press ends the line there.
+    m_tools->OnMeasureLengthGrade();
+    Press(0, 50);
+    const ScreenPoint start = Px(0, 50);
+    m_tools->OnLButtonUp(start.x, start.y);
+    EXPECT_TRUE(m_tools->m_toolLengthGrade) << "a click is no drag";
+    Move(60, 50);
+    EXPECT_NEAR(m_tools->m_measureEnd[0], 60.0, 0.5);
+    Press(100, 50);
+    EXPECT_FALSE(m_tools->m_toolLengthGrade);
+    EXPECT_TRUE(m_tools->m_showLengthGrade);
+    ASSERT_EQ(m_tools->m_toolX.size(), 2u);
+    EXPECT_NEAR(m_tools->m_measureEnd[0], 100.0, 0.5);
+    EXPECT_EQ(m_host.status.rfind("100.", 0), 0u) << m_host.status;
+}
+
+TEST_F(PlanToolsTest, SelectTrianglesNotInSectionWithoutSectionsSaysSoAndSelectsNothing)
+{
+    m_tools->SetField(nullptr);
+    m_tools->OnSelectTrianglesNotInSection();
+    EXPECT_EQ(m_prompt->LastText(), "No sections defined. Command is ignored.");
+    EXPECT_TRUE(m_doc->m_selectedTriangles.empty());
+}
+
 TEST_F(PlanToolsTest, LengthGradeWestOfTheStartSwapsThePositionsButNotTheHeights)
 {
     m_tools->OnMeasureLengthGrade();
@@ -929,8 +956,10 @@ TEST(PlanMeasureTextTest, AreaAndVolumeMessagesByUnit)
     EXPECT_EQ(AreaVolumeText(43560, 0, 0, 270, 27, 1),
               "CutArea: 1.000 acres\r\nFill Area: 0.000 acres\r\nMatch Area: 0.000 "
               "acres\r\nCut Volume: 10 cubic yards\r\nFill Volume: 1 cubic yards");
-    EXPECT_EQ(UnitText(4), "sf");
-    EXPECT_EQ(UnitText(9), "?");
+    // The unit pane shows the suffix the job's lengths are written with.
+    const std::pair<int, const char*> units[] = {{0, "m"},  {1, "ft"}, {2, "ft"}, {3, "lk"},
+                                                 {4, "ft"}, {5, "v"},  {9, "?"}};
+    for (const auto& [unit, text] : units) EXPECT_EQ(UnitText(unit), text) << unit;
 }
 
 TEST(PlanTextLabelTest, SecondLineStandsOneLineBelowAndFarLastLinesAreLeftOut)

@@ -126,7 +126,7 @@ TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform)
     const Matrix3x2D view{1, 0, 0, -1, 0, 100};
     CTempLines t;
     t.Add(10, 80.5, 90, 80.5, 0x0000FF, 1.0f, 0, 1, 0);           // red world line at row 19
-    t.Add(0, 0, 50, 50, 0xFF0000, 1.0f, 0, 1, 1);                 // blue pointer from (0, 0) DIPs
+    t.Add(0, 0, 50, 50, 0xFF0000, 1.0f, 0, 1, 1);                 // blue marker at world (50, 50)
     t.Add(60, 10, 80, 30, 0x00FF00, 1.0f, 0, 1, 2);               // green rectangle
     t.Add(10, 60.5, 40, 60.5, 0x000000, 1.0f, 0, 1, 3);           // triangle edge, row 39
     t.Add(10, 5.5, 40, 5.5, 0x000000, 1.0f, 0, 1, 7);             // not drawn
@@ -139,9 +139,21 @@ TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform)
     EXPECT_EQ(img.PixelColour(70, 80), 0x00FF00u);
     EXPECT_EQ(img.PixelColour(60, 80), 0x00FF00u);  // its outline
     EXPECT_EQ(img.PixelRgb(25, 94), 0xFFFFFFu);
-    // The pointer runs from the top-left corner to the mapped (50, 50).
-    const std::uint32_t mid = img.PixelColour(25, 25);
-    EXPECT_NE(mid, 0xFFFFFFu);
+    // The pointer rings the mapped (50, 50) with hairs pointing at it, and
+    // draws nothing from the top-left corner.
+    const double ring = CTempLines::kPointerRing;
+    EXPECT_NE(img.PixelRgb(50 + static_cast<int>(ring), 50), 0xFFFFFFu) << "its ring";
+    EXPECT_NE(img.PixelRgb(50 - static_cast<int>(1.5 * ring), 50), 0xFFFFFFu) << "a hair";
+    EXPECT_EQ(img.PixelRgb(50, 50), 0xFFFFFFu) << "the point itself stays visible";
+    // Along the diagonal from the corner (which crosses the red world line
+    // and the triangle edge) no pixel of the pointer's blue.
+    int blue = 0;
+    for (int k = 2; k < 30; ++k) {
+        const std::uint32_t rgb = img.PixelRgb(k, k);
+        const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        if (b > r + 40 && b > g + 40) ++blue;
+    }
+    EXPECT_EQ(blue, 0) << "a line from the corner";
     EXPECT_EQ(img.PixelRgb(45, 80), 0xFFFFFFu);
 }
 

@@ -34,6 +34,19 @@ TEST(FrameRules, PaneWidthAndFontByDisplayMode)
     EXPECT_EQ(StatusBarFontHeight(13, kTabletSmallMode), 26);
 }
 
+TEST(FrameRules, TheTabbedPanesWidenToShowThePointsTableWithinAThirdOfTheScreen)
+{
+    struct Case {
+        int mode, table, screen, width;
+    };
+    for (const Case& c :
+         {Case{kDesktopMode, 250, 1920, 300}, Case{kDesktopMode, 548, 1920, 548},
+          Case{kDesktopMode, 548, 1280, 426}, Case{kDesktopMode, 548, 600, 300},
+          Case{kTabletSmallMode, 350, 1920, 400}, Case{kTabletSmallMode, 900, 1920, 640}})
+        EXPECT_EQ(kit::TabbedPaneWidth(c.mode, c.table, c.screen), c.width)
+            << c.mode << " " << c.table << " " << c.screen;
+}
+
 TEST(FrameRules, TileVerticalColumns)
 {
     EXPECT_TRUE(TileVerticalColumns(1, 900, 600).empty());

@@ -256,6 +256,23 @@ TEST(JobOpeningRules, DefaultFolder)
               "/opt/quillmar/brantlow4/Tutor/*.qrvdat");
 }
 
+TEST(JobOpeningRules, NewJobStartsInAFolderWithoutAName)
+{
+    struct Case {
+        const char* open;
+        const char* defaultFolder;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{"/home/u/Jobs/Farm.qrvdat", "/home/u/Old/other.qrvdat", "/home/u/Jobs/*.qrvdat"},
+             Case{"", "/home/u/Jobs/Farm.qrvdat", "/home/u/Jobs/*.qrvdat"},
+             Case{"", "/opt/quillmar/brantlow4/Tutor/*.qrvdat",
+                  "/opt/quillmar/brantlow4/Tutor/*.qrvdat"},
+             Case{"", "*.qrvdat", "*.qrvdat"},
+         })
+        EXPECT_EQ(shell::NewJobStartingName(c.open, c.defaultFolder), c.expected) << c.open;
+}
+
 TEST(JobOpeningRules, NewJobPath)
 {
     EXPECT_EQ(NewJobPathFromChoice("  /home/U/Jobs/My Field "), "/home/U/Jobs/my field.qrvdat");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,21 @@
 namespace jobtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A clock for the job archive: 1 January 2026, a second later at every
+// reading, so that no two copies of a test share a name.
+inline std::function<std::tm()> TickingArchiveClock()
+{
+    auto seconds = std::make_shared<int>(0);
+    return [seconds] {
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mday = 1;
+        t.tm_sec = (*seconds)++;
+        std::mktime(&t);
+        return t;
+    };
+}
 
 inline Bytes ReadFileBytes(const std::string& path)
 {

@@ -224,6 +224,26 @@ TEST_F(BasetriTest, FindTriangleFindsEveryInteriorPoint)
     EXPECT_EQ(m.FindTriangle(2.5, 2.5), 0);
 }
 
+TEST_F(BasetriTest, FindTriangleFindsThePointsOnTheModelsEdges)
+{
+    Basetri m;
+    Grid(m, 30, 1.0);  // 1800 triangles over 0..30, a grid of 4 by 4
+    const struct {
+        double x, y;
+        bool found;
+    } cases[] = {
+        {0, 0, true},       {30, 0, true},      {30, 30, true},    {0, 30, true},
+        {30, 12.3, true},   {12.3, 30, true},   {0, 17.1, true},   {17.1, 0, true},
+        {30.0005, 5, true}, {5, 30.0005, true}, {30.01, 5, false}, {5, 30.01, false},
+        {-0.01, 5, false},  {5, -0.01, false},
+    };
+    for (const auto& c : cases) {
+        const int t = m.FindTriangle(c.x, c.y);
+        EXPECT_EQ(t >= 0, c.found) << c.x << "," << c.y;
+    }
+    EXPECT_GT(m.GetGridDimension(), 1);
+}
+
 TEST_F(BasetriTest, KeepGridCurrentUpdatesBucketsInPlace)
 {
     Basetri m;

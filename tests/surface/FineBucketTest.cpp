@@ -25,8 +25,10 @@ public:
         const double w = (m_maxX - m_minX) / n, h = (m_maxY - m_minY) / n;
         if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return -1;
         const double cf = (x - m_minX) / w, rf = (y - m_minY) / h;
-        if (!(cf > -1.0 && cf < n) || !(rf > -1.0 && rf < n)) return -1;
-        const int c = static_cast<int>(cf), r = static_cast<int>(rf);
+        // The far edge, and the boundary tolerance past it, in the last column or row.
+        if (!(cf > -1.0 && cf < n + 0.0011 / w) || !(rf > -1.0 && rf < n + 0.0011 / h)) return -1;
+        const int c = std::min(static_cast<int>(cf), n - 1),
+                  r = std::min(static_cast<int>(rf), n - 1);
         if (c < 0 || c >= n || r < 0 || r >= n) return -1;
         for (int s : m_buckets[static_cast<std::size_t>(c) * n + r]) {
             if (IsDeleted(s)) continue;

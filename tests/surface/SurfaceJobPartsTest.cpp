@@ -53,6 +53,29 @@ TEST_F(SurfaceJobPartsTest, PartsAreMadeAndSurviveReopening)
     EXPECT_EQ(surface::GetContours(*doc)->GetSurfaceList(), list);
 }
 
+// The job's surface list is made again whenever the job is read again; the
+// contours, which keep the list they draw their colours from, follow it and
+// never hold one that has gone (a read of freed memory under AddressSanitizer).
+TEST_F(SurfaceJobPartsTest, TheContoursKeepNoSurfaceListThatHasGone)
+{
+    auto doc = Open(m_job);
+    ASSERT_TRUE(doc);
+    CContours* contours = surface::GetContours(*doc);
+    ASSERT_NE(contours, nullptr);
+    EXPECT_EQ(contours->GetSurfaceList(), surface::GetSurfaceList(*doc));
+
+    // Save As reads the job back from its new file.
+    ASSERT_TRUE(doc->SaveAs(m_dir + "/other.qrvdat"));
+    ASSERT_NE(surface::GetSurfaceList(*doc), nullptr);
+    EXPECT_EQ(contours->GetSurfaceList(), surface::GetSurfaceList(*doc));
+
+    // The close lets the list go before the storages.
+    doc->OnCloseDocument();
+    EXPECT_EQ(surface::GetSurfaceList(*doc), nullptr);
+    EXPECT_EQ(contours->GetSurfaceList(), nullptr);
+    contours->SetLevels();  // the drawing's first step, after the close
+}
+
 TEST_F(SurfaceJobPartsTest, WithoutRegistrationThereAreNoParts)
 {
     ClearJobParts();

@@ -5,6 +5,7 @@
 #include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <wx/stattext.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
@@ -353,3 +354,50 @@ TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
 }
 
 }  // namespace
+
+TEST_F(BackgroundImageryTest, TheDialogOpensWithDegreesOrNothingInItsGeographicFields)
+{
+    CBrantlowView* view = Open(MakeJob("open.qrvdat", false));
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc* job = view->GetJob();
+    // With the zone the plan's corners lie in: their latitude and longitude.
+    m_settings->SetInt("Coordinates", "System", 0);
+    m_settings->SetInt("Coordinates", "UtmZone", 56);
+    m_settings->SetInt("Coordinates", "Northern", 0);
+    {
+        CBingMaps dialog(job, 400000, 6955000, 403000, 6957000, 800, 600,
+                         wxGetApp().GetTopWindow());
+        EXPECT_EQ(dialog.GetTitle(), "Aerial Imagery");
+        const int ids[4] = {CBingMaps::IDC_LL_LAT, CBingMaps::IDC_LL_LON, CBingMaps::IDC_UR_LAT,
+                            CBingMaps::IDC_UR_LON};
+        for (int id : ids) {
+            SCOPED_TRACE(id);
+            double degrees = 0;
+            ASSERT_TRUE(dialog.LatLonCtrl(id)->GetValue().ToCDouble(&degrees))
+                << dialog.LatLonCtrl(id)->GetValue();
+            EXPECT_LE(std::fabs(degrees), 180.0) << "an easting or northing in a degrees field";
+        }
+        EXPECT_NEAR(
+            std::strtod(dialog.LatLonCtrl(CBingMaps::IDC_LL_LAT)->GetValue().utf8_str(), nullptr),
+            -27.5, 0.1);
+        // One label for each pixel count.
+        int pixelsX = 0, pixelsY = 0;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+                pixelsX += label->GetLabel() == "Pixels X (1280 max)" ? 1 : 0;
+                pixelsY += label->GetLabel() == "Pixels Y (1280 max)" ? 1 : 0;
+            }
+        EXPECT_EQ(pixelsX, 1);
+        EXPECT_EQ(pixelsY, 1);
+    }
+    // Corners no zone converts: the fields stay empty, and Add in Image asks
+    // for Show first instead of placing a picture nowhere.
+    m_settings->SetInt("Coordinates", "System", 1);
+    m_settings->SetString("Coordinates", "StatePlane", "");
+    CBingMaps dialog(job, 400000, 6955000, 403000, 6957000, 800, 600, wxGetApp().GetTopWindow());
+    if (dialog.LatLonCtrl(CBingMaps::IDC_LL_LAT)->GetValue().empty()) {
+        m_prompt->Clear();
+        EXPECT_FALSE(dialog.OnAddImage());
+        EXPECT_TRUE(m_prompt->Saw("Show fetches the picture")) << m_prompt->LastText();
+    }
+}

@@ -169,6 +169,8 @@ TEST_F(ExportTopconCivilDialogTest, NothingTickedOrSectionLinesAloneWriteNothing
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_TRUE(dialog.Written().empty());
+    // A job without a field has no section lines, and is told so.
+    EXPECT_TRUE(m_prompt->Saw(exportfmt::kNoSectionLines)) << m_prompt->LastText();
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         files += entry.path().filename() != "job.qrvdat";

@@ -26,6 +26,7 @@
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/GradingDialogs.h"
+#include "fields/ui/GradingReport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/CommandRegistry.h"
@@ -88,6 +89,7 @@ protected:
     }
     void TearDown() override
     {
+        fieldsui::SetGradingReportHook(nullptr);
         m_doc.reset();
         m_frame->Destroy();
         uitest::Pump();
@@ -155,6 +157,18 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
                    fieldsui::kCmdGradeByPlanesAndStrings, fieldsui::kCmdBuildGradeStringsAcross})
         EXPECT_TRUE(kit::IsRegistered(id)) << id;
     MakeJob(21);
+    // The design report says what was done: the grading's report, no grid,
+    // no smoothing, the distances 30 and 50.
+    int reports = 0;
+    fieldsui::SetGradingReportHook(
+        [&](CBrantlowDoc& doc, wxWindow*, double grid, bool smoothing, double d1, double d2) {
+            ++reports;
+            EXPECT_EQ(&doc, &Job());
+            EXPECT_EQ(grid, 0);
+            EXPECT_FALSE(smoothing);
+            EXPECT_EQ(d1, 30);
+            EXPECT_EQ(d2, 50);
+        });
     std::string shown;
     WhenModal([&](wxDialog* d) {
         auto* edit = dynamic_cast<fieldsui::COneDistanceDialog*>(d)->GetEdit();
@@ -174,6 +188,8 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
     // points with it, which the second balancing moved again).
     EXPECT_NEAR(Field().m_cutVol[1] + Field().m_fillVol[1], 0, 1);
     EXPECT_TRUE(Job().IsModified());
+    EXPECT_EQ(reports, 1);
+    fieldsui::SetGradingReportHook(nullptr);
 }
 
 TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
@@ -192,6 +208,8 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
     kit::Run(fieldsui::kCmdSmoothEntireJob, Context());
     EXPECT_EQ(designs(), before);
+    EXPECT_TRUE(m_prompt->Saw("Smooth Entire Job was cancelled.\r\nThe design is as it was"))
+        << m_prompt->LastText();
 
     // OK in the first dialog, Cancel in the progress dialog at once.
     bool sawProgress = false;
@@ -216,6 +234,8 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     watch.Stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(designs(), before);
+    EXPECT_TRUE(m_prompt->Saw("Plane and minimum grade grading was cancelled"))
+        << m_prompt->LastText();
     EXPECT_EQ(Job().m_attributes.SaveBytes(), attributes);
     EXPECT_EQ(CField(Field()).SaveBytes(), field);
 }

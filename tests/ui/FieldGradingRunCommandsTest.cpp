@@ -4,7 +4,9 @@
 // "Grading (triangle based)" through its options dialog and the plane and
 // constrained section dialogs, which solve with lp_solve and close, and
 // "Grade Current Field (triangle based)" through the plane dialog's Start.
-// A Cancel in either dialog leaves the job's streams as they were.
+// A Cancel in either dialog leaves the job's streams as they were, and a
+// Cancel after the plane dialog refused the cut/fill ratio keeps the design
+// made before.
 #include "tests/ui/FieldSampleViewTest.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +16,24 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
+#include "core/PointDatabase.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
+#include "fields/ui/GradingReport.h"
 #include "gridlp/ui/GradingOptionDialogs.h"
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
+#include "hydrology/ui/WholeJobGradingCommands.h"
 #include "planview/PlanViewProfile.h"
 #include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
@@ -78,12 +85,12 @@ protected:
     // The report dialog belongs to the reports; here it is only counted.
     void AfterStartUp() override
     {
-        hydrologyui::SetFieldGradingReport(
+        fieldsui::SetGradingReportHook(
             [this](CBrantlowDoc&, wxWindow*, double, bool, double, double) { ++m_reports; });
     }
     void TearDown() override
     {
-        hydrologyui::SetFieldGradingReport(nullptr);
+        fieldsui::SetGradingReportHook(nullptr);
         FieldSampleViewTest::TearDown();
     }
 
@@ -219,6 +226,95 @@ TEST_F(FieldGradingRunCommandsTest, CancelInThePlaneDialogLeavesTheSection)
         << m_prompt->LastText();
     EXPECT_TRUE(before == Streams());
     EXPECT_DOUBLE_EQ(fields::GetField(*m_job)->m_minX[0], 0.6);
+}
+
+// A cut/fill ratio of 0 is refused by the plane dialog's linear programme;
+// leaving the dialog with Cancel after that ends the run as cancelled, and
+// the earlier design stays, every height of it.
+TEST_F(FieldGradingRunCommandsTest, CancelAfterTheRefusedRatioKeepsTheEarlierDesign)
+{
+    Open();
+    CField& f = *fields::GetField(*m_job);
+    for (int s = 0; s < f.GetSectionCount(); ++s) f.m_cutFill[static_cast<std::size_t>(s)] = 0;
+    // The earlier design: 25 cm above the ground everywhere.
+    CPointDatabase& db = m_job->m_points;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r)
+        if (std::fabs(db.GetHeight(r)) < 1e10)
+            db.SetDesignHeight(r, static_cast<float>(db.GetHeight(r) + 0.25));
+    ASSERT_TRUE(m_job->OnFileSave());
+    std::vector<float> before;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) before.push_back(db.GetDesignHeight(r));
+    m_prompt->Clear();
+
+    WhenModal<CPreGradeByTriangle>([](CPreGradeByTriangle* d) {
+        EXPECT_TRUE(d->LinearProgramCtrl()->GetValue());  // the default
+        Press(d, wxID_OK);
+    });
+    // Cancel once the plane dialog has told why it cannot solve (watched for
+    // from a timer, which ticks in the dialogs' loops).
+    bool refused = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CGradeAPlane* d = ShownModal<CGradeAPlane>();
+        if (refused || !d || !m_prompt->Saw("The cut/fill ratio must be more than 5%")) return;
+        refused = true;
+        Press(d, wxID_CANCEL);
+    });
+    watch.Start(20);
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeByTriangles));
+    watch.Stop();
+    EXPECT_TRUE(refused) << m_prompt->LastText();
+
+    EXPECT_TRUE(m_prompt->Saw("Grading was cancelled")) << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw("The design is as it was before it.")) << m_prompt->LastText();
+    EXPECT_FALSE(m_prompt->Saw("Grading has been performed")) << m_prompt->LastText();
+    EXPECT_EQ(m_reports, 0);
+    ASSERT_EQ(db.GetCount(), static_cast<std::int32_t>(before.size()));
+    int changed = 0;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r)
+        changed += db.GetDesignHeight(r) != before[static_cast<std::size_t>(r)];
+    EXPECT_EQ(changed, 0) << "of " << before.size() << " design heights";
+}
+
+// Grade Entire Job (LP) left with Cancel, whether the solve was still going
+// (the first Cancel stops it) or had ended: the run says it was cancelled and
+// the design is as it was.
+TEST_F(FieldGradingRunCommandsTest, LeavingGradeEntireJobWithCancelSaysSoAndKeepsTheDesign)
+{
+    Open();
+    CField& f = *fields::GetField(*m_job);
+    for (int s = 0; s < f.GetSectionCount(); ++s)
+        f.m_type[static_cast<std::size_t>(s)] = CField::kVariable;
+    CPointDatabase& db = m_job->m_points;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r)
+        if (std::fabs(db.GetHeight(r)) < 1e10)
+            db.SetDesignHeight(r, static_cast<float>(db.GetHeight(r) - 0.1));
+    ASSERT_TRUE(m_job->OnFileSave());
+    std::vector<float> before;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) before.push_back(db.GetDesignHeight(r));
+    m_prompt->Clear();
+
+    bool left = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* d = ShownModal<gridlpui::CGradeConstrainedSection>();
+        if (left || !d) return;
+        const bool running = d->IsRunning();
+        Press(d, wxID_CANCEL);  // stops a running solve, else leaves
+        left = !running;
+    });
+    watch.Start(20);
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeEntireJobLP));
+    watch.Stop();
+    EXPECT_TRUE(left);
+
+    EXPECT_TRUE(m_prompt->Saw("Grade Entire Job (LP) was cancelled.\r\nThe design is as it was"))
+        << m_prompt->LastText();
+    EXPECT_EQ(m_reports, 0);
+    int changed = 0;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r)
+        changed += db.GetDesignHeight(r) != before[static_cast<std::size_t>(r)];
+    EXPECT_EQ(changed, 0) << "of " << before.size() << " design heights";
 }
 
 }  // namespace

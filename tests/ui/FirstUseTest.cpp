@@ -243,7 +243,58 @@ TEST_F(FirstUse, PointsPaneShowsTheImportedPointsWhole)
         EXPECT_GE(grid->GetColSize(c), w + 4);
         EXPECT_GE(grid->GetColSize(c), grid->MinimumColumnWidth(c));
     }
+    // And the pane is wide enough to show all six, the height and the code too.
+    int right = grid->GetRowLabelSize();
+    for (int c = 0; c < 6; ++c) right += grid->GetColSize(c);
+    EXPECT_LE(right, grid->GetClientSize().x)
+        << "the last columns are cut off; the pane is " << pane->GetSize().x << " wide for "
+        << pane->FullWidth();
     shelltest::SaveFrameScreenshot(frame, "FirstUse-points-pane");
+}
+
+// "Select Points to Import" opens with the lowest and highest point numbers
+// of the file, and the range chosen there is what comes in.
+TEST_F(FirstUse, TheRangeStepOpensWithTheFilesNumbersAndImportsTheRangeChosen)
+{
+    const std::string csv = dir + "numbered.csv";
+    {
+        std::ofstream out(csv);
+        for (int n = 620; n >= 501; --n)
+            out << n << "," << 401250.0 + 10.0 * (n % 12) << "," << 6123400.0 + 10.0 * (n / 12)
+                << ",112.000,GND\n";
+    }
+    fs::copy_file(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.format",
+                  fs::path(csv).replace_extension(".format"));
+    std::string proposed;
+    Robot robot;
+    robot.OnStep([](importui::CVariableAsciiStep& step) { Robot::Press(step.FinishButton()); });
+    robot.Add([&proposed] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* range = dynamic_cast<CAllOrRangeDlg*>(w); range && range->IsShown()) {
+                proposed = range->MinCtrl()->GetValue().utf8_string() + ".." +
+                           range->MaxCtrl()->GetValue().utf8_string();
+                range->RangeCtrl()->SetValue(true);
+                range->MinCtrl()->SetValue("510");
+                range->MaxCtrl()->SetValue("519");
+                Robot::Press(range->OkButton());
+                return true;
+            }
+        return false;
+    });
+    robot.Go();
+    CMainFrame* frame = Start({"-i", csv});
+    for (int i = 0; i < 200 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
+    robot.Stop();
+    ASSERT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
+    uitest::Pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(proposed, "501..620");
+    ASSERT_NE(frame->GetActiveJob(), nullptr);
+    const CPointDatabase& points = frame->GetActiveJob()->GetJob().m_points;
+    EXPECT_EQ(points.GetCount(), 10);
+    for (int r = 0; r < points.GetCount(); ++r) {
+        EXPECT_GE(points.GetPointNumber(r), 510);
+        EXPECT_LE(points.GetPointNumber(r), 519);
+    }
 }
 
 TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
@@ -264,6 +315,16 @@ TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
     auto* view = dynamic_cast<CBrantlowView*>(job->GetFirstView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
+    // The status bar after the import: no step of the import or the forming
+    // is left on it, and the readouts show a position or nothing.
+    CProgressStatusBar1& bar = frame->GetStatusBar();
+    EXPECT_EQ(bar.GetMessageText().find("point "), std::string::npos) << bar.GetMessageText();
+    EXPECT_EQ(bar.GetMessageText().find(" of "), std::string::npos) << bar.GetMessageText();
+    for (int pane = 1; pane <= 4; ++pane) {
+        const std::string text = bar.GetPaneText(pane);
+        EXPECT_TRUE(text.empty() || text.find(':') != std::string::npos) << pane << ": " << text;
+    }
+    EXPECT_EQ(bar.GetPaneText(5), "m");
     ExpectPainted(frame, "the sample drawn");
     // The README's picture: build/ui-screenshots/readme-sample.png.
     EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame, "readme-sample"));

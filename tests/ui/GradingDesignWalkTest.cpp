@@ -60,6 +60,7 @@
 #include "fields/ui/FieldParamsView.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/GradingDialogs.h"
+#include "gradingreports/PlanarReport.h"
 #include "gridlp/GridBasedGrading.h"
 #include "core/LpRun.h"
 #include "gridlp/ResultsFigures.h"
@@ -83,7 +84,6 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
 #include "reports/ReportShell.h"
-#include "gradingreports/PlanarReport.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
 #include "kit/ui/CommandRegistry.h"
@@ -372,7 +372,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         robot.Add(On<CAllOrRangeDlg>([](CAllOrRangeDlg& d) { Robot::Press(d.OkButton()); }));
         robot.Go();
         frame = Start({"-i", csv});
-        for (int i = 0; i < 600 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
+        // Up to two minutes: 20,000 points take a while under the sanitizers.
+        for (int i = 0; i < 2400 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
         robot.Stop();
         ASSERT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
     }
@@ -387,10 +388,13 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         live += job->m_points.GetPointNumber(r) >= 0;
     EXPECT_EQ(live, 20002);
     // The surface was formed with the import.
-    CSurfaceParamsList* surfaces = surface::GetSurfaceList(*job);
-    ASSERT_NE(surfaces, nullptr);
-    ASSERT_GE(surfaces->GetCount(), 1);
-    EXPECT_EQ(surfaces->PeekAt(0)->GetKind(), surface::kSurfaceNatural);
+    // The job's surface list is made afresh whenever the job is read again
+    // (a cancelled run puts the job back from the archive): it is asked for
+    // each time, never kept.
+    auto surfaces = [this] { return surface::GetSurfaceList(*job); };
+    ASSERT_NE(surfaces(), nullptr);
+    ASSERT_GE(surfaces()->GetCount(), 1);
+    EXPECT_EQ(surfaces()->PeekAt(0)->GetKind(), surface::kSurfaceNatural);
     // The first grid of the new job lies over the survey, not at (0, 0).
     ASSERT_GT(view->GetGridList().GetCount(), 0);
     const CPlanGrid& grid = view->GetGridList().GetAt(0);
@@ -430,6 +434,12 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         EXPECT_EQ(PaneText(Row::LeastSqY), text);
     }
     Shot("03-least-squares");
+    // The natural surface's grade ranges, which the job file does not keep.
+    const std::vector<Row> rangeRows = {Row::GradeMinX, Row::GradeMaxX, Row::GradeMinY,
+                                        Row::GradeMaxY};
+    std::vector<std::string> ranges;
+    for (Row row : rangeRows) ranges.push_back(PaneText(row));
+    EXPECT_NE(ranges[0], ranges[1]) << ranges[0];
 
     // ---- triangle based grading, planes by least squares -------------------------------------
     std::vector<std::string> reportLines;
@@ -477,8 +487,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     }
     // The surfaces of the design.
     bool design = false;
-    for (int i = 0; i < surfaces->GetCount(); ++i)
-        design = design || surfaces->PeekAt(i)->GetKind() == surface::kSurfaceDesign;
+    for (int i = 0; i < surfaces()->GetCount(); ++i)
+        design = design || surfaces()->PeekAt(i)->GetKind() == surface::kSurfaceDesign;
     EXPECT_TRUE(design);
     Shot("04-triangle-based");
 
@@ -516,7 +526,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // The plan shows the design it made, as the surface chooser names it:
     // its contours, not the difference's formed just before.
     {
-        const CSurfaceParams* shown = surfaces->SurfaceByNumber(view->GetCurrentSurface());
+        const CSurfaceParams* shown = surfaces()->SurfaceByNumber(view->GetCurrentSurface());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetKind(), surface::kSurfaceDesign);
         ASSERT_NE(surface::GetContours(*job), nullptr);
@@ -803,9 +813,15 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         preview->Close(true);
         uitest::Pump(std::chrono::milliseconds(200));
     }
-    // The planar report is for feet jobs: this one is told so.
-    EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport));
-    EXPECT_TRUE(prompt->Saw(gradingreports::kMetres));
+    // The planar report takes this metre job (its figures in feet).
+    {
+        gradingreports::PlanarReportJob planar;
+        planar.field = &Field();
+        planar.unit = job->m_nLengthUnit2;
+        ASSERT_EQ(planar.unit, 0);
+        EXPECT_TRUE(gradingreports::CanWritePlanarReport(planar, platform::CurrentPrompt()))
+            << prompt->LastText();
+    }
     reports::SetReportOpenerForTesting(nullptr);
     Shot("10-reports");
 
@@ -841,8 +857,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // The designer looks at the design (chosen in the surface chooser); every
     // export leaves the plan on it, whatever surfaces it read.
     const int designNumber =
-        surface::FirstSurfaceOfKind(surfaces, surface::kSurfaceDesign)->GetNumber();
-    frame->SelectSurface(surface::PositionOfNumber(*surfaces, designNumber));
+        surface::FirstSurfaceOfKind(surfaces(), surface::kSurfaceDesign)->GetNumber();
+    frame->SelectSurface(surface::PositionOfNumber(*surfaces(), designNumber));
     auto expectPlanOnDesign = [&](const char* after) {
         uitest::Pump(std::chrono::milliseconds(100));
         EXPECT_EQ(view->GetCurrentSurface(), designNumber) << after;
@@ -1150,6 +1166,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(1), "Section2");
     EXPECT_NEAR(Field().m_cutVol[0], cutVol, 1e-6);
     ExpectPaneShowsSection(0);
+    for (std::size_t k = 0; k < rangeRows.size(); ++k)
+        EXPECT_EQ(PaneText(rangeRows[k]), ranges[k]) << "the natural grade range, after reopening";
     FieldPane()->EditRow(Row::Type, "Variable");
     FieldPane()->EditRow(Row::MinX, "1.0");
     EXPECT_EQ(Field().m_type[0], CField::kVariable);

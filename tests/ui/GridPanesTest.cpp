@@ -208,6 +208,30 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     EXPECT_EQ(pane->ItemText(CGridParamsView::kXDistance), "123.457");
 }
 
+// A new job without points draws no grid over nothing (its labels met the
+// field's bearing arrow at the origin); its points come and the grid with them.
+TEST_F(GridPanesTest, AJobWithoutPointsDrawsItsGridOnlyOnceItsPointsCome)
+{
+    CBrantlowView* view = OpenJobView(m_jobs.NewJob("empty.qrvdat"), 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(m_frame->IsGridShown());
+    ASSERT_EQ(view->GetGridList().GetCount(), 1);
+    EXPECT_EQ(LimePixels(view), 0) << "a grid over no points";
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(m_frame, "GridOnAnEmptyPlan"));
+
+    CBrantlowDoc& job = *view->GetJob();
+    int n = 1;
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 6; ++j)
+            job.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0,
+                         0, false);
+    job.m_points.RebuildIndexes(nullptr);
+    view->GetDocument()->UpdateAllViews();
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(view->GetGridList().GetAt(0).originX, 300.0) << "laid over the points";
+    EXPECT_GT(LimePixels(view), 100);
+}
+
 TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
 {
     CBrantlowView* view = OpenJob();

@@ -10,15 +10,18 @@
 #include "platform/Storage.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/ChildFrame.h"
 #include "kit/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MessageView.h"
+#include "shell/ui/PointsView.h"
 #include "kit/ui/ProgressStatusBar.h"
 #include "shell/ui/ShellDialogs.h"
 #include "kit/ui/ShellIds.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/ribbon/bar.h>
 #include <wx/stattext.h>
@@ -57,6 +60,16 @@ protected:
         return pages;
     }
     static wxRect ScreenRectOf(wxWindow* w) { return wxRect(w->GetScreenPosition(), w->GetSize()); }
+    // The tabbed panes' width: the display mode's, or what shows the
+    // Points table whole, within a third of the screen.
+    static int PaneWidth(CMainFrame* frame)
+    {
+        const int width =
+            kit::TabbedPaneWidth(wxGetApp().m_nDisplayMode, frame->GetPointsView()->FullWidth(),
+                                 wxDisplay(0u).GetClientArea().width);
+        EXPECT_GE(width, kit::DockingPaneWidth(wxGetApp().m_nDisplayMode));
+        return width;
+    }
     // What the frame answers for a command's state, as the ribbon asks it.
     static bool Enabled(CMainFrame* frame, int id)
     {
@@ -114,16 +127,18 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     EXPECT_EQ(tabs->GetCurrentPage()->GetId(), kit::kFieldPane);
     EXPECT_EQ(frame->GetActivePane(), 0);
 
-    // On the right, 300 pixels wide on the desktop.
+    // On the right, 300 pixels wide on the desktop, or as wide as the
+    // Points table needs within a third of the screen.
     const wxRect client(frame->GetClientAreaOrigin(), frame->GetClientSize());
     EXPECT_GT(tabs->GetPosition().x, client.width / 2);
-    EXPECT_EQ(frame->GetAuiManager().GetPane(tabs).best_size.x, 300);
-    EXPECT_NEAR(tabs->GetSize().x, 300, 12);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(tabs).best_size.x, PaneWidth(frame));
+    EXPECT_NEAR(tabs->GetSize().x, PaneWidth(frame), 12);
 
     // The no-job ribbon and the status bar.
     EXPECT_EQ(RibbonPages(frame), (std::vector<wxString>{"File", "Options", "Help"}));
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
-    EXPECT_EQ(frame->GetStatusBar().GetPaneText(1), "E10000000000.000");
+    // No position yet: the readouts are empty, the unit is shown.
+    for (int pane = 1; pane <= 4; ++pane) EXPECT_EQ(frame->GetStatusBar().GetPaneText(pane), "");
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), "m");
 }
 
@@ -136,7 +151,8 @@ TEST_F(Shell, TabletSmallWidensPanesAndDoublesTheStatusFont)
     settings->SetInt("Options", "Display", 2);
     frame = Start();
     EXPECT_EQ(wxGetApp().m_nDisplayMode, 2);
-    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, PaneWidth(frame));
+    EXPECT_GE(PaneWidth(frame), 400);
     EXPECT_EQ(frame->GetPane(kit::kGpsSignalPane)->GetSize().x >= 0, true);
     EXPECT_EQ(frame->GetStatusBar().FontHeight(), desktopFont * 2);
     EXPECT_GT(frame->GetStatusBar().FieldWidth(0), 0);
@@ -231,6 +247,36 @@ TEST_F(Shell, RecentFilesKeepTenEntriesAcrossRestarts)
     EXPECT_EQ(wxGetApp().GetMainFrame()->GetActiveDocument()->GetFilename(),
               wxString::FromUTF8(expected.front()));
     EXPECT_TRUE(wxGetApp().GetMainFrame()->IsDocumentRibbonShown());
+}
+
+TEST_F(Shell, NewJobStartsInTheJobsFolderWithoutItsName)
+{
+    Start();
+    const std::string open = MakeJob("current.qrvdat");
+    ASSERT_NE(wxGetApp().OpenDocumentFile(open), nullptr) << prompt->LastText();
+    std::vector<std::string> offered;
+    wxGetApp().SetJobFileChooser([&](const CBrantlowApp::JobDialogRequest& request) {
+        EXPECT_TRUE(request.forNew);
+        offered.push_back(request.initialFile);
+        return dir + "Second";
+    });
+    Press(wxGetApp().GetMainFrame(), kit::kFileNew);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], dir + "*.qrvdat") << "the open job's name stands ready";
+    EXPECT_EQ(wxGetApp().CountOpenDocuments(), 2);
+    EXPECT_TRUE(fs::exists(dir + "second.qrvdat"));
+
+    // With no job open, the folder of the last one.
+    while (wxGetApp().CountOpenDocuments() > 0) Press(wxGetApp().GetMainFrame(), kit::kCloseJob);
+    wxGetApp().SetJobFileChooser([&](const CBrantlowApp::JobDialogRequest& request) {
+        offered.push_back(request.initialFile);
+        return std::string();
+    });
+    Press(wxGetApp().GetMainFrame(), kit::kFileNew);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], dir + "*.qrvdat");
+    EXPECT_EQ(wxGetApp().CountOpenDocuments(), 0);
+    wxGetApp().SetJobFileChooser(nullptr);
 }
 
 TEST_F(Shell, TileVerticalGivesEqualColumns)
@@ -376,7 +422,8 @@ TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)
     frame->RunCommand(kit::kDisplayTabletSmall);
     Stop();
     frame = Start();
-    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, PaneWidth(frame));
+    EXPECT_GE(PaneWidth(frame), 400);
 }
 
 TEST_F(Shell, ClosingTheLastJobSwitchesBackToTheNoJobForm)

@@ -162,5 +162,6 @@ TEST_F(OutletGradingDialogTest, AnOutletWithoutPointsIsToldAndWaitsForCancel)
         EXPECT_NE(m_prompt->LastText().find("Solution has not yet started"), std::string::npos);
         Press(dialog, wxID_CANCEL);
     });
-    EXPECT_EQ(dialog.ShowModal(), wxID_OK) << "Cancel after a solved run of the class";
+    // The class's last solve was another dialog's: this outlet was not graded.
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << "Cancel after a solved run of the class";
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -140,6 +141,12 @@ TEST_F(PlanToolsDialogsTest, TheClosestSelectionPutsTheChosenPointFirstAndCancel
         {
             CClosestSelection dialog(doc.m_points, candidates, nullptr);
             EXPECT_EQ(dialog.GetTitle(), "Select the appropriate point");
+            {
+                // The title is shown whole: the dialog is as wide as it in bold.
+                wxClientDC dc(&dialog);
+                dc.SetFont(dialog.GetFont().Bold());
+                EXPECT_GE(dialog.GetSize().x, dc.GetTextExtent(dialog.GetTitle()).x + 100);
+            }
             WhenShown(dialog, [&] {
                 wxListBox* list = dialog.GetList();
                 ASSERT_EQ(list->GetCount(), 3u);

@@ -6,9 +6,11 @@
 #include "tests/ui/PlanSampleViewTest.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 #include "surface/ui/SurfaceCommands.h"
+#include "tests/support/TestNames.h"
 
 using planview::WorldPoint;
 
@@ -42,7 +45,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PlanToolsViewTest : public PlanSampleViewTest {};
+class PlanToolsViewTest : public PlanSampleViewTest {
+protected:
+    static void Click(wxWindow* w, wxPoint p)
+    {
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+};
 
 TEST_F(PlanToolsViewTest, ALineDrawnWithTheMouseShowsLengthBearingAndGradeAndEscClearsIt)
 {
@@ -339,3 +350,202 @@ TEST_F(PlanToolsViewTest, ADisplaySwitchChangesTheNextPassAndShowsItsCheckMark)
 }
 
 }  // namespace
+
+// ---- what the tools draw, as the plan window paints it
+// ------------------------------------------------
+
+namespace {
+
+// The plan window's pixels as its paint draws them: the cached scene with
+// the tools' lines and measures over it.
+wxImage PlanPixels(CBrantlowView* view)
+{
+    uitest::Pump(std::chrono::milliseconds(100));
+    const wxSize size = view->GetWindow()->GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxMemoryDC mem(shot);
+        mem.SetBackground(*wxWHITE_BRUSH);
+        mem.Clear();
+        view->OnDraw(&mem);
+    }
+    return shot.ConvertToImage();
+}
+
+// The share of the pixels along the segment a-b (client pixels; the first
+// and last `skip` pixels left out) where the two pictures differ within a
+// pixel either side: the share of the segment that was inked or wiped.
+double ChangedAlong(const wxImage& before, const wxImage& after, wxPoint a, wxPoint b, int skip = 0)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    int looked = 0, changed = 0;
+    for (int s = skip; s <= static_cast<int>(length) - skip; ++s) {
+        const double t = length > 0 ? s / length : 0.0;
+        const int x = static_cast<int>(std::lround(a.x + (b.x - a.x) * t));
+        const int y = static_cast<int>(std::lround(a.y + (b.y - a.y) * t));
+        if (x < 1 || y < 1 || x + 1 >= after.GetWidth() || y + 1 >= after.GetHeight()) continue;
+        ++looked;
+        bool differs = false;
+        for (int dy = -1; dy <= 1 && !differs; ++dy)
+            for (int dx = -1; dx <= 1 && !differs; ++dx)
+                differs = before.GetRed(x + dx, y + dy) != after.GetRed(x + dx, y + dy) ||
+                          before.GetGreen(x + dx, y + dy) != after.GetGreen(x + dx, y + dy) ||
+                          before.GetBlue(x + dx, y + dy) != after.GetBlue(x + dx, y + dy);
+        changed += differs ? 1 : 0;
+    }
+    return looked ? static_cast<double>(changed) / looked : 0.0;
+}
+
+}  // namespace
+
+TEST_F(PlanToolsViewTest, LengthGradeByTwoClicksDrawsTheLineAndItsMeasureEveryTime)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    const double minX = job.m_points.GetMinX(), maxX = job.m_points.GetMaxX();
+    const double minY = job.m_points.GetMinY(), maxY = job.m_points.GetMaxY();
+    // Two measures, one after the other, as a user tries the tool again.
+    const std::pair<double, double> lines[2][2] = {
+        {{minX + (maxX - minX) * 0.3, minY + (maxY - minY) * 0.4},
+         {minX + (maxX - minX) * 0.7, minY + (maxY - minY) * 0.6}},
+        {{minX + (maxX - minX) * 0.2, minY + (maxY - minY) * 0.7},
+         {minX + (maxX - minX) * 0.6, minY + (maxY - minY) * 0.3}}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line[0].first);
+        ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kMeasureLengthGrade));
+        const wxPoint a = At(view, line[0].first, line[0].second);
+        const wxPoint b = At(view, line[1].first, line[1].second);
+        const wxImage before = PlanPixels(view);
+        Click(w, a);
+        for (int i = 1; i <= 5; ++i)
+            Mouse(w, wxEVT_MOTION, wxPoint(a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5),
+                  false);
+        Click(w, b);
+        const wxImage after = PlanPixels(view);
+        planview::CPlanToolController* tools = view->GetTools();
+        ASSERT_NE(tools, nullptr);
+        EXPECT_FALSE(tools->m_toolLengthGrade) << "the second click ends the line";
+        // The status line reads the measure of the line from a to b.
+        const WorldPoint s = view->ScreenToWorld(a.x, a.y), e = view->ScreenToWorld(b.x, b.y);
+        char length[32];
+        std::snprintf(length, sizeof length, "%.3f", std::hypot(e.x - s.x, e.y - s.y));
+        EXPECT_EQ(Bar().GetMessageText().rfind(length, 0), 0u) << Bar().GetMessageText();
+        EXPECT_NE(Bar().GetMessageText().find('%'), std::string::npos) << "a grade is shown";
+        // The grade readouts beside it show whole.
+        for (int pane : {7, 8}) {
+            const wxString text = wxString::FromUTF8(Bar().GetPaneText(pane));
+            EXPECT_FALSE(text.empty()) << pane;
+            EXPECT_LE(Bar().GetTextExtent(text).x + 4, Bar().FieldWidth(pane))
+                << pane << ": " << text;
+        }
+        // The line is drawn from a to b, and nothing from the plan's corner
+        // (looked for along the first third of the way to each end, clear
+        // of the measure written beside the line).
+        EXPECT_GT(ChangedAlong(before, after, a, b, 4), 0.9);
+        const wxPoint corner(1, 1);
+        for (const wxPoint& end : {a, b})
+            EXPECT_LT(ChangedAlong(before, after, corner, corner + (end - corner) / 3, 4), 0.05)
+                << "a line from the corner to " << end.x << "," << end.y;
+        if (&line == &lines[0]) EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.lengthGradeClicks"));
+        Key(w, WXK_ESCAPE);
+    }
+}
+
+TEST_F(PlanToolsViewTest, APointsPaneRowMarksItsPointWithoutALineFromThePlansCorner)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    frame->BindPointsPane(view->GetDocument());
+    CPointCug* grid = frame->GetPointsView()->GetGrid();
+    ASSERT_GT(grid->GetNumberRows(), 40);
+    grid->SetGridCursor(0, 0);
+    uitest::Pump(std::chrono::milliseconds(100));
+    Key(w, WXK_ESCAPE);
+    const wxImage before = PlanPixels(view);
+    // A row in the middle of the survey.
+    const int row = grid->GetNumberRows() / 2;
+    grid->SetGridCursor(row, 1);
+    const wxImage after = PlanPixels(view);
+    const double x = std::strtod(grid->GetTable()->GetValue(row, 1).utf8_str(), nullptr);
+    const double y = std::strtod(grid->GetTable()->GetValue(row, 2).utf8_str(), nullptr);
+    const wxPoint p = At(view, x, y);
+    ASSERT_NEAR(x, (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2,
+                job.m_points.GetMaxX() - job.m_points.GetMinX());
+    // Marked where it lies: the hairs left and right of the point are inked ...
+    const int ring = static_cast<int>(CTempLines::kPointerRing);
+    EXPECT_GT(ChangedAlong(before, after, wxPoint(p.x - 2 * ring, p.y), wxPoint(p.x - ring, p.y)),
+              0.8);
+    EXPECT_GT(ChangedAlong(before, after, wxPoint(p.x + ring, p.y), wxPoint(p.x + 2 * ring, p.y)),
+              0.8);
+    // ... and no line runs to it from the plan's top-left corner.
+    EXPECT_LT(ChangedAlong(before, after, wxPoint(1, 1), p, 3 * ring), 0.05);
+    EXPECT_EQ(view->m_tempLines.GetCount(), 1);
+    EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.pointsPaneMark"));
+}
+
+struct PolygonEnd {
+    const char* name;
+    bool rightButton;
+};
+
+class PointsPolygonEndTest : public PlanToolsViewTest,
+                             public testing::WithParamInterface<PolygonEnd> {};
+
+TEST_P(PointsPolygonEndTest, TheCursorIsNoCornerOfTheChosenPolygon)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    int menus = 0;
+    CBrantlowView::SetContextMenuRunnerForTesting([&](wxMenu&, const wxPoint&) {
+        ++menus;
+        return wxID_NONE;
+    });
+    const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
+    const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    const double r = (job.m_points.GetMaxX() - job.m_points.GetMinX()) / 20;
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kPointsSelectPolygon));
+    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-r, -r}, {r, -r}, {r, r}, {-r, r}})
+        Click(w, At(view, cx + dx, cy + dy));
+    // The mouse goes well east of the square before the polygon is closed.
+    const wxPoint away = At(view, cx + 4 * r, cy);
+    for (int i = 1; i <= 4; ++i) Mouse(w, wxEVT_MOTION, wxPoint(away.x - 4 + i, away.y), false);
+    m_prompt->Script(platform::Answer::Ok);
+    if (GetParam().rightButton) {
+        wxMouseEvent down(wxEVT_RIGHT_DOWN), up(wxEVT_RIGHT_UP);
+        for (wxMouseEvent* e : {&down, &up}) {
+            e->SetPosition(away);
+            e->SetEventObject(w);
+            w->ProcessWindowEvent(*e);
+        }
+    } else {
+        Key(w, WXK_RETURN);
+    }
+    CBrantlowView::SetContextMenuRunnerForTesting(nullptr);
+    EXPECT_EQ(menus, 0) << "the context menu opened instead";
+    EXPECT_TRUE(m_prompt->Saw("Hit delete key to delete points - escape to cancel"));
+    const auto& chosen = view->GetTools()->m_selectedPointIndexes;
+    ASSERT_GT(chosen.size(), 2u);
+    // Every chosen point lies in the square of the four clicks (a pixel's
+    // slack at its sides).
+    const double slack = view->ScreenToWorld(1, 0).x - view->ScreenToWorld(0, 0).x;
+    int outside = 0;
+    for (std::int32_t record : chosen)
+        if (std::fabs(job.m_points.GetX(record) - cx) > r + slack ||
+            std::fabs(job.m_points.GetY(record) - cy) > r + slack)
+            ++outside;
+    EXPECT_EQ(outside, 0) << "points between the square and the cursor were chosen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PointsPolygonEndTest,
+                         testing::Values(PolygonEnd{"Enter", false},
+                                         PolygonEnd{"RightButton", true}),
+                         [](const auto& info) {
+                             return testnames::CaseName(info.index, info.param.name);
+                         });

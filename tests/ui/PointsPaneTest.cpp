@@ -102,7 +102,9 @@ TEST_F(PointsPaneTest, ShowsThePointsOfTheDatabase)
     EXPECT_EQ(Cell(3, 2), "Null");
     EXPECT_EQ(Cell(4, 2), "3.250");
     EXPECT_EQ(Cell(5, 1), "CD");
-    EXPECT_EQ(Grid()->GetRowLabelValue(0), "0");
+    // Rows are counted from 1, as the points are numbered.
+    EXPECT_EQ(Grid()->GetRowLabelValue(0), "1");
+    EXPECT_EQ(Grid()->GetRowLabelValue(4), "5");
     EXPECT_TRUE(Grid()->IsReadOnly(0, 0));
     EXPECT_TRUE(Grid()->IsReadOnly(0, 2));
     EXPECT_FALSE(Grid()->IsReadOnly(0, 3));
@@ -142,6 +144,35 @@ TEST_F(PointsPaneTest, BadHeightIsRefusedWithAMessage)
     Type(3, 0, "abc", false);
     EXPECT_NEAR(m_points.GetHeight(0), 1.5, 1e-6);
     EXPECT_TRUE(m_prompt->Saw("abc"));
+}
+
+TEST_F(PointsPaneTest, AHeightIsTakenOnlyWhenItIsOneAndSaysWhyWhenNot)
+{
+    AddFive();
+    struct Entry {
+        const char* typed;
+        bool taken;
+        double stored;
+    };
+    const Entry entries[] = {{"abc", false, 1.5},      {"99999999", false, 1.5},
+                             {"-100001", false, 1.5},  {"12.5", true, 12.5},
+                             {"-35.25", true, -35.25}, {"100000", true, 100000}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.typed);
+        m_points.SetHeight(0, 1.5f);
+        const std::size_t before = m_prompt->Count();
+        Type(3, 0, e.typed, false);
+        EXPECT_NEAR(m_points.GetHeight(0), e.stored, 1e-3);
+        if (e.taken) {
+            EXPECT_EQ(m_prompt->Count(), before) << m_prompt->LastText();
+        } else {
+            ASSERT_EQ(m_prompt->Count(), before + 1) << "refused once, with a word";
+            EXPECT_NE(m_prompt->LastText().find(e.typed), std::string::npos)
+                << m_prompt->LastText();
+            EXPECT_NE(m_prompt->LastText().find("height"), std::string::npos);
+            EXPECT_EQ(Cell(3, 0), "1.500") << "the cell shows the height kept";
+        }
+    }
 }
 
 TEST_F(PointsPaneTest, CodesAreWrittenAsTypedButNotForACaseChange)

@@ -96,6 +96,18 @@ protected:
     {
         m_doc->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, design, 0, 0, true);
     }
+    // The current surface: one right-angled triangle of the side, natural 10
+    // and design 11.
+    void OneTriangle(double side)
+    {
+        Add(1, 0, 0, 10, 11);
+        Add(2, side, 0, 10, 11);
+        Add(3, 0, side, 10, 11);
+        FormTri* model = surface::GetWorkingModel(*m_doc);
+        ASSERT_NE(model, nullptr);
+        model->SetModelNumber(m_doc->m_nCurrentSurface);
+        model->AddTriangle(1, 2, 3);
+    }
 
     uitest::TempJobFolder m_jobs;
     std::string m_dir;
@@ -235,13 +247,7 @@ TEST_F(ShapefileDialogsTest, OkWithoutAFileOrWithoutAKindSaysWhatIsMissingAndWri
 
 TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
 {
-    Add(1, 0, 0, 10, 11);
-    Add(2, 20, 0, 10, 11);
-    Add(3, 0, 20, 10, 11);
-    FormTri* model = surface::GetWorkingModel(*m_doc);
-    ASSERT_NE(model, nullptr);
-    model->SetModelNumber(m_doc->m_nCurrentSurface);
-    model->AddTriangle(1, 2, 3);
+    ASSERT_NO_FATAL_FAILURE(OneTriangle(20));
     const std::string chosen = m_dir + "/Grid.SHP";
     exportui::SetExportFileChooserForTesting(
         [&](wxWindow*, const std::string&, const std::string&) { return chosen; });
@@ -267,6 +273,32 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
     EXPECT_GE(dialog.m_result.cells, 6);
     EXPECT_LE(dialog.m_result.cells, 10);
     EXPECT_TRUE(fs::exists(m_dir + "/Grid.dbf")) << "the folder and name keep their case";
+}
+
+// The Smart Level export opens with a grid size that its own check takes: the
+// grading grid's 10 in a metre job, and Export with it writes the cells.
+TEST_F(ShapefileDialogsTest, SmartLevelExportOpensWithAGridSizeItTakes)
+{
+    ASSERT_NO_FATAL_FAILURE(OneTriangle(40));
+    ASSERT_EQ(m_doc->m_nLengthUnit2, 0);
+    CExportShapeSmartLevel dialog(m_doc.get(), nullptr);
+    std::string shown;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        shown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
+                    ->GetValue()
+                    .utf8_string();
+        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_FILE))
+            ->ChangeValue(wxString::FromUTF8(m_dir + "/cells.shp"));
+        importuitest::Robot::Press(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(shown, "10");
+    EXPECT_FALSE(m_prompt->Saw("grid size")) << m_prompt->LastText();
+    EXPECT_TRUE(dialog.m_result.written) << m_prompt->LastText();
+    // The 10 m cells whose centres lie on the triangle.
+    EXPECT_GE(dialog.m_result.cells, 6);
+    EXPECT_LE(dialog.m_result.cells, 10);
 }
 
 TEST_F(ShapefileDialogsTest, TheRibbonCommandsOpenTheDialogs)

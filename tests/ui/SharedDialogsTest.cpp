@@ -233,6 +233,37 @@ TEST_F(SharedDialogsTest, OptionsWithoutAZoneTellAndStoreTheRest)
     EXPECT_EQ(m_prompt->LastText(), "The UTM zone must be a whole number from 1 to 60.");
 }
 
+TEST_F(SharedDialogsTest, OptionsOpenWithAZoneTheirOkTakes)
+{
+    // Nothing kept: the coordinate dialogs' own default. A zone chosen last
+    // in a coordinate dialog: that one, with its hemisphere.
+    struct Case {
+        int lastZone;  // 0: none kept
+        bool lastNorth;
+        const char* shown;
+        bool north;
+    } cases[] = {{0, false, "55", false}, {15, true, "15", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        m_settings->DeleteSection("TrimbleGPS");
+        m_settings->DeleteSection("Coordinates");
+        if (c.lastZone) {
+            m_settings->SetInt("Coordinates", "System", 0);
+            m_settings->SetInt("Coordinates", "UtmZone", c.lastZone);
+            m_settings->SetInt("Coordinates", "Northern", c.lastNorth ? 1 : 0);
+        }
+        COptions options(m_frame);
+        options.OnInitDialog();
+        EXPECT_TRUE(options.TypeCtrl(0)->GetValue());
+        EXPECT_EQ(options.UtmZoneCtrl()->GetValue(), c.shown);
+        EXPECT_EQ(options.NorthCtrl()->GetValue(), c.north);
+        m_prompt->Clear();
+        EXPECT_TRUE(options.OnOK()) << m_prompt->LastText();
+        EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+        EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "UtmZone", -1), std::atoi(c.shown));
+    }
+}
+
 TEST_F(SharedDialogsTest, OptionsRadioButtonsEnableTheirFields)
 {
     COptions options(m_frame);

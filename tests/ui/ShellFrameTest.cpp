@@ -15,6 +15,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/PointsView.h"
 #include "kit/ui/ProgressStatusBar.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
@@ -37,6 +40,91 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+
+// A job window of the frame's own: a white drawing area that draws nothing,
+// in a job notebook page as the plan view's.
+class CPlanPlaceholderView : public wxView, public kit::IPlanSurfaceView {
+public:
+    CPlanPlaceholderView() = default;
+
+    int GetCurrentSurfaceNumber() const override { return m_nCurrentSurface; }
+    void SetCurrentSurfaceNumber(int number) override { m_nCurrentSurface = number; }
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC* dc) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnChangeFilename() override;
+
+private:
+    int m_nCurrentSurface = 1;
+
+    wxDECLARE_DYNAMIC_CLASS(CPlanPlaceholderView);
+};
+
+namespace {
+
+class CPlaceholderCanvas : public wxWindow {
+public:
+    CPlaceholderCanvas(wxWindow* parent, wxView* view)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
+          m_view(view)
+    {
+        SetBackgroundColour(*wxWHITE);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            if (m_view) m_view->OnDraw(&dc);
+        });
+        Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+            if (m_view) m_view->Activate(true);
+            e.Skip();
+        });
+    }
+    void Detach() { m_view = nullptr; }
+
+private:
+    wxView* m_view;
+};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPlanPlaceholderView, wxView);
+
+bool CPlanPlaceholderView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags)) return false;
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (!frame) return false;
+    auto* page = new CChildFrame(frame->GetJobNotebookWindow(), this);
+    page->SetViewWindow(new CPlaceholderCanvas(page, this));
+    SetFrame(page);
+    frame->AddJobWindow(page, wxFileName(doc->GetFilename()).GetName());
+    Activate(true);
+    return true;
+}
+
+void CPlanPlaceholderView::OnDraw(wxDC*) {}
+
+bool CPlanPlaceholderView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow)) return false;
+    Activate(false);
+    if (auto* page = dynamic_cast<CChildFrame*>(GetFrame())) {
+        if (auto* canvas = dynamic_cast<CPlaceholderCanvas*>(page->GetViewWindow()))
+            canvas->Detach();
+        page->DetachView();
+        SetFrame(nullptr);
+        if (kit::IFrameServices* frame = kit::GetFrameServices(); frame && deleteWindow)
+            frame->RemoveJobWindow(page);
+    }
+    return true;
+}
+
+void CPlanPlaceholderView::OnChangeFilename()
+{
+    if (auto* page = dynamic_cast<CChildFrame*>(GetFrame()); page && GetDocument())
+        if (kit::IFrameServices* frame = kit::GetFrameServices())
+            frame->SetJobWindowTitle(page, GetDocument()->GetUserReadableName());
+}
 
 // A plan view standing in for the real one: it takes part in the frame's
 // grid, rainfall and receiver services and records what it is asked.

@@ -239,16 +239,76 @@ TEST_F(SurfaceSheetTest, TriangleSideAndDistanceRules)
     page.OnKillFocusMaxSide();
     EXPECT_EQ(page.m_sideCheck, 1);
     EXPECT_TRUE(page.CheckCtrl()->GetValue());
+    // A negative side is not taken when the box loses the focus (OK says why).
+    m_prompt->Clear();
     page.Edit(231)->ChangeValue("-3");
     page.OnKillFocusMaxSide();
-    EXPECT_EQ(page.m_maxSide, 0.0);
-    page.Edit(232)->ChangeValue("-1");
-    page.OnKillFocusMinDistance();
-    EXPECT_EQ(page.m_minDistance, 0.0);
+    EXPECT_EQ(page.m_maxSide, 2.5);
+    EXPECT_EQ(page.m_sideCheck, 1);
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
     page.Edit(231)->ChangeValue("7");
     page.NoCheckCtrl()->SetValue(true);
     page.OnNoCheck();
     EXPECT_EQ(page.Edit(231)->GetValue(), "0.000");
+}
+
+TEST_F(SurfaceSheetTest, OkRefusesANegativeDistanceOnceAndStoresNothing)
+{
+    // The box the user typed in has the focus when OK is clicked: leaving it
+    // says nothing, OK says why once and keeps the sheet open.
+    struct Case {
+        int box;
+        const char* field;
+    } cases[] = {{232, "minimum distance between points"},
+                 {231, "maximum distance along edge of triangle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        CModePropertySheet& sheet = Open(0);
+        CSurfPge& page = *sheet.GetSurfacePage();
+        const std::vector<std::uint8_t> before = m_list->Serialize();
+        m_prompt->Clear();
+        page.Edit(c.box)->SetFocus();
+        page.Edit(c.box)->ChangeValue("-1");
+        uitest::Pump();
+        wxWindow* okButton = sheet.FindWindow(wxID_OK);
+        ASSERT_NE(okButton, nullptr);
+        okButton->SetFocus();
+        if (c.box == 231) page.OnKillFocusMaxSide();  // as leaving the box does
+        uitest::Pump(std::chrono::milliseconds(100));
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        sheet.ProcessWindowEvent(ok);
+        uitest::Pump(std::chrono::milliseconds(100));
+        EXPECT_EQ(sheet.GetReturnCode(), 0) << "the sheet did not close";
+        ASSERT_EQ(m_prompt->Count(), 1u) << "one refusal for one OK";
+        EXPECT_NE(m_prompt->LastText().find(c.field), std::string::npos) << m_prompt->LastText();
+        EXPECT_NE(m_prompt->LastText().find("0 or more"), std::string::npos)
+            << m_prompt->LastText();
+        EXPECT_EQ(m_list->Serialize(), before) << "nothing was stored";
+        m_sheet.reset();
+    }
+}
+
+TEST_F(SurfaceSheetTest, CancelOnAnUntouchedSheetAsksNothing)
+{
+    for (int first : {0, 1, 2}) {
+        SCOPED_TRACE(first);
+        CModePropertySheet& sheet = Open(first);
+        // Every page looked at, nothing typed.
+        for (int page : {0, 1, 2}) sheet.ShowPage(page);
+        m_prompt->Clear();
+        sheet.FinishCancel();
+        EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+        m_sheet.reset();
+    }
+    // A change made is still asked about.
+    CModePropertySheet& sheet = Open(0);
+    CSurfPge& page = *sheet.GetSurfacePage();
+    page.Edit(229)->ChangeValue("7.000");
+    page.TransferDataFromWindow();
+    page.ApplyToSurface();
+    m_prompt->Script(platform::Answer::Yes);
+    sheet.FinishCancel();
+    EXPECT_TRUE(m_prompt->Saw("Save the changes made to"));
 }
 
 TEST_F(SurfaceSheetTest, EditsStayWithTheChosenSurfaceWhenTwoShareAName)

@@ -5,6 +5,7 @@
 #include "tests/ui/ShellTestSupport.h"
 
 #include "keyboard/TapboardLayout.h"
+#include "keyboard/TapboardState.h"
 #include "keyboard/ui/TapboardDialogs.h"
 #include "platform/Messenger.h"
 #include "platform/ui/WxSettings.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/display.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -338,6 +340,57 @@ protected:
         return {result, dialog.m_strAnswer};
     }
 
+    // While it lives, a keyboard the main program starts is the one built
+    // here and inherits the test's folders; at its end that keyboard (not our
+    // child) is ended by its own process id.
+    class StartedByTheMainProgram {
+    public:
+        explicit StartedByTheMainProgram(TapboardTest& test) : m_test(test)
+        {
+            kit::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
+            for (const char* name : kNames) {
+                const char* value = std::getenv(name);
+                m_before.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            }
+            setenv("XDG_CONFIG_HOME", (test.dir + "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (test.dir + "runtime").c_str(), 1);
+        }
+        ~StartedByTheMainProgram()
+        {
+            kit::SetKeyboardProgramForTesting("");
+            for (std::size_t i = 0; i < m_before.size(); ++i) {
+                if (m_before[i])
+                    setenv(kNames[i], m_before[i]->c_str(), 1);
+                else
+                    unsetenv(kNames[i]);
+            }
+            if (m_test.m_tapboard > 0) {
+                kill(m_test.m_tapboard, SIGTERM);
+                WaitFor([&] { return m_test.m_x.FindTitled("Tapboard") == 0; });
+                m_test.m_tapboard = -1;
+            }
+        }
+
+    private:
+        static constexpr const char* kNames[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
+        TapboardTest& m_test;
+        std::vector<std::optional<std::string>> m_before;
+    };
+
+    // The keyboard the main program started, once it listens (its process
+    // is ended with the test's).
+    Window KeyboardTheProgramStarted()
+    {
+        Window keyboard = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            keyboard = m_x.FindTitled("Tapboard");
+            return keyboard != 0;
+        }));
+        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
+        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
+        return keyboard;
+    }
+
     XSide m_x;
     pid_t m_wm = -1;
     pid_t m_tapboard = -1;
@@ -349,9 +402,10 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
     const Window keyboard = StartTapboard();
     ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
     const wxRect place = m_x.Place(keyboard);
-    // A first start opens the 300 x 100 keyboard, above the other windows and
-    // never taking the keyboard focus.
-    EXPECT_EQ(place.GetSize(), wxSize(300, 100));
+    // A first start opens the keyboard at its first size, above the other
+    // windows and never taking the keyboard focus.
+    EXPECT_EQ(place.GetSize(),
+              wxSize(tapboard::kDefaultKeypad.width, tapboard::kDefaultKeypad.height));
     EXPECT_TRUE(m_x.RefusesFocus(keyboard));
     EXPECT_TRUE(m_x.HasState(keyboard, "_NET_WM_STATE_ABOVE"));
 
@@ -366,11 +420,13 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
         // Quick taps on one key type it every time.
         {
+            // "e": the fourth key of the second of the four rows.
             const wxRect at = m_x.Place(keyboard);
+            const int ex = 3 * at.width / 14 + 5, ey = 3 * at.height / 8;
             const tapboard::KeyHit e =
-                tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
+                tapboard::HitTest(Layout::Keyboard, at.width, at.height, ex, ey);
             EXPECT_EQ(e.label, "e");
-            for (int tap = 0; tap < 3; ++tap) m_x.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
+            for (int tap = 0; tap < 3; ++tap) m_x.Click(at.x + ex, at.y + ey);
             uitest::Pump(200ms);
         }
         for (int tap = 0; tap < 2; ++tap) ClickKey(keyboard, Layout::Keyboard, "bs");
@@ -443,7 +499,8 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
         ASSERT_NE(dialog, 0u);
         click(dialog, P::keyboard);
         click(dialog, P::ok);
-        EXPECT_TRUE(WaitFor([&] { return m_x.Place(keyboard).GetSize() == wxSize(300, 100); }))
+        const wxSize keypad(tapboard::kDefaultKeypad.width, tapboard::kDefaultKeypad.height);
+        EXPECT_TRUE(WaitFor([&] { return m_x.Place(keyboard).GetSize() == keypad; }))
             << m_x.Place(keyboard).GetSize().x << "x" << m_x.Place(keyboard).GetSize().y;
         EXPECT_EQ(m_x.Place(keyboard).GetPosition(), place.GetPosition());
         // The text box kept the focus throughout and types on.
@@ -509,26 +566,11 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
 TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
 {
     if (kit::IsKeyboardRunning()) GTEST_SKIP() << "a keyboard of this user runs already";
-    kit::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
-    // The keyboard started by the main program inherits its environment.
-    const char* names[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
-    std::vector<std::optional<std::string>> before;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        before.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("XDG_CONFIG_HOME", (dir + "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir + "runtime").c_str(), 1);
-
+    StartedByTheMainProgram started(*this);
     Window keyboard = 0;
     wxRect place;
     InQuestionDialog([&](wxTextCtrl* text) {
-        EXPECT_TRUE(WaitFor([&] {
-            keyboard = m_x.FindTitled("Tapboard");
-            return keyboard != 0;
-        }));
-        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
-        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(kit::kTapboardName); }));
+        keyboard = KeyboardTheProgramStarted();
         place = m_x.Place(keyboard);
         EXPECT_FALSE(kit::ShowKeyboard());
         ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
@@ -537,20 +579,52 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
     uitest::Pump(200ms);
     EXPECT_EQ(m_x.FindTitled("Tapboard"), keyboard);
     EXPECT_EQ(m_x.Place(keyboard), place);
+}
 
-    kit::SetKeyboardProgramForTesting("");
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i])
-            setenv(names[i], before[i]->c_str(), 1);
-        else
-            unsetenv(names[i]);
-    }
-    // Not our child: it is ended by its own process id.
-    if (m_tapboard > 0) {
-        kill(m_tapboard, SIGTERM);
-        WaitFor([&] { return m_x.FindTitled("Tapboard") == 0; });
-        m_tapboard = -1;
-    }
+// The keyboard a dialog starts stands clear of the dialog and of the main
+// frame's menu bar and ribbon, with keys a finger can hit; one that was moved
+// over a window that takes typing moves off it again.
+TEST_F(TapboardTest, StandsClearOfTheMenuBarAndTheDialogItTypesInto)
+{
+    if (kit::IsKeyboardRunning()) GTEST_SKIP() << "a keyboard of this user runs already";
+    StartedByTheMainProgram started(*this);
+    m_frame->Maximize();
+    uitest::Pump(300ms);
+    auto clearOf = [&](const wxRect& keyboard, const wxRect& dialog) {
+        const std::vector<platform::ScreenRect> band = kit::KeyboardKeepClear(nullptr);
+        EXPECT_EQ(band.size(), 1u) << "the menu bar and ribbon";
+        for (const platform::ScreenRect& r : band)
+            EXPECT_FALSE(keyboard.Intersects(wxRect(r.x, r.y, r.width, r.height)))
+                << "over the menu bar: " << keyboard.y << " above " << r.Bottom();
+        EXPECT_FALSE(keyboard.Intersects(dialog))
+            << "over the dialog: " << keyboard.x << "," << keyboard.y << " " << keyboard.width
+            << "x" << keyboard.height << " and " << dialog.x << "," << dialog.y << " "
+            << dialog.width << "x" << dialog.height;
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        EXPECT_TRUE(screen.Contains(keyboard)) << "off the screen";
+    };
+    Window keyboard = 0;
+    InQuestionDialog([&](wxTextCtrl* text) {
+        keyboard = KeyboardTheProgramStarted();
+        uitest::Pump(300ms);
+        wxWindow* dialog = wxGetTopLevelParent(text);
+        const wxRect place = m_x.Place(keyboard);
+        clearOf(place, dialog->GetScreenRect());
+        EXPECT_GE(place.width / 14, 50) << "keys too small for a finger";
+        EXPECT_GE(place.height / 4, 50) << "keys too small for a finger";
+        ScreenPicture("TapboardClearOfADialog", dir + "import.log");
+
+        // Put over the dialog's buttons, it moves off when the dialog asks.
+        const wxRect over = dialog->GetScreenRect();
+        XMoveWindow(m_x.display(), keyboard, over.x, over.y + over.height / 2);
+        XSync(m_x.display(), False);
+        EXPECT_TRUE(WaitFor([&] { return m_x.Place(keyboard).Intersects(over); }, 3000ms));
+        kit::KeepKeyboardClearOf(dialog);
+        EXPECT_TRUE(WaitFor([&] { return !m_x.Place(keyboard).Intersects(over); }, 5000ms));
+        clearOf(m_x.Place(keyboard), over);
+        ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
+        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "7"; })) << text->GetValue();
+    });
 }
 
 TEST_F(TapboardTest, KeepsItsSizeFromStartToStartAndRunsOnce)

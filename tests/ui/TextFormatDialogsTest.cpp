@@ -120,6 +120,28 @@ TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
     EXPECT_NE(text.find("\r\n8\t10.000\t-5.250\t100.750\tGRD\r\n"), std::string::npos) << text;
 }
 
+// The heights offered: the design's when the job has a design surface, else
+// the natural surface's.
+TEST_F(TextFormatDialogsTest, MultiplaneOffersTheDesignHeightsOfAJobWithADesign)
+{
+    Add(1, 0, 0, 1.0f, "MB");
+    Add(2, 10, 0, 1.0f, "");
+    Add(3, 0, 10, 1.0f, "");
+    for (bool design : {false, true}) {
+        if (design) uitest::StoreSurface(*m_doc, 1, 2, "Design", {{1, 2, 3}});
+        CExportMultiplane dialog(m_doc.get(), nullptr);
+        bool designChosen = !design;
+        WhenShown(dialog, [&] {
+            designChosen =
+                dynamic_cast<wxRadioButton*>(dialog.FindWindow(CExportMultiplane::IDC_DESIGN))
+                    ->GetValue();
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(designChosen, design);
+    }
+}
+
 TEST_F(TextFormatDialogsTest, MultiplaneTroubleKeepsTheDialogOpen)
 {
     Add(1, 0, 0, 1.0f, "mb1");
