@@ -23,14 +23,17 @@ constexpr const char* kFlagKeys[kPipeKeyCount] = {
 constexpr double kDefaultValues[kPipeKindCount][kPipeKeyCount] = {
     {0.1, 0.2, 0.3, 0.03, 3.0, 10.0, 0.0, 10.0},
     {0.1, 0.2, 0.3, 0.03, 3.0, 10.0, 0.0, 10.0},
-    // A lateral's ideal depth is deeper than the other kinds'; its maximum
-    // is the others' too, so that the ideal never lies below the maximum.
-    {0.1, 0.3, 0.3, 0.03, 3.0, 10.0, 0.0, 10.0},
+    // A lateral's ideal depth is deeper than the other kinds' and its
+    // maximum shallower; the maximum is off by default, and the dialog tells
+    // the user when it is ticked below the ideal.
+    {0.1, 0.3, 0.1, 0.03, 3.0, 10.0, 0.0, 10.0},
 };
 // The drainage-width tick of a main and a submain is 10, which the dialog
-// shows unticked.
+// shows unticked. A main's minimum grade is on: with nothing else ticked its
+// design follows the ground at the ideal depth, and a main that rises
+// towards its outlet where the ground does drains nothing.
 constexpr int kDefaultFlags[kPipeKindCount][kPipeKeyCount] = {
-    {0, 0, 0, 0, 0, 0, 0, 10},
+    {0, 0, 0, 1, 0, 0, 0, 10},
     {0, 0, 0, 0, 0, 0, 0, 10},
     {0, 0, 0, 0, 0, 0, 0, 0},
 };

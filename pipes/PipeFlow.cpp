@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "document/BrantlowDoc.h"
@@ -76,6 +77,22 @@ bool FullPipeForArea(double area, double gradePercent, double rate, bool imperia
 }
 
 // ---- the network --------------------------------------------------------------------
+
+double DrainedAreaAtOutlet(CPipes& network, int index)
+{
+    if (index < 0 || index >= network.GetPipeCount()) return 0;
+    return network.GetUpstreamArea(index) + network.GetPipe(index).GetExtraArea();
+}
+
+std::vector<std::string> PipesWithoutDrainedArea(CPipes& network)
+{
+    const int current = network.currentIndex;
+    std::vector<std::string> names;
+    for (int i = 0; i < network.GetPipeCount(); ++i)
+        if (!(DrainedAreaAtOutlet(network, i) > 0)) names.push_back(network.GetName(i));
+    network.currentIndex = current;
+    return names;
+}
 
 bool CPipes::GetFlowAt(const CBrantlowDoc& doc, double rate, double chainage, double& diameter,
                        double& flow, double& velocity)
@@ -162,12 +179,16 @@ bool CPipes::RoundToPipeSizes()
                 if (record.diameter > wanted && (!chosen || record.diameter < chosen->diameter))
                     chosen = &record;
             pipe.sizeRunLengths.push_back(pipe.flowRunLengths[j]);
-            pipe.sizeRunDiameters.push_back(chosen ? chosen->diameter : wanted);
+            // A run no size can carry is marked beyond the sizes, never
+            // given a size the job does not have.
+            pipe.sizeRunDiameters.push_back(chosen ? chosen->diameter : kNoValue);
             pipe.sizeRunColours.push_back(chosen ? chosen->colour : 0u);
         }
-        // Neighbours of (nearly) one size are one run.
+        // Neighbours of (nearly) one size are one run, and so are
+        // neighbours beyond the sizes.
         for (std::size_t j = 1; j < pipe.sizeRunDiameters.size();) {
-            if (std::fabs(pipe.sizeRunDiameters[j] - pipe.sizeRunDiameters[j - 1]) < 1) {
+            const double a = pipe.sizeRunDiameters[j - 1], b = pipe.sizeRunDiameters[j];
+            if (IsNoValue(a) ? IsNoValue(b) : std::fabs(b - a) < 1) {
                 pipe.sizeRunLengths[j - 1] += pipe.sizeRunLengths[j];
                 const auto at = static_cast<std::ptrdiff_t>(j);
                 pipe.sizeRunLengths.erase(pipe.sizeRunLengths.begin() + at);
@@ -179,6 +200,49 @@ bool CPipes::RoundToPipeSizes()
         }
     }
     return true;
+}
+
+std::vector<RunBeyondSizes> RunsBeyondPipeSizes(CPipes& network, const CBrantlowDoc& doc)
+{
+    std::vector<RunBeyondSizes> runs;
+    const int current = network.currentIndex;
+    for (int i = 0; i < network.GetPipeCount(); ++i) {
+        const CPipe& pipe = network.GetPipe(i);
+        double from = 0;
+        for (std::size_t j = 0; j < pipe.sizeRunLengths.size(); ++j) {
+            const double to = from + pipe.sizeRunLengths[j];
+            if (j < pipe.sizeRunDiameters.size() && IsNoValue(pipe.sizeRunDiameters[j])) {
+                RunBeyondSizes run{pipe.name, from, to, 0, 0};
+                double velocity = 0;
+                network.currentIndex = i;
+                network.GetFlowAt(doc, network.GetDrainageCoefficient(), from, run.diameter,
+                                  run.flow, velocity);
+                runs.push_back(run);
+            }
+            from = to;
+        }
+    }
+    network.currentIndex = current;
+    return runs;
+}
+
+std::string RunsBeyondPipeSizesMessage(const std::vector<RunBeyondSizes>& runs, double largest,
+                                       bool imperial)
+{
+    const char* size = imperial ? "in" : "mm";
+    const char* flow = imperial ? "cu ft/sec" : "cu m/sec";
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "These runs need a pipe larger than the largest of the job's pipe sizes (%.0f "
+                  "%s); they are marked beyond the pipe sizes:",
+                  largest, size);
+    std::string text = line;
+    for (const RunBeyondSizes& r : runs) {
+        std::snprintf(line, sizeof line, "\n%s from %.1f to %.1f: a flow of %.4f %s needs %.0f %s",
+                      r.pipe.c_str(), r.from, r.to, r.flow, flow, r.diameter, size);
+        text += line;
+    }
+    return text;
 }
 
 // The first size run of each pipe with the record's diameter: its start and

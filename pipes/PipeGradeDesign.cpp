@@ -83,10 +83,10 @@ std::string WritePipeGradeModel(const PipeGradeRequest& r, const std::vector<dou
     }
     out += ";\r\n";
 
-    // Grades given the wrong way round are taken the right way; a bound that
-    // is off gives nothing to the other.
+    // Grades given the wrong way round are taken the right way, whichever of
+    // them is on; the on flags stay with their rows.
     double minGrade = r.minGrade, maxGrade = r.maxGrade;
-    if (r.minGradeOn && r.maxGradeOn && minGrade > maxGrade) std::swap(minGrade, maxGrade);
+    if (minGrade > maxGrade) std::swap(minGrade, maxGrade);
     for (int i = 0; i + 1 < n; ++i) {
         if (!Ground(h[i]) || !Ground(h[i + 1])) continue;
         const double L = c[i + 1] - c[i];

@@ -42,10 +42,12 @@ struct PipeGradeRequest {
     double idealDepth = 0;  // always used
     bool maxDepthOn = false;
     double maxDepth = 0;
+    // The grades of a new pipe: values the wrong way round are swapped
+    // whichever bound is on.
     bool minGradeOn = false;
-    double minGrade = 0;  // percent
+    double minGrade = 0.03;  // percent
     bool maxGradeOn = false;
-    double maxGrade = 0;  // percent
+    double maxGrade = 3.0;  // percent
     bool outletOn = false;
     double outletHeight = 0;  // the pipe's height at its first sample
     bool maxHeightOn = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "document/BrantlowDoc.h"
@@ -13,6 +14,7 @@
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "reports/DrainVolumeReport.h"
 #include "reports/PdfReport.h"
 #include "reports/ReportText.h"
 
@@ -43,6 +45,12 @@ std::string Format(const char* format, double v)
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, format, v);
     return buffer;
+}
+
+// A size run's diameter, or what a run no size of the job can carry shows.
+std::string SizeText(double diameter)
+{
+    return IsNoValue(diameter) ? std::string("beyond sizes") : Format("%.0f", diameter);
 }
 
 std::string Trim(const std::string& s)
@@ -362,11 +370,11 @@ bool Writer::TablePages(const std::vector<int>& order)
                 if (r > 0 && !room()) return false;
                 f -= 15;
                 if (r == 0) {
-                    firstRow(Format("%.0f", pipe.sizeRunDiameters[0]), pipe.sizeRunLengths[0]);
+                    firstRow(SizeText(pipe.sizeRunDiameters[0]), pipe.sizeRunLengths[0]);
                 } else {
                     HPDF_Page_BeginText(page);
                     HPDF_Page_SetFontAndSize(page, m_pdf.Courier(), 10);
-                    PdfTextOut(page, 40 + 0.1 * W, f, Format("%.0f", pipe.sizeRunDiameters[r]));
+                    PdfTextOut(page, 40 + 0.1 * W, f, SizeText(pipe.sizeRunDiameters[r]));
                     PdfTextOut(page, 40 + 0.25 * W, f, Format("%.1f", pipe.sizeRunLengths[r]));
                     HPDF_Page_EndText(page);
                 }
@@ -698,6 +706,14 @@ void PipeReportPlanSize(int pixelWidth, int pixelHeight, bool landscape, double 
     const double scale = std::min(0.9 * W / w, 0.9 * H / h);
     width = w * scale;
     height = h * scale;
+}
+
+std::string PipeReportPath(const CBrantlowDoc& doc, const std::string& name)
+{
+    const std::filesystem::path chosen = reports::PdfPathOf(name);
+    if (chosen.has_parent_path() || chosen.is_absolute()) return chosen.string();
+    const std::filesystem::path job = doc.GetPathName();
+    return job.has_parent_path() ? (job.parent_path() / chosen).string() : chosen.string();
 }
 
 bool WritePipeReport(const CBrantlowDoc& doc, CPipes& network, const PipeReportSettings& settings,

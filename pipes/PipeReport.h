@@ -71,6 +71,10 @@ std::vector<std::string> SupplierLines(const std::vector<std::string>& supplier)
 // submains left with their laterals; then the laterals left.
 std::vector<int> PipeReportOrder(const CPipes& network);
 
+// Where the report named `name` is written: ".pdf" added when the name
+// does not hold it, and a name without a folder beside the job file.
+std::string PipeReportPath(const CBrantlowDoc& doc, const std::string& name);
+
 // Writes the report. `plan` is the plan drawn for the report's orientation
 // (2970 x 2100 pixels landscape, 2100 x 2970 portrait). True when the file
 // was written (it is then announced and opened).

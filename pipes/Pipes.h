@@ -293,8 +293,9 @@ public:
     void CalculateDiameterRuns(const CBrantlowDoc& doc, double rate, std::vector<double>& lengths,
                                std::vector<double>& diameters);
     // Every pipe's size runs from its flow runs: the smallest job size
-    // strictly larger than the run's diameter (the first of equals; the
-    // run's own diameter and colour 0 when none is larger), neighbours
+    // strictly larger than the run's diameter (the first of equals; no
+    // value as the diameter and colour 0, beyond the sizes, when none is
+    // larger), neighbours
     // within 1 of each other's size merged. Without sizes it tells the user
     // and answers false.
     bool RoundToPipeSizes();

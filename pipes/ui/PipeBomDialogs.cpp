@@ -12,6 +12,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "kit/ui/MyCug.h"
+#include "pipes/PipeFlow.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
@@ -432,6 +433,13 @@ void CPipesBOMPipes::OnFillPipeLengths()
     network->pipeRecords = records;
     network->RoundToPipeSizes();
     m_doc.SetModifiedFlag(true);
+    const std::vector<pipes::RunBeyondSizes> beyond = pipes::RunsBeyondPipeSizes(*network, m_doc);
+    if (!beyond.empty()) {
+        double largest = 0;
+        for (double d : sizes) largest = std::max(largest, d);
+        platform::CurrentPrompt().Message(
+            pipes::RunsBeyondPipeSizesMessage(beyond, largest, m_doc.m_nLengthUnit2 != 0));
+    }
 }
 
 void CPipesBOMPipes::OnGetFromLibrary()

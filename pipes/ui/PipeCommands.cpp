@@ -99,6 +99,13 @@ void Changed(const kit::Context& context)
     context.document->UpdateAllViews();
 }
 
+// The commands on many pipes show the pipe pane with the current pipe
+// afterwards, also when they found nothing to change.
+void ShowPipePane()
+{
+    if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->ShowPipeProfile(1);
+}
+
 void RegisterDefaults(int id, Groups groups, bool all)
 {
     kit::Register(
@@ -111,10 +118,11 @@ void RegisterDefaults(int id, Groups groups, bool all)
             } else {
                 // "Set Selected Constraints" also works without a current
                 // pipe; its menu's commands need one.
-                if (id != 33464 && !network->HasCurrent()) return;
+                if (id != 33464 && !network->HasCurrent()) return ShowPipePane();
                 network->ApplyDefaultsToSelected(groups);
             }
             Changed(c);
+            ShowPipePane();
         },
         [](const kit::Context& c, int) { return NetworkOf(c) != nullptr; });
 }
@@ -129,10 +137,11 @@ void RegisterLock(int id, bool lock, bool all)
             if (all) {
                 network->SetLockAll(lock);
             } else {
-                if (!network->HasCurrent()) return;
+                if (!network->HasCurrent()) return ShowPipePane();
                 network->SetLockSelected(lock);
             }
             Changed(c);
+            ShowPipePane();
         },
         [](const kit::Context& c, int) { return NetworkOf(c) != nullptr; });
 }
@@ -368,6 +377,7 @@ void RegisterPipeCommands()
             network->ReverseSelected();
             network->RecalculateSelected();
             Changed(c);
+            ShowPipePane();
         },
         [](const kit::Context& c, int) { return NetworkOf(c) != nullptr; });
 

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "pipes/PipeFlow.h"
 #include "pipes/PipeJobParts.h"
@@ -128,9 +129,20 @@ void CCalculatePipeDiameter::OnSelectPipe(int index)
     ShowFigures();
 }
 
+bool CCalculatePipeDiameter::NoDrainedArea()
+{
+    if (m_areaDrained + m_extraArea > 0) return false;
+    m_diameter = m_flow = m_velocity = 0;
+    ShowFigures();
+    const int index = m_pipe->GetSelection();
+    const std::string name = index >= 0 ? m_pipe->GetString(index).utf8_string() : std::string();
+    platform::CurrentPrompt().Message(core::Format(pipes::kNoDrainedArea, name));
+    return true;
+}
+
 bool CCalculatePipeDiameter::OnGetDiameter()
 {
-    if (!Read()) return false;
+    if (!Read() || NoDrainedArea()) return false;
     pipes::FullPipe result;
     if (!pipes::FullPipeForArea(m_areaDrained + m_extraArea, m_grade, m_coefficient, Imperial(),
                                 result)) {
@@ -155,6 +167,9 @@ void CCalculatePipeDiameter::OnSetDiameter()
     network->currentIndex = index;
     pipes::CPipe& pipe = network->GetPipe(index);
     if (pipe.IsLocked()) return;
+    // A pipe is never sized on no drained area (the catchments are lost on
+    // a reopen until Catchment is run again).
+    if (NoDrainedArea()) return;
     const double divisor = Imperial() ? pipes::kSquareFeetPerAcre : pipes::kSquareMetresPerHectare;
     // The extra area typed in is the pipe's from now on.
     pipe.SetExtraArea(m_extraArea * divisor);
@@ -174,16 +189,26 @@ void CCalculatePipeDiameter::OnCalculateAll()
     m_rate = m_coefficient;
     network->SetDrainageCoefficient(m_coefficient);
     m_doc.SetModifiedFlag();
+    // Pipes that drain no area keep what they had and are named once, at
+    // the end; a pipe without fall is not told for every pipe.
+    std::string undrained;
+    bool sized = false;
     {
-        // A pipe without fall is told once, at the end, not for every pipe.
         platform::ScopedPrompt quiet;
         for (int i = 0; i < network->GetPipeCount(); ++i) {
             OnSelectPipe(i);
+            if (!(m_areaDrained + m_extraArea > 0)) {
+                undrained += (undrained.empty() ? "" : ", ") + network->GetName(i);
+                continue;
+            }
             if (!OnGetDiameter()) m_diameter = m_flow = m_velocity = 0;
             OnSetDiameter();
+            sized = true;
         }
     }
-    platform::CurrentPrompt().Message(kDiameterDone);
+    if (!undrained.empty())
+        platform::CurrentPrompt().Message(core::Format(pipes::kNoDrainedArea, undrained));
+    if (sized) platform::CurrentPrompt().Message(kDiameterDone);
 }
 
 // ---- Pipe Display Parameters ---------------------------------------------------------

@@ -71,6 +71,9 @@ private:
     void Load();
     void ShowFigures();
     bool Read();
+    // True, with the figures cleared and the user told, when the chosen pipe
+    // drains no area.
+    bool NoDrainedArea();
 
     CBrantlowDoc& m_doc;
     wxChoice* m_pipe = nullptr;

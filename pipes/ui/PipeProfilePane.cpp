@@ -86,6 +86,26 @@ CPipeProfileParamsView::CPipeProfileParamsView(wxWindow* parent, wxWindowID id, 
         CBrantlowDocument* doc = ActiveDocument();
         e.Enable(!doc || !IsPipeDesignBusy(*doc));
     });
+    // Whatever makes another pipe current (the plan, a command, a dialog),
+    // the grid follows it, so that it never shows one pipe while the profile
+    // window and Run work on another.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        FollowCurrentPipe();
+    });
+}
+
+bool CPipeProfileParamsView::FollowCurrentPipe()
+{
+    if (m_loading) return false;
+    CBrantlowDocument* doc = ActiveDocument();
+    // The design's own beat fills the grid while it works.
+    if (!doc || IsPipeDesignBusy(*doc)) return false;
+    CPipes* network = pipes::GetPipes(doc->GetJob());
+    CPipe* p = network ? network->GetCurrent() : nullptr;
+    if (!p || p->serial == m_filledFrom) return false;
+    UpdateFromPipe();
+    return true;
 }
 
 void CPipeProfileParamsView::BuildPipeRows()
@@ -312,6 +332,8 @@ void CPipeProfileParamsView::Optimise(bool relaxed)
     }
     CBrantlowDocument* doc = frame->GetActiveJob();
     if (!doc) return;
+    // Run designs the current pipe with its own rows.
+    FollowCurrentPipe();
     for (wxView* view : doc->GetViewsVector())
         if (auto* profile = dynamic_cast<CKelvaropipeView*>(view)) {
             profile->OptimiseGrades(ReadRequest(relaxed), relaxed ? 2 : 1);

@@ -30,6 +30,11 @@ public:
     // The grid into the pipe it was filled from, while that pipe is the
     // current pipe of the active job.
     void ApplyToPipe();
+    // The grid filled again when the active job's current pipe is not the
+    // one it shows (true when it was).
+    bool FollowCurrentPipe();
+    // The pipe the grid was filled from.
+    std::uint64_t GetShownSerial() const { return m_filledFrom; }
     // The drain pane's calls mean nothing here.
     void UpdateFromDrain() override {}
     void ApplyToDrain() override {}

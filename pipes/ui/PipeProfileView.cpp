@@ -129,6 +129,14 @@ bool CKelvaropipeView::OnCreate(wxDocument* doc, long flags)
     m_page->Open(*this, *doc, std::move(mouse), "Pipe Profile");
     m_window = m_page->GetDrawing();
     Activate(true);
+    // The window always shows the network's current pipe, whatever made it
+    // current.
+    m_page->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        CPipes* network = GetPipes();
+        const CPipe* p = network ? network->GetCurrent() : nullptr;
+        if (p && p->serial != m_drawnSerial) Repaint();
+    });
 
     // While the window is open the design shows the pipe it works on in the
     // pane (Recalculate All moves from pipe to pipe).
@@ -208,6 +216,7 @@ void CKelvaropipeView::OnDraw(wxDC* dcp)
     wxDC& dc = *dcp;
     CPipes& network = *GetPipes();
     const CPipe& p = *network.GetCurrent();
+    m_drawnSerial = p.serial;
     const int W = m_scale.width, H = m_scale.height;
     auto at = [&](double c, double h) {
         return wxPoint(wxRound(m_scale.X(c)), wxRound(m_scale.Y(h)));

@@ -13,6 +13,7 @@
 #include <wx/docview.h>
 #include <wx/window.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "drains/DrainProfile.h"
@@ -90,6 +91,8 @@ public:
     wxWindow* GetWindow() const { return m_window; }
     // The scale of the last drawing.
     const drains::ProfileScale& GetScale() const { return m_scale; }
+    // The pipe the window last drew.
+    std::uint64_t GetDrawnSerial() const { return m_drawnSerial; }
 
 private:
     void Repaint();
@@ -101,6 +104,7 @@ private:
     wxWindow* m_window = nullptr;
     drains::ProfileScale m_scale;
     bool m_initialised = false;
+    std::uint64_t m_drawnSerial = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_DYNAMIC_CLASS(CKelvaropipeView);

@@ -212,7 +212,9 @@ bool CPipeReport::MakeReport()
     pipes::PipeReportSettings settings;
     settings.displaySections = m_displaySections;
     settings.displayQuote = m_displayQuote;
-    settings.reportPath = m_reportName;
+    // Always a .pdf, beside the job unless the name says where; the finish
+    // tells the full path.
+    settings.reportPath = pipes::PipeReportPath(m_doc, m_reportName);
     settings.logoPath = m_logo;
     settings.headerText = m_header;
     settings.orientation = m_orientation;

@@ -43,9 +43,10 @@ TEST_F(PipeDefaultsTest, EveryKeyOfTheThreeKindsWithItsDefault)
     const Row rows[] = {
         {PipeValue::MinDepth, PipeFlag::MinDepth, 0.1, 0.1, 0.1, 0, 0, 0},
         {PipeValue::IdealDepth, PipeFlag::IdealDepth, 0.2, 0.2, 0.3, 0, 0, 0},
-        // The lateral's maximum depth is not below its ideal depth.
-        {PipeValue::MaxDepth, PipeFlag::MaxDepth, 0.3, 0.3, 0.3, 0, 0, 0},
-        {PipeValue::MinGrade, PipeFlag::MinGrade, 0.03, 0.03, 0.03, 0, 0, 0},
+        // The lateral's maximum depth lies above its ideal depth, off.
+        {PipeValue::MaxDepth, PipeFlag::MaxDepth, 0.3, 0.3, 0.1, 0, 0, 0},
+        // A main's minimum grade is on, so that it never rises to its outlet.
+        {PipeValue::MinGrade, PipeFlag::MinGrade, 0.03, 0.03, 0.03, 1, 0, 0},
         {PipeValue::MaxGrade, PipeFlag::MaxGrade, 3.0, 3.0, 3.0, 0, 0, 0},
         {PipeValue::Smooth, PipeFlag::Smooth, 10.0, 10.0, 10.0, 0, 0, 0},
         {PipeValue::Offset, PipeFlag::Offset, 0.0, 0.0, 0.0, 0, 0, 0},
@@ -68,10 +69,14 @@ TEST_F(PipeDefaultsTest, EveryKeyOfTheThreeKindsWithItsDefault)
     EXPECT_EQ(pipes::PipeFlagSetting(1, PipeFlag::Offset), "SUBMAIN_CHECKOFFSET");
     EXPECT_EQ(pipes::PipeValueSetting(0, PipeValue::Width), "MAIN_DRAINWIDTH");
     EXPECT_EQ(pipes::PipeFlagSetting(7, PipeFlag::Width), "LATERAL_CHECKWIDTH");
-    // Every kind's defaults keep min <= ideal <= max, ticked or not.
+    // A main's and a submain's defaults keep min <= ideal <= max, ticked or
+    // not; the lateral's maximum, once ticked, is told as out of order.
     pipes::PipeDefaultsTable all = pipes::ReadPipeDefaults();
+    EXPECT_EQ(pipes::PipeDepthsOutOfOrder(all, 2), "");
     for (auto& row : all.flags) row.fill(1);
-    for (int kind = 0; kind < 3; ++kind) EXPECT_EQ(pipes::PipeDepthsOutOfOrder(all, kind), "");
+    EXPECT_EQ(pipes::PipeDepthsOutOfOrder(all, 0), "");
+    EXPECT_EQ(pipes::PipeDepthsOutOfOrder(all, 1), "");
+    EXPECT_EQ(pipes::PipeDepthsOutOfOrder(all, 2), "Lateral");
 }
 
 TEST_F(PipeDefaultsTest, StoredTextsAndFlagsAreRead)

@@ -146,10 +146,55 @@ TEST_F(PipeFlow, RunsRoundUpToTheNextLargerSizeAndNearSizesMerge)
                              size(150, 5)};
     ASSERT_TRUE(Network().RoundToPipeSizes());
     // 100 -> 150 (strictly larger; the first 150 wins), 140 -> 150,
-    // 150.2 -> 150.5 (merged with the 150s), 200 -> 225, 400 stays (none larger).
+    // 150.2 -> 150.5 (merged with the 150s), 200 -> 225, 400 is beyond the
+    // sizes (none larger) and has no size.
     pipetest::ExpectNear(p.sizeRunLengths, {60, 40, 5});
-    pipetest::ExpectNear(p.sizeRunDiameters, {150, 225, 400});
+    ASSERT_EQ(p.sizeRunDiameters.size(), 3u);
+    EXPECT_EQ(p.sizeRunDiameters[0], 150);
+    EXPECT_EQ(p.sizeRunDiameters[1], 225);
+    EXPECT_EQ(p.sizeRunDiameters[2], pipes::kNoValue);
     EXPECT_EQ(p.sizeRunColours, (std::vector<std::uint32_t>{2, 3, 0}));
+    // Neighbouring runs beyond the sizes are one run.
+    p.flowRunLengths = {10, 20, 30};
+    p.flowRunDiameters = {100, 300, 500};
+    ASSERT_TRUE(Network().RoundToPipeSizes());
+    pipetest::ExpectNear(p.sizeRunLengths, {10, 50});
+    EXPECT_EQ(p.sizeRunDiameters[1], pipes::kNoValue);
+}
+
+TEST_F(PipeFlow, ARunBeyondTheLargestSizeIsToldWithItsPipeAndFlow)
+{
+    // 25 ha at 10 mm on 0.1 % needs 345 mm; the job's largest size is 300.
+    Main(250000, 0.1);
+    Put("short", CPipe::kMain, {0, 50}, {500, 500});
+    Network().SetDrainageCoefficient(10);
+    std::vector<double> lengths, diameters;
+    Network().CalculateDiameterRuns(*m_doc, 10, lengths, diameters);
+    pipetest::ExpectNear(diameters, {345});
+    Network().GetPipe(1).flowRunLengths = {50};
+    Network().GetPipe(1).flowRunDiameters = {80};
+    pipes::PipeBOM size;
+    size.diameter = 100;
+    Network().pipeRecords = {size};
+    size.diameter = 300;
+    Network().pipeRecords.push_back(size);
+    ASSERT_TRUE(Network().RoundToPipeSizes());
+    EXPECT_EQ(Network().GetPipe(0).sizeRunDiameters, std::vector<double>{pipes::kNoValue});
+    EXPECT_EQ(Network().GetPipe(1).sizeRunDiameters, std::vector<double>{100});
+
+    Network().currentIndex = 1;
+    const std::vector<pipes::RunBeyondSizes> runs = pipes::RunsBeyondPipeSizes(Network(), *m_doc);
+    EXPECT_EQ(Network().currentIndex, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].pipe, "main");
+    EXPECT_NEAR(runs[0].from, 0, 1e-9);
+    EXPECT_NEAR(runs[0].to, 120, 1e-9);
+    EXPECT_EQ(runs[0].diameter, 345);
+    EXPECT_NEAR(runs[0].flow, 0.0289369, 1e-7);
+    EXPECT_EQ(pipes::RunsBeyondPipeSizesMessage(runs, 300, false),
+              "These runs need a pipe larger than the largest of the job's pipe sizes (300 mm); "
+              "they are marked beyond the pipe sizes:\n"
+              "main from 0.0 to 120.0: a flow of 0.0289 cu m/sec needs 345 mm");
 }
 
 TEST_F(PipeFlow, MeansOfASizeWeighTheFirstRunOfEachPipeByLength)

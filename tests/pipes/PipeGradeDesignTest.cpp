@@ -2,6 +2,7 @@
 // lp_solve and where its results go, and Recalculate All over a network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -107,6 +108,38 @@ TEST(PipeGradeModel, RowsInTheirOrderAndFormats)
     f.offset = 0.5;
     EXPECT_EQ(pipes::WritePipeGradeModel(f, c, h),
               Lines({"min:   X0 + Y0 + X1 + Y1 + X2 + Y2;", "O0 <= 0.500000;"}));
+}
+
+TEST(PipeGradeModel, GradesTheWrongWayRoundAreSwappedWhicheverIsOn)
+{
+    // One segment rising 0.5 over 10: a bound that is on takes the smaller
+    // (or larger) of the two values typed, the other's tick left as it was.
+    const V c{0, 10}, h{10, 10.5};
+    struct Case {
+        bool minOn, maxOn;
+        double minGrade, maxGrade;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {true, false, 2, 1, " 0.500000 + X1 - X0 + Y0 - Y1 >= 0.100000;\r\n"},
+        {false, true, 2, 1, " 0.500000 + X1 - X0 + Y0 - Y1 <= 0.200000;\r\n"},
+        {true, true, 2, 1,
+         " 0.500000 + X1 - X0 + Y0 - Y1 >= 0.100000;\r\n"
+         " 0.500000 + X1 - X0 + Y0 - Y1 <= 0.200000;\r\n"},
+        {true, false, 1, 2, " 0.500000 + X1 - X0 + Y0 - Y1 >= 0.100000;\r\n"},
+        {false, true, 1, 2, " 0.500000 + X1 - X0 + Y0 - Y1 <= 0.200000;\r\n"},
+        {false, false, 2, 1, ""},
+    };
+    for (const Case& k : cases) {
+        PipeGradeRequest r = Plain(1.0);
+        r.minGradeOn = k.minOn;
+        r.maxGradeOn = k.maxOn;
+        r.minGrade = k.minGrade;
+        r.maxGrade = k.maxGrade;
+        EXPECT_EQ(pipes::WritePipeGradeModel(r, c, h),
+                  Lines({"min:   X0 + Y0 + X1 + Y1;"}) + k.rows)
+            << k.minOn << k.maxOn << " " << k.minGrade << " " << k.maxGrade;
+    }
 }
 
 TEST(PipeGradeModel, ASampleWithoutGroundHasNoRowsAndNoNode)
@@ -516,6 +549,36 @@ TEST_F(PipeGradeField, RecalculateAllDesignsTheFailedAgainWithoutDepthLimits)
     }
     // Told nothing while it ran.
     EXPECT_TRUE(m_prompt->Texts().empty());
+}
+
+TEST_F(PipeGradeRun, AMainWithItsDefaultsNeverRisesTowardsItsOutlet)
+{
+    // Ground that falls upstream between chainages 40 and 80: followed at the
+    // ideal depth, the pipe there would rise towards the outlet.
+    auto designed = [&](bool minGradeOn) {
+        Network().pipes.clear();
+        CPipe& p = Put("main", CPipe::kMain, {0, 120}, {0, 0});
+        p.naturalChainages = {0, 40, 80, 120};
+        p.naturalHeights = {10, 10.6, 10.3, 11};
+        p.ApplyAllDefaults();
+        if (!minGradeOn) p.minGradeOn = false;
+        Network().currentIndex = 0;
+        CPipeGradeDesign design(*m_doc);
+        EXPECT_EQ(design.OptimiseGrades(pipes::RequestFromPipe(Network(), 0, false)),
+                  CPipeGradeDesign::Start::Started);
+        RunToEnd(design);
+        EXPECT_TRUE(p.solved);
+        double least = 1e9;
+        for (std::size_t i = 0; i + 1 < p.designHeights.size(); ++i)
+            least = std::min(least, (p.designHeights[i + 1] - p.designHeights[i]) /
+                                        (p.designChainages[i + 1] - p.designChainages[i]));
+        EXPECT_GT(p.designHeights.size(), 10u);
+        return least * 100;
+    };
+    EXPECT_GE(designed(true), 0.03 - 1e-6);
+    EXPECT_TRUE(m_prompt->Texts().empty()) << m_prompt->LastText();
+    // Without the tick the same main follows the ground and rises.
+    EXPECT_LT(designed(false), -0.5);
 }
 
 TEST_F(PipeGradeRun, RecalculateAllWithNoPipesEndsAtOnce)

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/StringStore.h"
+#include "pipes/PipeFlow.h"
 #include "pipes/PipeJobCommands.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
@@ -123,6 +124,43 @@ TEST_F(PipeJobCommands, ThePointCatchmentGivesEachPipeTheCellsDrainingIntoIt)
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
     EXPECT_DOUBLE_EQ(p.GetCatchmentArea(), 28 * 100.0);
+}
+
+TEST_F(PipeJobCommands, DrainedAreasAreLostOnAReopenAndToldUntilCatchmentRunsAgain)
+{
+    Plane();
+    Put("main", CPipe::kMain, {-20, 120}, {5, 5}).catchWidth = 10;
+    Put("lat", CPipe::kLateral, {50, 50}, {5, 90}).catchWidth = 10;
+    Network().UpdateParentNames();
+    ASSERT_EQ(Network().GetPipe(1).GetJoinsTo(), "main");
+    ASSERT_TRUE(pipes::AssignPointCatchment(*m_doc, Network(), 12));
+    Network().currentIndex = 1;
+    const double lateral = pipes::DrainedAreaAtOutlet(Network(), 1);
+    const double main = pipes::DrainedAreaAtOutlet(Network(), 0);
+    EXPECT_GT(lateral, 0);
+    EXPECT_GT(main, lateral);
+    EXPECT_TRUE(pipes::PipesWithoutDrainedArea(Network()).empty());
+    EXPECT_EQ(Network().currentIndex, 0);  // the last pipe asked about
+    Network().GetPipe(1).SetExtraArea(500);
+
+    ASSERT_TRUE(m_doc->OnSaveDocument(m_job));
+    m_doc.reset();
+    m_doc = Open(m_job);
+    ASSERT_TRUE(m_doc);
+    m_view.doc = m_doc.get();
+    Network().SetView(&m_view);
+    ASSERT_EQ(Network().GetPipeCount(), 2);
+    // The cells are not kept in the job: the main drains nothing and is
+    // named; the lateral keeps only its extra area.
+    Network().currentIndex = 1;
+    EXPECT_EQ(pipes::PipesWithoutDrainedArea(Network()), std::vector<std::string>{"main"});
+    EXPECT_EQ(Network().currentIndex, 1);
+    EXPECT_DOUBLE_EQ(pipes::DrainedAreaAtOutlet(Network(), 1), 500);
+
+    ASSERT_TRUE(pipes::AssignPointCatchment(*m_doc, Network(), 12));
+    EXPECT_TRUE(pipes::PipesWithoutDrainedArea(Network()).empty());
+    EXPECT_DOUBLE_EQ(pipes::DrainedAreaAtOutlet(Network(), 0), main);
+    EXPECT_DOUBLE_EQ(pipes::DrainedAreaAtOutlet(Network(), 1), lateral + 500);
 }
 
 TEST_F(PipeJobCommands, TheDepthSurfaceReplacesItsPointsAndSurfaceAndKeepsTheUsers)

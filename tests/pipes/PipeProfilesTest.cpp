@@ -229,7 +229,7 @@ TEST_F(PipeProfilesJob, FillingFromHeights)
     ExpectNear(SampleChainages(p), {0, 10, 20, 40, 50, 70});
     // The lateral defaults.
     EXPECT_EQ(p.idealDepth, 0.3);
-    EXPECT_EQ(p.maxDepth, 0.3);
+    EXPECT_EQ(p.maxDepth, 0.1);
 
     // Two vertices 0.004 apart: the first goes, both profile points stay.
     CPipe q;

@@ -196,6 +196,24 @@ TEST(PipeReportSupplierTest, KeptInTheSettingsForTheNextReport)
     platform::SetCurrentSettings(nullptr);
 }
 
+TEST(PipeReportPathTest, AlwaysAPdfAndBesideTheJobUnlessTheNameSaysWhere)
+{
+    CBrantlowDoc doc;
+    doc.SetJobPath("/data/jobs/north field.qrvdat");
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"pipes", "/data/jobs/pipes.pdf"},        {"pipes.pdf", "/data/jobs/pipes.pdf"},
+        {"/tmp/out/pipes", "/tmp/out/pipes.pdf"}, {"/tmp/out/pipes.pdf", "/tmp/out/pipes.pdf"},
+        {"reports/pipes", "reports/pipes.pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pipes::PipeReportPath(doc, c.name), c.path) << c.name;
+    // A job not saved yet has no folder: the name as it stands.
+    doc.SetJobPath("");
+    EXPECT_EQ(pipes::PipeReportPath(doc, "pipes"), "pipes.pdf");
+}
+
 TEST_F(PipeReportTest, ReportOrderPutsEachPipeAfterThePipeItJoins)
 {
     LayNetwork();

@@ -88,22 +88,26 @@ TEST_F(PipeDefaultsDialogTest, WithoutSettingsItShowsTheDefaultsAndOkStoresThemA
         EXPECT_EQ(Text(dialog, PipeValue::MaxDepth, 0), "0.300");
         EXPECT_EQ(Text(dialog, PipeValue::MinDepth, 2), "0.100");
         EXPECT_EQ(Text(dialog, PipeValue::IdealDepth, 2), "0.300");
-        EXPECT_EQ(Text(dialog, PipeValue::MaxDepth, 2), "0.300");
+        EXPECT_EQ(Text(dialog, PipeValue::MaxDepth, 2), "0.100");
         EXPECT_EQ(Text(dialog, PipeValue::MinGrade, 1), "0.030");
         EXPECT_EQ(Text(dialog, PipeValue::Width, 1), "10.000");
         EXPECT_EQ(Text(dialog, PipeValue::Offset, 2), "0.000");
         for (int kind = 0; kind < 3; ++kind)
             for (int k = 0; k < pipes::kPipeKeyCount; ++k)
                 if (wxCheckBox* tick = dialog.Tick(static_cast<PipeFlag>(k), kind))
-                    EXPECT_FALSE(tick->GetValue()) << kind << " " << k;
+                    EXPECT_EQ(tick->GetValue(),
+                              kind == 0 && static_cast<PipeFlag>(k) == PipeFlag::MinGrade)
+                        << kind << " " << k;
         EXPECT_TRUE(
             uitest::SaveWindowShot(&dialog, "pipe-defaults", std::chrono::milliseconds(200)));
         uitest::Press(dialog, wxID_OK);
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(m_settings->ValueNames("PIPES").size(), 46u);
-    EXPECT_EQ(Stored("LATERAL_MAXDEPTH"), "0.300");
+    EXPECT_EQ(Stored("LATERAL_MAXDEPTH"), "0.100");
     EXPECT_EQ(Stored("MAIN_SMOOTH"), "10.000");
+    EXPECT_EQ(m_settings->GetInt("PIPES", "MAIN_CHECKMINGRADE", -1), 1);
+    EXPECT_EQ(m_settings->GetInt("PIPES", "SUBMAIN_CHECKMINGRADE", -1), 0);
     // The drainage-width ticks of 10 showed unticked and are stored so.
     for (const char* key : {"MAIN_CHECKWIDTH", "SUBMAIN_CHECKWIDTH", "LATERAL_CHECKWIDTH"})
         EXPECT_EQ(m_settings->GetInt("PIPES", key, -1), 0) << key;

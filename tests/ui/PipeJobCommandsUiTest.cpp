@@ -7,10 +7,15 @@
 #include <sstream>
 
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "core/Text.h"
+#include "pipes/PipeFlow.h"
 #include "pipes/PipeGradeDesign.h"
 #include "pipes/PipeJobCommands.h"
 #include "pipes/PipeJobParts.h"
@@ -186,6 +191,94 @@ TEST_F(PipeJobCommandsUiTest, DiameterParamsCatchmentAndCsvFromTheRibbon)
     std::stringstream text;
     text << csv.rdbuf();
     EXPECT_EQ(text.str().rfind("type,name,length\r\nMain\r\n,pipe_0,", 0), 0u) << text.str();
+}
+
+// The catchment cells are not kept in the job: after a reopen the diameter
+// calculator sizes no pipe on no drained area, and says to run Catchment.
+TEST_F(PipeJobCommandsUiTest, AfterAReopenNoPipeIsSizedOnNoDrainedArea)
+{
+    Open(4, 1);
+    ASSERT_TRUE(Run(pipesui::kCommandCatchment));
+    auto sizeAll = [this] {
+        WhenModal([](wxDialog* d) {
+            Press(d, pipesui::CCalculatePipeDiameter::IDC_ALL);
+            d->EndModal(wxID_CANCEL);
+        });
+        ASSERT_TRUE(Run(pipesui::kCommandCalcDiameter));
+    };
+    sizeAll();
+    EXPECT_EQ(m_prompt->LastText(), pipesui::kDiameterDone);
+    std::vector<double> sized;
+    for (const auto& p : Network().pipes) sized.push_back(p->diameter);
+    for (double d : sized) EXPECT_GT(d, 0);
+
+    // The main's red line on the plan, drawn as the window shows it.
+    auto mainPixels = [this](bool redraw) {
+        if (redraw) m_view->InvalidateScene();
+        uitest::Pump(std::chrono::milliseconds(400));
+        wxWindow* w = m_view->GetWindow();
+        const wxSize size = w->GetClientSize();
+        wxBitmap shot(size.x, size.y);
+        {
+            wxMemoryDC mem(shot);
+            wxClientDC client(w);
+            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        const wxImage image = shot.ConvertToImage();
+        int n = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) > 215 && image.GetGreen(x, y) < 40 &&
+                    image.GetBlue(x, y) < 40)
+                    ++n;
+        return n;
+    };
+    const int drawn = mainPixels(true);
+    EXPECT_GT(drawn, 100);
+
+    const wxString path = Document().GetFilename();
+    ASSERT_TRUE(Document().OnSaveDocument(path));
+    ASSERT_TRUE(wxGetApp().GetDocManager()->CloseDocuments(true));
+    uitest::Pump(std::chrono::milliseconds(200));
+    m_view = OpenJobView(path.utf8_string(), 2);
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_EQ(Network().GetPipeCount(), 4);
+    m_prompt->Clear();
+    // The pipes are on the plan at once, without a click on one or a redraw.
+    EXPECT_GT(mainPixels(false), drawn / 2);
+
+    // Calculate and Set All names every pipe and keeps their sizes.
+    sizeAll();
+    const std::string names = "pipe_0, pipe_1, pipe_2, pipe_3";
+    EXPECT_TRUE(m_prompt->Saw(core::Format(pipes::kNoDrainedArea, names))) << m_prompt->LastText();
+    EXPECT_FALSE(m_prompt->Saw(pipesui::kDiameterDone));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Network().GetPipe(i).diameter, sized[i]) << i;
+
+    // Get and Set on the chosen pipe refuse it too, with its name.
+    m_prompt->Clear();
+    Network().currentIndex = 1;
+    WhenModal([](wxDialog* d) {
+        Press(d, pipesui::CCalculatePipeDiameter::IDC_GET);
+        Press(d, pipesui::CCalculatePipeDiameter::IDC_SET);
+        EXPECT_EQ(
+            dynamic_cast<wxTextCtrl*>(d->FindWindow(pipesui::CCalculatePipeDiameter::IDC_DIAMETER))
+                ->GetValue()
+                .ToStdString()
+                .find_first_not_of("0. "),
+            std::string::npos);
+        d->EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(Run(pipesui::kCommandCalcDiameter));
+    EXPECT_EQ(m_prompt->Texts().size(), 2u);
+    EXPECT_TRUE(m_prompt->Saw(core::Format(pipes::kNoDrainedArea, "pipe_1")));
+    EXPECT_EQ(Network().GetPipe(1).diameter, sized[1]);
+
+    // Catchment run again: the pipes are sized as before.
+    ASSERT_TRUE(Run(pipesui::kCommandCatchment));
+    m_prompt->Clear();
+    sizeAll();
+    EXPECT_EQ(m_prompt->LastText(), pipesui::kDiameterDone);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(Network().GetPipe(i).diameter, sized[i]) << i;
 }
 
 }  // namespace

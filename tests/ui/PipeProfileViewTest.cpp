@@ -25,6 +25,7 @@
 #include "pipes/Pipes.h"
 #include "pipes/ui/PipeCommands.h"
 #include "pipes/ui/PipeDesignRunner.h"
+#include "pipes/ui/PipeJobDialogs.h"
 #include "pipes/ui/PipeProfilePane.h"
 #include "pipes/ui/PipeProfileView.h"
 #include "planview/PlanTools.h"
@@ -401,6 +402,90 @@ TEST_F(PipeProfileViewTest, RunFromThePaneAndItsRowsWrittenBack)
     WaitForDesign();
     EXPECT_EQ(lateral.designHeights, kept);
     EXPECT_FALSE(m_prompt->Texts().empty());
+}
+
+// The pane and the profile window show one pipe, the network's current one,
+// whatever makes another pipe current; Run designs the pipe both show.
+TEST_F(PipeProfileViewTest, ThePaneAndTheProfileShowOnePipeAtEverySwitch)
+{
+    OpenDesigned(4);
+    Network().currentIndex = 0;
+    CKelvaropipeView* profile = OpenProfile();
+    ASSERT_NE(profile, nullptr);
+    CPipeProfileParamsView* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    auto same = [&](int index, const char* how) {
+        uitest::Pump(std::chrono::milliseconds(300));
+        const CPipe& p = Network().GetPipe(index);
+        EXPECT_EQ(Network().currentIndex, index) << how;
+        EXPECT_EQ(Row(pane, "Name"), wxString::FromUTF8(p.name)) << how;
+        EXPECT_EQ(pane->GetShownSerial(), p.serial) << how;
+        EXPECT_EQ(profile->GetDrawnSerial(), p.serial) << how;
+    };
+    same(0, "opened");
+    // Made current by the network itself (the upstream sums move it).
+    Network().GetUpstreamArea(2);
+    same(2, "upstream area");
+    // The diameter calculator's pipe list, and Calculate and Set All, which
+    // leaves the last pipe current.
+    {
+        pipesui::CCalculatePipeDiameter calculator(*m_view->GetJob(), Frame());
+        calculator.OnSelectPipe(1);
+        same(1, "calculator");
+        platform::ScopedPrompt quiet;
+        calculator.OnCalculateAll();
+        same(3, "calculate all");
+    }
+    // Set straight, as the plan's tools do.
+    Network().currentIndex = 0;
+    same(0, "set");
+
+    // Run straight after a switch designs the new pipe with its own rows.
+    CPipe& lateral = Network().GetPipe(2);
+    lateral.idealDepth = 0.75;
+    Network().GetPipe(0).idealDepth = 1.4;
+    Network().currentIndex = 2;
+    Press(pane, pane->GetRunButton()->GetId());
+    EXPECT_EQ(pane->GetShownSerial(), lateral.serial);
+    EXPECT_EQ(Row(pane, "Depth"), "0.750");
+    WaitForDesign();
+    EXPECT_DOUBLE_EQ(Network().GetPipe(0).idealDepth, 1.4);
+    EXPECT_DOUBLE_EQ(lateral.idealDepth, 0.75);
+    same(2, "run");
+}
+
+// The constraint, lock and reverse commands show the pipe pane with the
+// current pipe afterwards.
+TEST_F(PipeProfileViewTest, TheConstraintLockAndReverseCommandsShowThePipePane)
+{
+    OpenDesigned(4);
+    Network().currentIndex = 1;
+    Network().GetPipe(1).selected = true;
+    const wxString name = wxString::FromUTF8(Network().GetPipe(1).name);
+    struct Step {
+        int command;
+        bool locked;
+    };
+    const Step steps[] = {
+        {33509, false},  // the selected pipes' constraints
+        {33519, true},   // lock the selected
+        {33520, false},  // unlock them
+        {33500, false},  // every pipe's constraints
+        {33521, true},   // lock all
+        {33522, false},  // unlock all
+        {pipesui::kCommandReverse, false},
+    };
+    for (const Step& step : steps) {
+        Frame()->ShowPane(kit::kPointsPane);
+        ASSERT_FALSE(Frame()->IsPaneShown(kit::kPipeProfilePane)) << step.command;
+        ASSERT_TRUE(Frame()->RunCommand(step.command)) << step.command;
+        uitest::Pump(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Frame()->IsPaneShown(kit::kPipeProfilePane)) << step.command;
+        ASSERT_NE(Pane(), nullptr);
+        EXPECT_EQ(Row(Pane(), "Name"), name) << step.command;
+        EXPECT_EQ(Pane()->GetLockBox()->GetValue(), step.locked) << step.command;
+        EXPECT_EQ(Network().GetPipe(1).IsLocked(), step.locked) << step.command;
+    }
 }
 
 }  // namespace pipeprofileviewtest
