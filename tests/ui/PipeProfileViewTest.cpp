@@ -34,6 +34,7 @@
 #include "shell/ui/MainFrame.h"
 #include "tests/support/PipeGradeNetwork.h"
 #include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/UiTestSupport.h"
 
 using pipes::CPipe;
 using pipes::CPipes;
@@ -142,14 +143,7 @@ protected:
     {
         w->Refresh();
         w->Update();
-        const wxSize size = w->GetClientSize();
-        wxBitmap shot(size.x, size.y);
-        {
-            wxMemoryDC mem(shot);
-            wxClientDC client(w);
-            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-        }
-        const wxImage image = shot.ConvertToImage();
+        const wxImage image = uitest::ClientImage(w);
         int n = 0;
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)

@@ -46,12 +46,8 @@ bool SaveScreenshot(const std::string& name)
         wxBITMAP_TYPE_PNG);
 }
 
-bool SaveWindowShot(wxWindow* window, const std::string& name, std::chrono::milliseconds settle)
+wxImage ClientImage(wxWindow* window)
 {
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    window->Refresh();
-    window->Update();
-    if (settle.count() > 0) Pump(settle);
     const wxSize size = window->GetClientSize();
     wxBitmap shot(size.x, size.y);
     {
@@ -59,8 +55,17 @@ bool SaveWindowShot(wxWindow* window, const std::string& name, std::chrono::mill
         wxMemoryDC mem(shot);
         mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
     }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
-                         wxBITMAP_TYPE_PNG);
+    return shot.ConvertToImage();
+}
+
+bool SaveWindowShot(wxWindow* window, const std::string& name, std::chrono::milliseconds settle)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    window->Refresh();
+    window->Update();
+    if (settle.count() > 0) Pump(settle);
+    return ClientImage(window).SaveFile(
+        wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace uitest

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+class wxImage;
 class wxWindow;
 
 namespace uitest {
@@ -15,6 +16,9 @@ void Pump(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
 // Saves the whole screen as "<name>.png" in the screenshot folder (made when
 // missing). False when the file could not be written.
 bool SaveScreenshot(const std::string& name);
+
+// A window's client area as it stands on the screen now.
+wxImage ClientImage(wxWindow* window);
 
 // Saves a window's client area, drawn again first and its events pumped for
 // `settle` when that is not zero, as "<name>.png" in the screenshot folder.

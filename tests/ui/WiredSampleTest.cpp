@@ -4,6 +4,7 @@
 // the section across an all-way outlet.
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/TwoSectionField.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -205,14 +206,7 @@ TEST_F(WiredSampleTest, TextLabelMessagesDrawOnTheWindowUntilTheNextScene)
         wxWindow* w = view->GetWindow();
         w->Update();
         uitest::Pump(std::chrono::milliseconds(100));
-        const wxSize size = w->GetClientSize();
-        wxBitmap shot(size.x, size.y);
-        {
-            wxClientDC client(w);
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-        }
-        const wxImage image = shot.ConvertToImage();
+        const wxImage image = uitest::ClientImage(w);
         const planview::ScreenPoint p = view->WorldToScreen(x, y);
         const double k = view->GetDpiScale();
         int n = 0;
