@@ -1,19 +1,26 @@
-// A drain from survey to its files, walked as a drainage designer does it in
-// the program: a 40 ha field of an exactly known surface (a plane falling
-// 0.1 % to the east, a V tail drain 6 m wide along its east side that falls
-// 0.1 % to the south-east corner, the field's low corner) brought in through
-// the import wizard as a CSV survey, its georeference, Auto Drain on the
-// tail drain's bottom shots, the Drainage Section dialog with a template
-// saved and read back by the mouse, the grade line designed in the drain
-// profile, the volumes with their field report and mass-haul PDF, the drain
-// shapefile and field-level XML exports, save, close and reopen. At each
-// step the test checks what the program shows and writes, and takes a
-// picture of the screen for looking at ("drainwalk-*.png").
+// A drainage designer's whole job, walked in the program in one run: a
+// 40 ha field of an exactly known surface (a plane falling 0.1 % to the
+// east, a V tail drain 6 m wide along its east side that falls 0.1 % to the
+// south-east corner, the field's low corner) brought in through the import
+// wizard as a CSV survey, its georeference, Auto Drain on the tail drain's
+// bottom shots, the Drainage Section dialog with a template saved and read
+// back by the mouse, the grade line designed in the drain profile, the
+// volumes with their field report and mass-haul PDF; a field drain drawn
+// with the mouse and Drainage Properties; a contour bank and banks by
+// distance along a bank alignment; Catchment Areas, Calculate Ponding and
+// the rainfall model to its End; a main and a lateral pipe with their
+// catchment, Calculate and Set All and Run in the pipe profile; the
+// combined report; the drain shapefile and field-level XML exports; save,
+// close and reopen with the job intact. At each step the test checks what
+// the program shows and writes against the field's own figures, and takes
+// a picture of the screen for looking at ("drainwalk-*.png").
 #include "tests/ui/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/grid.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -34,6 +41,7 @@
 #include "coords/ui/GeoidDlg.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "core/Geometry.h"
 #include "drains/Drain.h"
 #include "drains/DrainJobPart.h"
 #include "drains/DrainProfile.h"
@@ -50,12 +58,31 @@
 #include "export/TrimbleXmlExport.h"
 #include "export/ui/ExportContourBanks.h"
 #include "export/ui/ExportTrimbleXML.h"
+#include "hydrology/BankAlignment.h"
+#include "hydrology/CatchmentAreas.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "hydrology/OutletCommands.h"
+#include "hydrology/ui/BankCommands.h"
+#include "hydrology/ui/BankDialogs.h"
+#include "hydrology/ui/RainfallPane.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/ShellIds.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/Pipes.h"
+#include "pipes/ui/PipeCommands.h"
+#include "pipes/ui/PipeDesignRunner.h"
+#include "pipes/ui/PipeJobDialogs.h"
+#include "pipes/ui/PipeProfilePane.h"
+#include "pipes/ui/PipeProfileView.h"
+#include "planview/PlanCommandMap.h"
 #include "planview/ui/BrantlowView.h"
 #include "reports/ReportShell.h"
+#include "reports/ui/CombinedReportDlg.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceKind.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/ui/ImportTestRobot.h"
 
@@ -250,6 +277,55 @@ protected:
             Robot::Press(d.FindWindow(wxID_OK));
         }));
         robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(coordsui::kCommandGeoid)); });
+    }
+
+    // A press and release of the left button on the plan at a field point
+    // (metres from the south-west corner), and a key on the plan.
+    void Click(double x, double y) const
+    {
+        const planview::ScreenPoint p = view->WorldToScreen(kE0 + x, kN0 + y);
+        const double s = view->GetDpiScale();
+        const wxPoint at(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
+        for (const auto& [type, down] : std::vector<std::pair<wxEventType, bool>>{
+                 {wxEVT_MOTION, false}, {wxEVT_LEFT_DOWN, true}, {wxEVT_LEFT_UP, false}}) {
+            wxMouseEvent e(type);
+            e.SetPosition(at);
+            e.m_leftDown = down;
+            e.SetEventObject(view->GetWindow());
+            view->GetWindow()->GetEventHandler()->ProcessEvent(e);
+        }
+    }
+    void Key(int code) const
+    {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(view->GetWindow());
+        view->GetWindow()->GetEventHandler()->ProcessEvent(e);
+    }
+    // The kind of the surface the plan shows.
+    int CurrentSurfaceKind() const
+    {
+        const CSurfaceParamsList* list = surface::GetSurfaceList(*job);
+        const CSurfaceParams* s = list ? list->SurfaceByNumber(view->GetCurrentSurface()) : nullptr;
+        return s ? static_cast<int>(s->GetKind()) : -1;
+    }
+    // The surface chooser set to the first surface whose name holds `name`.
+    void ChooseSurface(const std::string& name) const
+    {
+        wxComboBox* chooser = frame->GetSurfaceCombo();
+        ASSERT_NE(chooser, nullptr);
+        for (unsigned i = 0; i < chooser->GetCount(); ++i)
+            if (chooser->GetString(i).utf8_string().find(name) != std::string::npos) {
+                chooser->SetSelection(static_cast<int>(i));
+                wxCommandEvent pick(wxEVT_COMBOBOX, chooser->GetId());
+                pick.SetEventObject(chooser);
+                pick.SetInt(static_cast<int>(i));
+                pick.SetString(chooser->GetString(i));
+                chooser->ProcessWindowEvent(pick);
+                uitest::Pump(std::chrono::milliseconds(300));
+                return;
+            }
+        ADD_FAILURE() << "no surface " << name;
     }
 
     // The job's plan window once it has drawn its first two passes.
@@ -472,6 +548,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
         robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandVolumes)); });
     }
     const std::string report = ReadText(dir + "FieldReport.csv");
+    double tailCut = 0;  // the tail drain's cut volume, from its mass haul
     EXPECT_EQ(report.substr(0, report.find('\n')),
               "East,North,Chainage,Dist,Cut,Total Cit,Fill, Total Fill\r");
     ASSERT_TRUE(fs::exists(dir + "tail.pdf")) << prompt->LastText();
@@ -504,6 +581,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             exact += area * step;
         }
         EXPECT_NEAR(-cutV.back(), exact, 0.01 * exact);
+        tailCut = -cutV.back();
         std::fprintf(stderr, "[ walk     ] cut volume %.1f, integrated %.1f\n", -cutV.back(),
                      exact);
         for (double at : dist)
@@ -519,12 +597,366 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
     }
     Shot("07-volumes");
 
+    // ---- a field drain drawn with the mouse across the field to the tail drain ----------------
+    prompt->Clear();
+    {
+        ASSERT_TRUE(frame->RunCommand(drainsui::kCommandInsertDrain));
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+                 {100, 250}, {450, 262}, {kDrainX - kHalfWidth - 4, 250}})
+            Click(x, y);
+        Key(WXK_RETURN);
+        uitest::Pump(std::chrono::milliseconds(400));
+    }
+    ASSERT_EQ(Drains().GetCount(), 2) << prompt->LastText();
+    {
+        const drains::CDrain& field = Drains().GetDrain(1);
+        EXPECT_EQ(field.m_Name, "drain2");
+        ASSERT_EQ(field.m_NodeX.size(), 3u);
+        EXPECT_NEAR(field.m_NodeX[0], kE0 + 100, 2);
+        EXPECT_NEAR(field.m_NodeY[2], kN0 + 250, 2);
+        EXPECT_GT(field.GetStationCount(), 30);
+        // Its natural profile is the plane's.
+        for (double ch : {50.0, 300.0, 600.0}) {
+            const double h = field.NaturalHeightAtChainage(ch);
+            EXPECT_GT(h, Plane(kDrainX)) << ch;
+            EXPECT_LT(h, Plane(100) + 1e-3) << ch;
+        }
+    }
+    Shot("08-field-drain");
+
+    // ---- Drainage Properties: both drains, the field drain current ---------------------------
+    {
+        Robot robot;
+        robot.Add(On<drainsui::CDrainageProperties>([](drainsui::CDrainageProperties& p) {
+            EXPECT_EQ(p.NameCtrl()->GetCount(), 2u);
+            EXPECT_EQ(p.NameCtrl()->GetStringSelection(), "drain2");
+            EXPECT_EQ(Number(&p, drainsui::CDrainageProperties::IDC_CORRIDOR), 40);
+            DialogShot("09-drain-properties");
+            Robot::Press(p.FindWindow(wxID_OK));
+        }));
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandProperties)); });
+    }
+    ASSERT_EQ(Drains().GetCount(), 2);
+
+    // ---- banks: a contour bank from a typed seed, then banks by distance along an alignment --
+    // The plane's contours run north-south: a level bank from (300, 60)
+    // heading north keeps to x = 300 up to the field's north edge.
+    prompt->Clear();
+    {
+        Robot robot;
+        robot.Add(On<CContourBank>([](CContourBank& c) {
+            c.Edit(CContourBank::IDC_DRAIN_NAME)->SetValue("contour1");
+            c.Edit(CContourBank::IDC_GRADE)->SetValue("0");
+            c.Edit(CContourBank::IDC_MIN_DISTANCE)->SetValue("10");
+            c.Edit(CContourBank::IDC_TOTAL)->SetValue("600");
+            c.Edit(CContourBank::IDC_EAST)->SetValue(wxString::Format("%.1f", kE0 + 300));
+            c.Edit(CContourBank::IDC_NORTH)->SetValue(wxString::Format("%.1f", kN0 + 60));
+            c.Edit(CContourBank::IDC_DIRECTION)->SetValue("0");
+            c.Edit(CContourBank::IDC_SMOOTHING)->SetValue("20");
+            DialogShot("10-contour-bank-dialog");
+            PressLater(&c, wxID_OK);
+        }));
+        robot.RunWhile(
+            [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCommandInsertContourBank)); });
+    }
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_EQ(Drains().GetCount(), 3) << ::testing::PrintToString(prompt->Texts());
+    {
+        const drains::CDrain& bank = Drains().GetDrain(2);
+        EXPECT_EQ(bank.m_Name, "contour1");
+        ASSERT_GE(bank.m_NodeX.size(), 2u);
+        EXPECT_NEAR(bank.m_NodeY.front(), kN0 + 60, 1);
+        EXPECT_GT(bank.m_NodeY.back(), kN0 + kDepth - 15) << "stopped short";
+        for (std::size_t k = 0; k < bank.m_NodeX.size(); ++k)
+            EXPECT_NEAR(bank.m_NodeX[k], kE0 + 300, 0.5) << k;
+    }
+    // The natural surface stays the current one: a second seed on it is taken.
+    EXPECT_EQ(CurrentSurfaceKind(), surface::kSurfaceNatural);
+    Shot("10-contour-bank");
+
+    // A bank alignment west to east; banks every 150 m along it, level, both sides.
+    ASSERT_TRUE(frame->RunCommand(hydrologyui::kCommandInsertBankAlignment));
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{100, 120}, {700, 120}})
+        Click(x, y);
+    Key(WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(300));
+    CBankAlignmentList* banks = hydrology::GetBanks(*job);
+    ASSERT_NE(banks, nullptr);
+    ASSERT_EQ(banks->GetCount(), 1);
+    Shot("11-bank-alignment");
+    const double alignment = banks->GetBank(0).GetLength();
+    EXPECT_NEAR(alignment, 600, 3);
+    prompt->Clear();
+    {
+        Robot robot;
+        robot.Add(On<CBankAlignmentProperties>([](CBankAlignmentProperties& p) {
+            using P = CBankAlignmentProperties;
+            for (int id : {P::IDC_LEFT_GRADE, P::IDC_RIGHT_GRADE, P::IDC_SMOOTHING})
+                p.Edit(id)->SetValue("0");
+            p.Edit(P::IDC_POINT_DISTANCE)->SetValue("10");
+            p.Grid()->ClearGrid();
+            p.Grid()->SetCellValue(0, 0, "150");
+            p.Grid()->SetCellValue(1, 0, "300");
+            p.Grid()->SetCellValue(2, 0, "450");
+            auto* radio = dynamic_cast<wxRadioButton*>(p.FindWindow(P::IDC_BY_DISTANCE));
+            radio->SetValue(true);
+            wxCommandEvent click(wxEVT_RADIOBUTTON, P::IDC_BY_DISTANCE);
+            click.SetEventObject(radio);
+            radio->GetEventHandler()->ProcessEvent(click);
+            EXPECT_EQ(p.Grid()->GetCellValue(0, 0), "150");
+            EXPECT_EQ(p.Grid()->GetCellValue(2, 0), "450");
+            DialogShot("12-banks-by-distance-dialog");
+            PressLater(&p, wxID_OK);
+        }));
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCommandBankProperties)); },
+                       120);
+    }
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_EQ(Drains().GetCount(), 9) << ::testing::PrintToString(prompt->Texts());
+    // Each bank starts on the alignment at its chainage and, on the plane,
+    // keeps to its contour.
+    for (int i = 3; i < 9; ++i) {
+        const drains::CDrain& bank = Drains().GetDrain(i);
+        const double x = 100 + 150 * ((i - 3) / 2 + 1);
+        ASSERT_GE(bank.m_NodeX.size(), 2u) << bank.m_Name;
+        EXPECT_NEAR(bank.m_NodeY.front(), kN0 + 120, 1) << bank.m_Name;
+        for (std::size_t k = 0; k < bank.m_NodeX.size(); ++k)
+            EXPECT_NEAR(bank.m_NodeX[k], kE0 + x, 1) << bank.m_Name << " " << k;
+    }
+    EXPECT_EQ(CurrentSurfaceKind(), surface::kSurfaceNatural);
+    Shot("12-banks-by-distance");
+
+    // ---- hydrology: Catchment Areas, Calculate Ponding, the rainfall model ---------------------
+    prompt->Clear();
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    {
+        // The whole field drains down the tail drain to the low corner.
+        const hydrology::CCatchmentAreas& areas = *view->GetCatchments();
+        std::vector<int> cells(static_cast<std::size_t>(std::max(1, areas.CatchmentCount())), 0);
+        int defined = 0;
+        for (const auto& cell : areas.cells)
+            if (cell.catchment >= 0) {
+                ++cells[static_cast<std::size_t>(cell.catchment)];
+                ++defined;
+            }
+        ASSERT_GT(defined, 1000);
+        const int largest =
+            static_cast<int>(std::max_element(cells.begin(), cells.end()) - cells.begin());
+        EXPECT_GE(cells[static_cast<std::size_t>(largest)], 0.9 * defined)
+            << areas.CatchmentCount() << " catchments";
+        // Its outlet: the cell of it that drains off the surface.
+        const hydrology::CCatchmentAreas::CellCA* outlet = nullptr;
+        for (const auto& cell : areas.cells)
+            if (cell.catchment == largest && (!outlet || cell.height < outlet->height))
+                outlet = &cell;
+        ASSERT_NE(outlet, nullptr);
+        const double ox = areas.originX + (outlet->column + 0.5) * areas.cellSize;
+        const double oy = areas.originY + (outlet->row + 0.5) * areas.cellSize;
+        EXPECT_NEAR(ox, kE0 + kDrainX, 3 * areas.cellSize) << oy;
+        EXPECT_NEAR(oy, kN0, 3 * areas.cellSize) << ox;
+        std::fprintf(stderr, "[ walk     ] %d catchments, the largest %.1f %% of %d cells\n",
+                     areas.CatchmentCount(),
+                     100.0 * cells[static_cast<std::size_t>(largest)] / defined, defined);
+    }
+    Shot("13-catchments");
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));  // hidden again
+
+    prompt->Clear();
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandCalculatePonding));
+    EXPECT_NE(prompt->LastText().find("PondDepth attribute has been set"), std::string::npos)
+        << prompt->LastText();
+    EXPECT_GE(job->m_attributes.FindColumn("PondDepth"), 0);
+    EXPECT_EQ(CurrentSurfaceKind(), surface::kSurfacePonding);
+    Shot("14-ponding");
+    ChooseSurface("Natural");
+    ASSERT_EQ(CurrentSurfaceKind(), surface::kSurfaceNatural);
+
+    {
+        auto* rain =
+            dynamic_cast<hydrologyui::CRainfallParamsView*>(frame->GetPane(kit::kRainfallPane));
+        ASSERT_NE(rain, nullptr);
+        rain->m_slider->SetValue(60);
+        wxCommandEvent start(wxEVT_BUTTON, kit::kRainfallStart);
+        start.SetEventObject(rain->m_start);
+        rain->m_start->GetEventHandler()->ProcessEvent(start);
+        ASSERT_TRUE(view->IsRainfallRunning()) << prompt->LastText();
+        for (int i = 0; i < 400 && view->GetRainfallPassCount() < 40; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        ASSERT_GE(view->GetRainfallPassCount(), 40);
+        EXPECT_GT(view->m_tempLines.GetCount(), 0);
+        EXPECT_NE(rain->m_note->GetLabel().Find("does not show"), wxNOT_FOUND);
+        Shot("15-rainfall");
+        wxCommandEvent end(wxEVT_BUTTON, kit::kRainfallStop);
+        end.SetEventObject(rain->m_end);
+        rain->m_end->GetEventHandler()->ProcessEvent(end);
+        uitest::Pump(std::chrono::milliseconds(300));
+        EXPECT_FALSE(view->IsRainfallRunning());
+        EXPECT_EQ(view->m_tempLines.GetCount(), 0) << "the water stays on the plan after End";
+        Shot("15-rainfall-ended");
+    }
+
+    // ---- pipes: a main along the field to the tail drain and a lateral, sized and designed ----
+    ASSERT_TRUE(frame->RunCommand(planview::cmd::kInsertMainPipe));
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{770, 200}, {100, 200}})
+        Click(x, y);
+    Key(WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(frame->RunCommand(planview::cmd::kInsertLateralPipe));
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{475, 202}, {475, 450}})
+        Click(x, y);
+    Key(WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(300));
+    pipes::CPipes* network = pipes::GetPipes(*job);
+    ASSERT_NE(network, nullptr);
+    ASSERT_EQ(network->GetPipeCount(), 2) << prompt->LastText();
+    EXPECT_EQ(network->GetPipe(0).kind, pipes::CPipe::kMain);
+    EXPECT_EQ(network->GetPipe(1).kind, pipes::CPipe::kLateral);
+    {
+        // The lateral's outlet went onto the main.
+        const pipes::CPipe& main = network->GetPipe(0);
+        const pipes::CPipe& lateral = network->GetPipe(1);
+        double fx = 0, fy = 0;
+        EXPECT_LT(PointToSegment(main.alignmentX[0], main.alignmentY[0], main.alignmentX[1],
+                                 main.alignmentY[1], lateral.alignmentX[0], lateral.alignmentY[0],
+                                 &fx, &fy),
+                  1e-6);
+    }
+    Shot("16-pipes-drawn");
+
+    prompt->Clear();
+    ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCatchment));
+    std::vector<double> drained;
+    for (const auto& p : network->pipes) drained.push_back(p->GetCatchmentArea());
+    {
+        // The field falls east: the main, running east, drains the cells of
+        // its corridor (5 m either side; the first pipe's corridor takes the
+        // cells the two share); the lateral, across the fall, drains its
+        // corridor and the cells up to twice its catch width west of it.
+        const pipes::CPipe& main = network->GetPipe(0);
+        const pipes::CPipe& lateral = network->GetPipe(1);
+        EXPECT_NEAR(drained[0], 10 * main.GetLength(), 0.2 * 10 * main.GetLength());
+        const double across = (10 + 2 * lateral.GetCatchWidth()) * lateral.GetLength();
+        EXPECT_NEAR(drained[1], across, 0.1 * across);
+        std::fprintf(stderr, "[ walk     ] drained areas %.0f and %.0f m2 (%.0f, %.0f)\n",
+                     drained[0], drained[1], 10 * main.GetLength(), across);
+    }
+    Shot("17-pipe-catchment");
+    {
+        Robot robot;
+        robot.Add(On<pipesui::CCalculatePipeDiameter>([](pipesui::CCalculatePipeDiameter& c) {
+            Type(&c, pipesui::CCalculatePipeDiameter::IDC_COEFFICIENT, "12");
+            Robot::Press(c.FindWindow(pipesui::CCalculatePipeDiameter::IDC_ALL));
+            DialogShot("18-pipe-diameters");
+            Robot::Press(c.FindWindow(wxID_CANCEL));
+        }));
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCalcDiameter)); });
+    }
+    EXPECT_TRUE(prompt->Saw(pipesui::kDiameterDone)) << prompt->LastText();
+    std::vector<double> sizes;
+    for (const auto& p : network->pipes) {
+        EXPECT_GT(p->diameter, 0) << p->name;
+        sizes.push_back(p->diameter);
+    }
+    EXPECT_GE(sizes[0], sizes[1]) << "the main carries the lateral's water";
+
+    // The profile window of the main, designed by Run; then the lateral's.
+    network->currentIndex = 0;
+    ASSERT_TRUE(frame->RunCommand(kit::kPipeProfile));
+    uitest::Pump(std::chrono::milliseconds(500));
+    pipesui::CKelvaropipeView* pipeProfile = nullptr;
+    for (wxView* v : view->GetDocument()->GetViewsVector())
+        if (auto* p = dynamic_cast<pipesui::CKelvaropipeView*>(v)) pipeProfile = p;
+    ASSERT_NE(pipeProfile, nullptr);
+    auto* pipePane =
+        dynamic_cast<pipesui::CPipeProfileParamsView*>(frame->GetPane(kit::kPipeProfilePane));
+    ASSERT_NE(pipePane, nullptr);
+    for (int index : {0, 1}) {
+        network->currentIndex = index;
+        uitest::Pump(std::chrono::milliseconds(300));
+        const pipes::CPipe& p = network->GetPipe(index);
+        EXPECT_EQ(pipePane->GetShownSerial(), p.serial) << index;
+        EXPECT_EQ(pipeProfile->GetDrawnSerial(), p.serial) << index;
+        // The main laid a metre deep, so that the lateral falls into it.
+        if (index == 0) {
+            ASSERT_TRUE(pipePane->GetGrid()->ChangePropertyValue("Depth", "1.0"));
+            pipePane->ApplyToPipe();
+            EXPECT_DOUBLE_EQ(p.idealDepth, 1.0);
+        }
+        prompt->Clear();
+        Robot::Press(pipePane->GetRunButton());
+        for (int i = 0; i < 1200 && pipesui::IsPipeDesignBusy(*view->GetDocument()); ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        ASSERT_FALSE(pipesui::IsPipeDesignBusy(*view->GetDocument()));
+        EXPECT_TRUE(p.IsSolved()) << p.name << ": " << prompt->LastText();
+        ASSERT_GT(p.designHeights.size(), 1u) << p.name;
+        // Below the ground along its straight line, falling to its outlet.
+        const double length =
+            std::hypot(p.alignmentX[1] - p.alignmentX[0], p.alignmentY[1] - p.alignmentY[0]);
+        for (std::size_t k = 0; k < p.designHeights.size(); ++k) {
+            const double f = p.designChainages[k] / length;
+            const double ground =
+                Ground(p.alignmentX[0] + f * (p.alignmentX[1] - p.alignmentX[0]) - kE0,
+                       p.alignmentY[0] + f * (p.alignmentY[1] - p.alignmentY[0]) - kN0);
+            EXPECT_GT(ground - p.designHeights[k], 0.1) << p.name << " " << k;
+        }
+        for (std::size_t k = 1; k < p.designHeights.size(); ++k)
+            EXPECT_GE(p.designHeights[k] - p.designHeights[k - 1], -1e-6) << p.name << " " << k;
+        uitest::Pump(std::chrono::milliseconds(200));
+        Shot(std::string("19-pipe-run-") + (index == 0 ? "main" : "lateral"));
+    }
+    {
+        std::string parent;
+        const pipes::CPipe& lateral = network->GetPipe(1);
+        // At its outlet height to the millimetre the design heights are kept to.
+        EXPECT_GE(lateral.designHeights.front(), network->GetOutletHeight(lateral, parent) - 5e-4);
+        EXPECT_EQ(parent, network->GetPipe(0).name);
+    }
+
+    // ---- the combined report: the drains' and pipes' figures -----------------------------------
+    prompt->Clear();
+    m_opened.clear();
+    {
+        Robot robot;
+        robot.Add(On<reportsui::CCombinedReport>([this](reportsui::CCombinedReport& r) {
+            Type(&r, reportsui::CCombinedReport::kReportNameId, (dir + "combined.pdf").c_str());
+            if (auto* pipesBox = dynamic_cast<wxCheckBox*>(
+                    r.FindWindow(reportsui::CCombinedReport::kPipeReportId)))
+                pipesBox->SetValue(true);
+            DialogShot("20-combined-report-dialog");
+            Robot::Press(r.FindWindow(wxID_OK));
+        }));
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(reportsui::kCmdCombinedPdf)); }, 120);
+    }
+    ASSERT_TRUE(fs::exists(dir + "combined.pdf")) << prompt->LastText();
+    EXPECT_EQ(m_opened, std::vector<std::string>{dir + "combined.pdf"});
+    if (reporttest::HaveProgram("pdftotext")) {
+        ASSERT_EQ(
+            reporttest::Run("pdftotext", {"-layout", dir + "combined.pdf", dir + "combined.txt"}),
+            0);
+        const std::string text = ReadText(dir + "combined.txt");
+        for (const char* name :
+             {"drain1", "drain2", "contour1", "bank1_left0", "Pipe lengths:", "pipe_0"})
+            EXPECT_NE(text.find(name), std::string::npos) << name;
+        // The tail drain's block gives its cut volume as its mass haul does.
+        if (tailCut > 0) {
+            const std::string cut = wxString::Format("%.0f m**3", tailCut).utf8_string();
+            EXPECT_NE(text.find(cut), std::string::npos) << cut;
+        }
+        if (reporttest::HaveProgram("pdftoppm")) {
+            EXPECT_EQ(reporttest::Run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1",
+                                                   "-singlefile", dir + "combined.pdf",
+                                                   std::string(BRANTLOW_SCREENSHOT_DIR) +
+                                                       "/drainwalk-20-combined-report"}),
+                      0);
+        }
+    }
+
     // ---- exports: the drain shapefile and the field-level XML ----------------------------------
     {
         Robot robot;
         robot.Add(On<CExportContourBanks>([this](CExportContourBanks& e) {
             Type(&e, CExportContourBanks::IDC_FILE, (dir + "drains.shp").c_str());
-            DialogShot("08-drain-shapefile-dialog");
+            DialogShot("21-drain-shapefile-dialog");
             Robot::Press(e.FindWindow(wxID_OK));
         }));
         robot.RunWhile(
@@ -536,7 +968,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
     // in UTM or as a Trimble FL2 control (its zone is the Trimble zone).
     for (const bool trimble : {true, false}) {
         const std::string how = trimble ? "Trimble FL2" : "UTM";
-        if (!trimble) Georeference(false, "08-georeference-utm");
+        if (!trimble) Georeference(false, "21-georeference-utm");
         std::string zone, hemisphere;
         bool trimbleTicked = false;
         m_opened.clear();
@@ -547,7 +979,7 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             trimbleTicked =
                 dynamic_cast<wxCheckBox*>(e.FindWindow(CExportTrimbleXML::IDC_TRIMBLE))->GetValue();
             e.FileBox()->SetValue(wxString::FromUTF8(dir + "field.xml"));
-            DialogShot(std::string("08-field-level-xml-dialog-") + (trimble ? "fl2" : "utm"));
+            DialogShot(std::string("21-field-level-xml-dialog-") + (trimble ? "fl2" : "utm"));
             Robot::Press(e.FindWindow(wxID_OK));
         }));
         robot.RunWhile(
@@ -568,36 +1000,93 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
         EXPECT_NEAR(lat, 42.0, 0.1) << how;   // 4,650 km north of the equator
         EXPECT_NEAR(lon, -93.0, 0.1) << how;  // zone 15's central meridian
     }
-    Shot("08-exports");
+    Shot("21-exports");
 
     // ---- save, close, reopen ------------------------------------------------------------------
     const std::string jobPath = job->GetPathName();
     const std::vector<double> grades = d->m_GradeHeights;
+    std::vector<std::string> drainNames;
+    Drains().GetNames(drainNames);
+    // "contour1" is the name of the job's own contour data: the save gives
+    // the bank another name and says so.
+    prompt->Clear();
+    std::vector<std::vector<double>> pipeDesigns;
+    for (const auto& p : network->pipes) pipeDesigns.push_back(p->designHeights);
     ASSERT_TRUE(view->GetDocument()->Save());
+    EXPECT_TRUE(prompt->Saw("The drain name contour1 cannot name the drain's data in the job file"))
+        << ::testing::PrintToString(prompt->Texts());
+    drainNames[2] = Drains().GetDrain(2).m_Name;
+    EXPECT_EQ(drainNames[2], "drain_2");
     ASSERT_TRUE(frame->RunCommand(33381));  // File, Close
     uitest::Pump(std::chrono::milliseconds(300));
     view = nullptr;
     job = nullptr;
-    Shot("09-closed");
-    wxDocument* reopened = wxGetApp().OpenDocumentFile(jobPath);
-    ASSERT_NE(reopened, nullptr);
-    ASSERT_TRUE(TakePlan(reopened->GetFirstView()));
-    ASSERT_EQ(Drains().GetCount(), 1);
+    Shot("22-closed");
+    // Reopened from the File menu's recent jobs, the first of which it is.
+    ASSERT_TRUE(frame->RunCommand(kit::kRecentFirst));
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(TakePlan(frame->GetActiveView()));
+    EXPECT_EQ(job->GetPathName(), jobPath);
+    EXPECT_NE(frame->GetSurfaceCombo(), nullptr) << "the job's own ribbon is not shown";
+    std::vector<std::string> reopenedNames;
+    Drains().GetNames(reopenedNames);
+    EXPECT_EQ(reopenedNames, drainNames);
+    ASSERT_GE(Drains().GetCount(), 1);
     d = &Drains().GetDrain(0);
     EXPECT_EQ(d->m_GradeHeights, grades);
     EXPECT_EQ(d->m_LeftUpBatter, 25);
+    ASSERT_NE(hydrology::GetBanks(*job), nullptr);
+    EXPECT_EQ(hydrology::GetBanks(*job)->GetCount(), 1);
+    network = pipes::GetPipes(*job);
+    ASSERT_NE(network, nullptr);
+    ASSERT_EQ(network->GetPipeCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(network->GetPipe(i).diameter, sizes[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(network->GetPipe(i).designHeights, pipeDesigns[static_cast<std::size_t>(i)]) << i;
+    }
+    {
+        coords::GeoidSettings g;
+        ASSERT_EQ(coords::ReadGeoid(job->GetJobStorage(), g), coords::GeoidStatus::Ok);
+        EXPECT_EQ(g.type, coords::kGeoidUtmWgs84);
+        EXPECT_EQ(g.utmZone, 15);
+    }
+    // The pipes' drained areas are not kept: Calculate and Set All says so
+    // and keeps the sizes, and after Catchment sizes them as before.
+    prompt->Clear();
+    auto sizeAll = [&] {
+        Robot robot;
+        robot.Add(On<pipesui::CCalculatePipeDiameter>([](pipesui::CCalculatePipeDiameter& c) {
+            Robot::Press(c.FindWindow(pipesui::CCalculatePipeDiameter::IDC_ALL));
+            Robot::Press(c.FindWindow(wxID_CANCEL));
+        }));
+        robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCalcDiameter)); });
+    };
+    sizeAll();
+    EXPECT_FALSE(prompt->Saw(pipesui::kDiameterDone)) << prompt->LastText();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(network->GetPipe(i).diameter, sizes[static_cast<std::size_t>(i)]) << i;
+    ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCatchment));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(network->GetPipe(i).GetCatchmentArea(), drained[static_cast<std::size_t>(i)],
+                    1e-6)
+            << i;
+    prompt->Clear();
+    sizeAll();
+    EXPECT_TRUE(prompt->Saw(pipesui::kDiameterDone)) << prompt->LastText();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_DOUBLE_EQ(network->GetPipe(i).diameter, sizes[static_cast<std::size_t>(i)]) << i;
     {
         Robot robot;
         robot.Add(On<CDrainageCrossSection>([](CDrainageCrossSection& s) {
             EXPECT_EQ(s.LocalList()->GetCount(), 1u);
             EXPECT_EQ(s.ArchiveList()->GetCount(), 1u);
             EXPECT_EQ(Number(&s, 1218), 25);
-            DialogShot("10-reopened-section");
+            DialogShot("23-reopened-section");
             Robot::Press(s.FindWindow(wxID_CANCEL));
         }));
         robot.RunWhile([&] { ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSections)); });
     }
-    Shot("10-reopened");
+    Shot("23-reopened");
 }
 
 }  // namespace
