@@ -858,6 +858,12 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
         sizes.push_back(p->diameter);
     }
     EXPECT_GE(sizes[0], sizes[1]) << "the main carries the lateral's water";
+    // The flow of 12 mm a day off the area upstream of each pipe.
+    EXPECT_NEAR(network->GetUpstreamArea(0), drained[0] + drained[1], 1e-6);
+    for (int i = 0; i < 2; ++i) {
+        const double flow = network->GetUpstreamArea(i) * 0.012 / 86400;
+        EXPECT_NEAR(network->GetPipe(i).fullFlow, flow, 0.01 * flow) << i;
+    }
 
     // The profile window of the main, designed by Run; then the lateral's.
     network->currentIndex = 0;
@@ -963,6 +969,20 @@ TEST_F(DrainageDesignWalk, FromSurveyToTheDrainsFiles)
             [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportDrainShape)); });
         EXPECT_EQ(Shown<CExportContourBanks>(), nullptr) << "the dialog stays after its export";
         EXPECT_TRUE(fs::exists(dir + "drains.shp")) << prompt->LastText();
+        // GDAL reads every drain and bank as a line named as the job names it.
+        if (reporttest::HaveProgram("ogrinfo")) {
+            ASSERT_EQ(
+                std::system(
+                    ("ogrinfo -al '" + dir + "drains.shp' > '" + dir + "drains.txt' 2>&1").c_str()),
+                0);
+            const std::string info = ReadText(dir + "drains.txt");
+            EXPECT_NE(info.find("Feature Count: 9"), std::string::npos) << info.substr(0, 600);
+            EXPECT_NE(info.find("Line String"), std::string::npos) << info.substr(0, 600);
+            std::vector<std::string> names;
+            Drains().GetNames(names);
+            for (const std::string& name : names)
+                EXPECT_NE(info.find("NAME (String) = " + name), std::string::npos) << name;
+        }
     }
     // The field-level XML in the job's zone, whether the job is georeferenced
     // in UTM or as a Trimble FL2 control (its zone is the Trimble zone).
