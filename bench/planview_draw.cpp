@@ -1,15 +1,25 @@
 // Plan drawing speed on a job of 1,000,000 points with about 2,000,000
 // triangles, into a 1920 x 1080 image surface:
 //   FullRedraw     the plan's point, mark point, triangle edge and string
-//                  layers drawn into the scene cache (after a pan or zoom:
-//                  the caches are current, so this is transform and draw);
+//                  layers drawn into the scene cache (the caches are current,
+//                  so this is transform and draw);
 //   OverlayRedraw  what a tool's mouse move costs: the cached scene copied
 //                  to the window's surface and the temporary lines drawn
 //                  over it.
+// and, through the drawing pass as the plan view runs it (every layer, the
+// scene copied to the window and the temporary lines over it), on the
+// lattice and on the real rover survey (shared/data/survey-rover-120k.csv,
+// tiled side by side to 1,000,000 points and formed into a natural surface):
+//   PassFull       a full redraw;
+//   PassPan        one step of a middle-button pan: the cached scene moved
+//                  by a few pixels and the strips that came into view drawn;
+//   PassZoom       one wheel step: the cached scene shown scaled (the fresh
+//                  redraw that follows when the wheel pauses is PassFull).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
@@ -18,9 +28,17 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "bench/LatticeDoc.h"
 #include "document/BrantlowDoc.h"
+#include "planview/DrawingPass.h"
 #include "planview/PlanLayers.h"
+#include "planview/SceneReuse.h"
 #include "planview/PlanPainters.h"
 #include "planview/TempLines.h"
 #include "platform/Canvas.h"
@@ -62,6 +80,7 @@ public:
         m_lattice.Close();
     }
     bool Ok() const { return m_doc != nullptr; }
+    CBrantlowDoc* Doc() const { return m_doc; }
 
     void DrawScene(platform::ImageSurface& scene,
                    std::initializer_list<planview::PlanLayer> layers = {
@@ -224,5 +243,245 @@ void BM_OverlayRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OverlayRedraw)->Unit(benchmark::kMillisecond);
+
+// ---- the drawing pass as the view runs it: full redraw, pan step, zoom step
+
+// The rover survey's points, from the shared data beside the project (found
+// from the working folder or from the program's own); empty when missing.
+std::vector<std::array<double, 3>> RoverSurvey()
+{
+    std::vector<std::array<double, 3>> out;
+    std::vector<std::string> candidates = {"../shared/data/survey-rover-120k.csv",
+                                           "../../shared/data/survey-rover-120k.csv"};
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        candidates.push_back(
+            (exe.parent_path() / "../../shared/data/survey-rover-120k.csv").string());
+    for (const auto& path : candidates) {
+        std::ifstream in(path);
+        if (!in) continue;
+        std::string line;
+        std::getline(in, line);  // the column names
+        while (std::getline(in, line)) {
+            int number = 0;
+            double x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf", &number, &x, &y, &z) == 4)
+                out.push_back({x, y, z});
+        }
+        if (!out.empty()) break;
+    }
+    return out;
+}
+
+// The rover survey tiled side by side to count points, formed into the
+// working model of surface 1.
+class RoverDoc {
+public:
+    explicit RoverDoc(int count)
+    {
+        const auto survey = RoverSurvey();
+        if (survey.empty()) return;
+        m_folder = benchsupport::MakeScratchFolder();
+        if (m_folder.empty()) return;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        if (!m_doc->OnOpenDocument(m_folder + "job.qrvdat")) {
+            m_doc.reset();
+            return;
+        }
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (const auto& p : survey) {
+            minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]);
+            minY = std::min(minY, p[1]), maxY = std::max(maxY, p[1]);
+        }
+        const int tiles =
+            (count + static_cast<int>(survey.size()) - 1) / static_cast<int>(survey.size());
+        const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(tiles))));
+        const double w = maxX - minX + 50, h = maxY - minY + 50;
+        int n = 0;
+        for (int t = 0; n < count; ++t)
+            for (const auto& p : survey) {
+                if (n == count) break;
+                ++n;
+                m_doc->m_points.AddPoint("0", n, p[0] + (t % across) * w, p[1] + (t / across) * h,
+                                         static_cast<float>(p[2]), n % 5000 == 0 ? "bm" : "gs", "",
+                                         0, 1e15f, 1e15f, 1e15f, 0, false);
+            }
+        m_doc->m_points.RebuildIndexes();
+        FormTri* model = surface::GetWorkingModel(*m_doc);
+        FormSurfaceParams natural = benchsupport::NaturalSurface();
+        if (!model || model->FormModel(nullptr, natural) != 1) m_doc.reset();
+    }
+    ~RoverDoc()
+    {
+        if (m_doc) m_doc->OnCloseDocument();
+        m_doc.reset();
+        if (!m_folder.empty()) benchsupport::RemoveScratchFolder(m_folder);
+    }
+    CBrantlowDoc* Doc() const { return m_doc.get(); }
+
+private:
+    std::string m_folder;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+};
+
+// One job's scene cache and window surface, drawn by the pass.
+class PassJob {
+public:
+    explicit PassJob(CBrantlowDoc* doc) : m_doc(doc)
+    {
+        if (!m_doc) return;
+        m_window = {m_doc->m_points.GetMinX(), m_doc->m_points.GetMaxX(), m_doc->m_points.GetMinY(),
+                    m_doc->m_points.GetMaxY()};
+        // The window's shape, as the fit to the client makes it.
+        const double r = (m_window.ymax - m_window.ymin) / (m_window.xmax - m_window.xmin);
+        const double c = double(kHeight) / kWidth;
+        const double cx = (m_window.xmin + m_window.xmax) / 2,
+                     cy = (m_window.ymin + m_window.ymax) / 2;
+        double hw = (m_window.xmax - m_window.xmin) / 2 * 1.05,
+               hh = (m_window.ymax - m_window.ymin) / 2 * 1.05;
+        if (r > c)
+            hw *= r / c;
+        else
+            hh *= c / r;
+        m_window = {cx - hw, cx + hw, cy - hh, cy + hh};
+        m_transform = BuildViewTransform(m_window, kWidth, kHeight);
+        for (int k = 0; k < 12; ++k)
+            m_temp.Add(m_window.xmin + (k + 1) * hw / 8, cy, cx, cy + hh / 2 - k * hh / 30,
+                       platform::MakeColour(255, 0, 0), 255, 0, 0, CTempLines::kWorldLine);
+        planview::GetViewPaintState(this).tempLines = &m_temp;
+    }
+    ~PassJob()
+    {
+        planview::ReleaseViewPaintState(this);
+        if (m_doc) planview::ReleaseDocPaintCaches(m_doc);
+    }
+    bool Ok() const { return m_doc != nullptr && m_scene.Ok() && m_screen.Ok(); }
+
+    planview::PassResult Run(const Matrix3x2D& t, const std::vector<planview::PixelRect>* regions,
+                             int dx = 0, int dy = 0)
+    {
+        platform::Canvas scene(m_scene), screen(m_screen);
+        planview::PassTargets targets;
+        targets.scene = &scene;
+        targets.sceneSurface = &m_scene;
+        targets.screen = &screen;
+        targets.blitScene = [&] { screen.DrawImage(m_scene, 0, 0, kWidth, kHeight); };
+        targets.conversion.transform = t;
+        targets.width = kWidth;
+        targets.height = kHeight;
+        targets.textHeight = 12;
+        targets.view = this;
+        targets.regions = regions;
+        targets.moveScene = [this, dx, dy] { m_scene.Shift(dx, dy, 0xFFFFFF); };
+        planview::PassViewState state;
+        state.initialised = true;
+        state.firstDraw = false;
+        state.abortDraw = &m_abort;
+        return planview::RunDrawingPass(state, *m_doc, targets, nullptr).result;
+    }
+
+    // A full redraw at the view's transform.
+    void Full() { Run(m_transform, nullptr); }
+
+    // One pan step of (dx, dy) pixels from the cached scene.
+    void Pan(int dx, int dy)
+    {
+        m_transform.dx += dx;
+        m_transform.dy += dy;
+        planview::CullReach reach;
+        reach.edge = 16;
+        const auto strips = planview::StripsToRedraw(dx, dy, kWidth, kHeight, reach);
+        Run(m_transform, &strips, dx, dy);
+    }
+
+    // One wheel step shown from the cached scene (scaled about the centre).
+    void ZoomPreview(double factor)
+    {
+        platform::Canvas screen(m_screen);
+        screen.Clear(0xFFFFFF);
+        const double w = kWidth * factor, h = kHeight * factor;
+        screen.DrawImage(m_scene, (kWidth - w) / 2, (kHeight - h) / 2, w, h);
+        planview::PlanDisplayFlags flags;
+        ViewConversion conversion;
+        conversion.transform = m_transform;
+        planview::PlanLayerContext context{screen,          *m_doc, conversion, double(kWidth),
+                                           double(kHeight), 1,      flags,      false,
+                                           &m_abort,        12,     this};
+        planview::PaintLayer(planview::PlanLayer::MeasureOverlays, context);
+        planview::PaintLayer(planview::PlanLayer::TempLines, context);
+    }
+
+private:
+    CBrantlowDoc* m_doc = nullptr;
+    WorldWindow m_window;
+    Matrix3x2D m_transform;
+    CTempLines m_temp;
+    std::atomic<int> m_abort{0};
+    platform::ImageSurface m_scene{kWidth, kHeight};
+    platform::ImageSurface m_screen{kWidth, kHeight};
+};
+
+// The lattice job (uniform points) and the rover survey job, made once.
+PassJob* PassJobOf(benchmark::State& state, bool rover)
+{
+    if (rover) {
+        static RoverDoc doc(1000000);
+        static PassJob job(doc.Doc());
+        if (job.Ok()) return &job;
+        state.SkipWithError("the rover survey job could not be made");
+        return nullptr;
+    }
+    static PassJob job(Job().Ok() ? Job().Doc() : nullptr);
+    if (job.Ok()) return &job;
+    state.SkipWithError("the job could not be made");
+    return nullptr;
+}
+
+void BM_PassFull(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();  // fills the caches
+    for (auto _ : state) {
+        job->Full();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PassPan(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();
+    // A hand on the middle button: steps of a few pixels, back and forth.
+    const std::pair<int, int> steps[] = {{12, 5}, {9, -4}, {-14, 6}, {-7, -7}};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto [dx, dy] = steps[k++ % 4];
+        job->Pan(dx, dy);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassPan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PassZoom(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();
+    bool in = true;
+    for (auto _ : state) {
+        job->ZoomPreview(in ? 1.1 : 0.9);
+        in = !in;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -39,6 +39,8 @@ void PaintPipes(planview::PlanLayerContext& c)
         return;
     }
     network->Draw(c.canvas, c.conversion.transform, c.doc.m_nLengthUnit2 != 0);
+    // The diameters' legend stays at the window's corner.
+    if (network->showDiameters) c.drewFixedToWindow = true;
 }
 
 // The plan tools and the view behind them, as the network and the tools

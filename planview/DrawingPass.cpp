@@ -239,16 +239,32 @@ PassReport RunDrawingPass(PassViewState& state, CBrantlowDoc& doc, PassTargets& 
         report.result = PassResult::NoTarget;
         return report;
     }
-    targets.scene->Clear(0xFFFFFF);
     if (targets.flags.showContours) PrepareContoursFor(doc, state.currentSurface);
     const int kind = CurrentModelKind(doc);
     PlanLayerContext context = MakeContext(*targets.scene, doc, targets, state);
-    if (!targets.screen) {
-        report.layers = DrawScene(context, kind);
+    if (targets.regions) {
+        // A pan: the cache moves, and what came into view is drawn, each
+        // rectangle on its own with the layers clipped to it.
+        if (targets.moveScene) targets.moveScene();
+        bool fixed = false;
+        for (const PixelRect& r : *targets.regions) {
+            if (r.Empty() || !targets.sceneSurface) continue;
+            platform::DrawSurfacePart(
+                *targets.sceneSurface, r.x0, r.y0, r.x1, r.y1, [&](platform::Canvas& part) {
+                    PlanLayerContext c = MakeContext(part, doc, targets, state);
+                    report.layers = DrawScene(c, kind, !targets.screen);
+                    fixed = fixed || c.drewFixedToWindow;
+                });
+        }
+        context.drewFixedToWindow = fixed;
     } else {
+        targets.scene->Clear(0xFFFFFF);
+        report.layers = DrawScene(context, kind, !targets.screen);
+    }
+    report.fixedToWindow = context.drewFixedToWindow;
+    if (targets.screen) {
         // The tools' overlays go on the window over the copied scene, never
         // into the cache: the overlay passes that follow draw them afresh.
-        report.layers = DrawScene(context, kind, false);
         targets.screen->Clear(0xFFFFFF);
         if (targets.blitScene) targets.blitScene();
         PlanLayerContext screen = MakeContext(*targets.screen, doc, targets, state);
@@ -258,7 +274,7 @@ PassReport RunDrawingPass(PassViewState& state, CBrantlowDoc& doc, PassTargets& 
         }
     }
     doc.m_points.SetUnchanged(true);
-    report.result = PassResult::FullScene;
+    report.result = targets.regions ? PassResult::SceneRegions : PassResult::FullScene;
     return report;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "planview/PlanLayers.h"
+#include "planview/SceneReuse.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
 
@@ -136,10 +137,16 @@ struct PassViewState {
 struct PassTargets {
     // The scene cache; null when it could not be made (nothing is drawn).
     platform::Canvas* scene = nullptr;
+    // The cache's surface, for drawing parts of it (the regions below).
+    platform::ImageSurface* sceneSurface = nullptr;
     // The window's canvas (overlays are drawn on it over the cached scene).
     platform::Canvas* screen = nullptr;
     // Copies the cached scene onto the screen canvas.
     std::function<void()> blitScene;
+    // When set (a pan), the scene is not drawn whole: moveScene moves the
+    // cached scene and only these rectangles of it are drawn again.
+    const std::vector<PixelRect>* regions = nullptr;
+    std::function<void()> moveScene;
     ViewConversion conversion;
     double width = 0.0, height = 0.0;  // DIPs
     PlanDisplayFlags flags;
@@ -154,11 +161,14 @@ enum class PassResult {
     NoTarget,        // the scene cache is missing: nothing drawn
     Overlay,         // one layer over the cached scene
     FullScene,       // the scene drawn into the cache and copied
+    SceneRegions,    // the cached scene moved and its new parts drawn
 };
 
 struct PassReport {
     PassResult result = PassResult::NotInitialised;
     std::vector<PlanLayer> layers;  // the layers drawn
+    // A layer drew something fixed to the window (see PlanLayerContext).
+    bool fixedToWindow = false;
 };
 
 // One screen pass. `duties` null skips the first-pass steps (the view runs

@@ -77,6 +77,10 @@ struct PlanLayerContext {
     // kit's kit::IPlanView (null offscreen).
     void* view = nullptr;
 
+    // Set by a painter that drew something fixed to the window rather than
+    // to the world (a legend): such a scene cannot be moved for a pan.
+    bool drewFixedToWindow = false;
+
     bool Aborted() const { return abortDraw && abortDraw->load(std::memory_order_relaxed) != 0; }
 };
 

@@ -129,8 +129,10 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* out)
             DrawPaperLegend(canvas, context.conversion, params->GetLegendEasting(),
                             params->GetLegendNorthing(), bands, result.areas,
                             params->GetShowArea());
-        else
+        else {
             DrawScreenLegend(canvas, bands, result.areas, params->GetShowArea());
+            context.drewFixedToWindow = true;
+        }
     }
     bool drew = result.drew;
     if (out) *out = std::move(result);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +324,9 @@ public:
     void Fill(Colour colour);
     // Copies the other surface's pixels (top-left aligned, as far as both reach).
     void CopyFrom(const ImageSurface& other);
+    // Moves the picture by whole pixels (right and down for positive
+    // values); what comes into view is filled with the colour.
+    void Shift(int dx, int dy, Colour fill);
 
     // Writers; false with a message in *error on failure.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
@@ -337,6 +341,13 @@ private:
     double m_scale = 1.0;
     std::string m_error;
 };
+
+// Draws the pixels [x0, x1) x [y0, y1) of an image surface afresh: `draw`
+// gets a canvas with the whole surface's size and coordinates, white, that
+// reaches only those pixels; what it draws replaces them. Drawing a part so
+// gives the pixels drawing the whole surface gives (no clip is blended in).
+void DrawSurfacePart(ImageSurface& surface, int x0, int y0, int x1, int y1,
+                     const std::function<void(Canvas&)>& draw);
 
 // A PDF file of one or more pages; sizes in points (1/72 inch).
 class PdfDocument {

@@ -46,8 +46,30 @@ void SegmentShape::Start()
     if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
         !std::isfinite(bottom))
         return;
-    const double x0 = std::floor(left), y0 = std::floor(top);
-    const double w = std::ceil(right) - x0, h = std::ceil(bottom) - y0;
+    double x0 = std::floor(left), y0 = std::floor(top);
+    double x1 = std::ceil(right), y1 = std::ceil(bottom);
+    // Only what the clip lets through is sampled (a redraw of a strip of the
+    // window then costs what the strip holds).
+    {
+        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        const double dl = (m[4] + cx1 * m[0]) * sx, dt = (m[5] + cy1 * m[3]) * sy;
+        const double dr = (m[4] + cx2 * m[0]) * sx, db = (m[5] + cy2 * m[3]) * sy;
+        if (std::isfinite(dl) && std::isfinite(dt) && std::isfinite(dr) && std::isfinite(db)) {
+            x0 = std::max(x0, std::floor(dl));
+            y0 = std::max(y0, std::floor(dt));
+            x1 = std::min(x1, std::ceil(dr));
+            y1 = std::min(y1, std::ceil(db));
+        }
+    }
+    const double w = x1 - x0, h = y1 - y0;
+    if (w < 1.0 || h < 1.0) {
+        // Nothing of the target is open to drawing: the lines are dropped.
+        m_coverage = std::make_unique<SegmentCoverage>(1, 1, 0.0);
+        m_originX = m_originY = 0;
+        m_pixelWidth = m_pixelHeight = 1;
+        return;
+    }
     if (!(w >= 1.0 && h >= 1.0 && w <= 32767.0 && h <= 32767.0)) return;
     m_originX = static_cast<int>(x0);
     m_originY = static_cast<int>(y0);
@@ -55,11 +77,13 @@ void SegmentShape::Start()
     m_pixelHeight = static_cast<int>(h);
     m_scaleX = m[0] * sx;
     m_scaleY = m[3] * sy;
-    m_offsetX = m[4] * sx - x0;
-    m_offsetY = m[5] * sy - y0;
+    // Lines reach the sampler in the target's device pixels; the sampler
+    // takes its own part of them.
+    m_offsetX = m[4] * sx;
+    m_offsetY = m[5] * sy;
     m_deviceScale = sx;
-    m_coverage =
-        std::make_unique<SegmentCoverage>(m_pixelWidth, m_pixelHeight, m_pen.width * m_scaleX);
+    m_coverage = std::make_unique<SegmentCoverage>(m_pixelWidth, m_pixelHeight,
+                                                   m_pen.width * m_scaleX, m_originX, m_originY);
 }
 
 void SegmentShape::Add(const std::vector<CanvasPoint>& endPoints)

@@ -172,6 +172,79 @@ void ImageSurface::CopyFrom(const ImageSurface& other)
     cairo_surface_mark_dirty(m_surface);
 }
 
+void ImageSurface::Shift(int dx, int dy, Colour fill)
+{
+    if (!Ok() || (dx == 0 && dy == 0)) return;
+    if (cairo_image_surface_get_format(m_surface) != CAIRO_FORMAT_ARGB32) return;
+    cairo_surface_flush(m_surface);
+    const int w = PixelWidth(), h = PixelHeight();
+    unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const std::uint32_t pixel = 0xFF000000u | (static_cast<std::uint32_t>(ColourRed(fill)) << 16) |
+                                (static_cast<std::uint32_t>(ColourGreen(fill)) << 8) |
+                                static_cast<std::uint32_t>(ColourBlue(fill));
+    auto row = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    };
+    const int keepW = std::max(0, w - std::abs(dx));
+    // Rows are visited so that a row is read before it is overwritten.
+    for (int k = 0; k < h; ++k) {
+        const int y = dy > 0 ? h - 1 - k : k;
+        const int from = y - dy;
+        std::uint32_t* out = row(y);
+        if (from < 0 || from >= h || keepW == 0) {
+            std::fill(out, out + w, pixel);
+            continue;
+        }
+        const std::uint32_t* in = row(from);
+        if (dx >= 0) {
+            std::memmove(out + dx, in, static_cast<std::size_t>(keepW) * 4);
+            std::fill(out, out + std::min(dx, w), pixel);
+        } else {
+            std::memmove(out, in - dx, static_cast<std::size_t>(keepW) * 4);
+            std::fill(out + keepW, out + w, pixel);
+        }
+    }
+    cairo_surface_mark_dirty(m_surface);
+}
+
+void DrawSurfacePart(ImageSurface& surface, int x0, int y0, int x1, int y1,
+                     const std::function<void(Canvas&)>& draw)
+{
+    if (!surface.Ok() || !draw) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, surface.PixelWidth());
+    y1 = std::min(y1, surface.PixelHeight());
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(part);
+        return;
+    }
+    // The part lies where it lies on the whole surface: the same user
+    // coordinates reach the same pixels, moved by whole pixels only.
+    const double s = surface.Scale() > 0.0 ? surface.Scale() : 1.0;
+    cairo_surface_set_device_scale(part, s, s);
+    cairo_surface_set_device_offset(part, -x0, -y0);
+    cairo_t* cr = cairo_create(part);
+    {
+        Canvas canvas(cr, surface.Width(), surface.Height(), s);
+        canvas.Clear(0xFFFFFF);
+        draw(canvas);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(part);
+    cairo_t* out = cairo_create(surface.Handle());
+    cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(out, part, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(out), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(out, x0 / s, y0 / s, (x1 - x0) / s, (y1 - y0) / s);
+    cairo_fill(out);
+    cairo_destroy(out);
+    cairo_surface_destroy(part);
+}
+
 bool ImageSurface::WritePng(const std::string& path, std::string* error) const
 {
     if (!Ok()) {

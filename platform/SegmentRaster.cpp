@@ -15,6 +15,12 @@ constexpr int kSubY = 8;   // sample rows per pixel
 constexpr int kSamples = kSubX * kSubY;
 constexpr int kPixelsPerWord = 64 / kSubX;  // pixels per 64-bit word of a sample row
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The grid line ends are kept on: 1/4096 pixel.
+constexpr long long kFixOne = 4096;
+constexpr double kFix = 4096.0;
+// Lines with every end within this many pixels of the coordinates' origin
+// are kept whole (their ends fit the grid's 32-bit numbers from any origin).
+constexpr double kFar = 200000.0;
 
 // Sets the sample columns [c0, c1) of a sample row.
 inline void SetSpan(std::uint64_t* row, int c0, int c1)
@@ -117,9 +123,11 @@ ScratchPool& Pool()
 }
 }  // namespace
 
-SegmentCoverage::SegmentCoverage(int width, int height, double lineWidth)
+SegmentCoverage::SegmentCoverage(int width, int height, double lineWidth, int originX, int originY)
     : m_width(std::clamp(width, 1, 32767)),
       m_height(std::clamp(height, 1, 32767)),
+      m_originX(std::clamp(originX, -65536, 65536)),
+      m_originY(std::clamp(originY, -65536, 65536)),
       m_bands((m_height + kBandRows - 1) / kBandRows),
       m_lineWidth(std::isfinite(lineWidth) && lineWidth > 0.0 ? std::min(lineWidth, 1e4) : 0.0)
 {
@@ -148,38 +156,42 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     if (!(width > 0.0)) return;
     if (ax == bx && ay == by) return;
     const double h = width / 2.0;
-    // Cut to a little beyond the target, so that what is kept is small
-    // numbers; the cut ends lie outside the target by more than the width.
+    // The target with a border a little wider than the line, in the
+    // coordinates the line comes in.
     const double m = width + 2.0;
-    const double right = m_width + m, bottom = m_height + m;
-    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= right &&
-                        bx <= right && ay <= bottom && by <= bottom;
-    if (!inside) {
-        // (Ends inside are numbers: no NaN or infinity passes the test.)
+    const double left = m_originX - m, upper = m_originY - m;
+    const double right = m_originX + m_width + m, bottom = m_originY + m_height + m;
+    // (Ends inside are numbers: no NaN or infinity passes the test.)
+    const bool near = std::fabs(ax) <= kFar && std::fabs(ay) <= kFar && std::fabs(bx) <= kFar &&
+                      std::fabs(by) <= kFar;
+    if (!near) {
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
             return;
-        // Both ends beyond one side: nothing of it can reach the target.
-        if ((ax < -m && bx < -m) || (ay < -m && by < -m) || (ax > right && bx > right) ||
-            (ay > bottom && by > bottom))
-            return;
-        if (!Clip(ax, ay, bx, by, -m, -m, right, bottom)) return;
     }
-    // Kept as floats: the reach is taken from what is kept, so that the
-    // bands it is filed under are those it is laid down in.
-    const Line kept{static_cast<float>(ax),
-                    static_cast<float>(ay),
-                    static_cast<float>(bx),
-                    static_cast<float>(by),
-                    0,
-                    0};
+    // Both ends beyond one side: nothing of it can reach the target.
+    if ((ax < left && bx < left) || (ay < upper && by < upper) || (ax > right && bx > right) ||
+        (ay > bottom && by > bottom))
+        return;
+    // A line reaching far out is cut to a little beyond the target, so that
+    // what is kept is small numbers; the cut ends lie outside the target by
+    // more than the width. Nearer lines are kept whole, so that where they
+    // lie does not hang on which part of the target is sampled.
+    if (!near && !Clip(ax, ay, bx, by, left, upper, right, bottom)) return;
+    const auto fix = [](double v, int origin) {
+        return static_cast<std::int32_t>(std::llround(v * kFix) -
+                                         static_cast<long long>(origin) * kFixOne);
+    };
+    const Line kept{
+        fix(ax, m_originX), fix(ay, m_originY), fix(bx, m_originX), fix(by, m_originY), 0, 0};
     if (kept.ax == kept.bx && kept.ay == kept.by) return;
     // Filed under the bands its rectangle can reach however it lies (the
     // sampling finds the rows it does reach).
-    const double lo = std::min(kept.ay, kept.by) - h - 1.0 / 64;
-    const double hi = std::max(kept.ay, kept.by) + h + 1.0 / 64;
-    const int b0 = std::max(0, FloorInt(lo) / kBandRows);
+    const double kay = kept.ay / kFix, kby = kept.by / kFix;
+    const double lo = std::min(kay, kby) - h - 1.0 / 64;
+    const double hi = std::max(kay, kby) + h + 1.0 / 64;
+    const int b0 = std::max(0, FloorInt(std::max(lo, -1.0)) / kBandRows);
     const int last = m_bands - 1;
-    const int top = std::min(FloorInt(hi), m_height - 1);
+    const int top = std::min(FloorInt(std::min(hi, 1e9)), m_height - 1);
     if (top < 0 || hi < 0.0) return;
     const int b1 = std::min(last, top / kBandRows);
     if (b0 > b1) return;
@@ -229,7 +241,8 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
         std::size_t placed = 0;
         for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
             const Line& line = lines[order[k]];
-            const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
+            const double ax = line.ax / kFix, ay = line.ay / kFix, bx = line.bx / kFix,
+                         by = line.by / kFix;
             const double dx = bx - ax, dy = by - ay;
             // A level or upright line's length and direction are exact
             // without a root or a division (the root of dx * dx is |dx|
@@ -311,8 +324,8 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                 // Level or upright: the same run on every row.
                 const double cl = std::max(l1, l2), cr = std::min(r1, r2);
                 if (!(cl < cr)) continue;
-                const int c0 = std::max(Ceil(std::max(cl, -64.0)), 0);
-                const int c1 = std::min(Ceil(std::min(cr, rightmost)), columns);
+                const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
+                const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
                 if (c0 >= c1) continue;
                 if (c1 - c0 > 64) {
                     for (int j = s.j0; j <= s.j1; ++j, row += rowWords) SetSpan(row, c0, c1);
@@ -333,8 +346,8 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                 const double cl = std::max(l1, l2), cr = std::min(r1, r2);
                 l1 += dl1, r1 += dl1, l2 += dl2, r2 += dl2;
                 // An empty row (cl not below cr) gives c0 not below c1.
-                const int c0 = std::max(Ceil(std::max(cl, -64.0)), 0);
-                const int c1 = std::min(Ceil(std::min(cr, rightmost)), columns);
+                const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
+                const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
                 SetRun(row, c0, c1);
             }
         }

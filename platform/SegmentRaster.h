@@ -7,6 +7,11 @@
 // width about the centre line, and a sample is covered when it lies in any
 // line's rectangle. The pixel's alpha is the share of its samples covered.
 //
+// Ends are kept on a grid of 1/4096 pixel taken from the target's own pixel
+// coordinates, whatever part of the target is sampled: the same line laid on
+// a part of the target, or on the target moved by whole pixels, covers the
+// same samples.
+//
 // Lines are kept as they are added and laid down band of pixel rows by band
 // when the alpha is written, so the sample buffer stays one band large
 // however big the target. The line store and the buffers are kept per thread
@@ -21,15 +26,17 @@ namespace platform {
 
 class SegmentCoverage {
 public:
-    // A target of width x height pixels (at least 1 each), lines lineWidth
-    // pixels wide (none are drawn for a width that is not above 0).
-    SegmentCoverage(int width, int height, double lineWidth);
+    // A target of width x height pixels (at least 1 each) whose first pixel
+    // is (originX, originY) of the coordinates lines are given in, lines
+    // lineWidth pixels wide (none are drawn for a width that is not above 0).
+    SegmentCoverage(int width, int height, double lineWidth, int originX = 0, int originY = 0);
     ~SegmentCoverage();
     SegmentCoverage(const SegmentCoverage&) = delete;
     SegmentCoverage& operator=(const SegmentCoverage&) = delete;
 
     // A line from (ax, ay) to (bx, by) in pixel coordinates (y down, pixel
-    // (i, j) covering [i, i+1) x [j, j+1)). Lines of no length, or with a
+    // (i, j) covering [i, i+1) x [j, j+1), the target's first pixel at the
+    // origin). Lines of no length, or with a
     // coordinate that is no finite number, are left out; parts outside the
     // target are cut off.
     void Add(double ax, double ay, double bx, double by);
@@ -43,12 +50,14 @@ public:
 private:
     friend struct ScratchPool;
     struct Line {
-        float ax, ay, bx, by;
+        // In 1/4096 pixel from the target's first pixel.
+        std::int32_t ax, ay, bx, by;
         std::uint16_t band0, band1;  // the bands of rows it reaches
     };
     static constexpr int kBandRows = 32;
 
     int m_width = 1, m_height = 1;
+    int m_originX = 0, m_originY = 0;
     int m_bands = 1;
     double m_lineWidth = 0.0;
     // A line's place in one band: its sample rows, and the two pairs of

@@ -28,6 +28,11 @@ def cpu_ms(entry):
     return entry["cpu_time"] * unit
 
 
+def real_ms(entry):
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * unit
+
+
 def counter(name):
     return lambda entry: entry.get(name)
 
@@ -70,8 +75,18 @@ ROWS = [
      "<= 1.1x", ratio_below(1.1)),
     ("full plan redraw, points + edges, 1M, 1920x1080",
      ("planview_draw", "BM_FullRedraw", cpu_ms, None, "ms"), None, "< 250 ms", today_below(250)),
-    ("a pan or zoom frame (a full redraw today)",
-     ("planview_draw", "BM_FullRedraw", cpu_ms, None, "ms"), None, "< 50 ms", today_below(50)),
+    ("full plan redraw as the view runs it (every layer, copied to the window), 1M uniform",
+     ("planview_draw", "BM_PassFull/0", cpu_ms, real_ms, "ms"), None, "< 250 ms", today_below(250)),
+    ("full plan redraw as the view runs it, rover survey tiled to 1M",
+     ("planview_draw", "BM_PassFull/1", cpu_ms, real_ms, "ms"), None, "< 250 ms", today_below(250)),
+    ("a pan step (cache moved, new strips drawn), 1M uniform",
+     ("planview_draw", "BM_PassPan/0", cpu_ms, real_ms, "ms"), None, "< 50 ms", today_below(50)),
+    ("a pan step, rover survey tiled to 1M",
+     ("planview_draw", "BM_PassPan/1", cpu_ms, real_ms, "ms"), None, "< 50 ms", today_below(50)),
+    ("a zoom step (cache scaled; the fresh redraw after is the full redraw), 1M uniform",
+     ("planview_draw", "BM_PassZoom/0", cpu_ms, real_ms, "ms"), None, "< 50 ms", today_below(50)),
+    ("a zoom step, rover survey tiled to 1M",
+     ("planview_draw", "BM_PassZoom/1", cpu_ms, real_ms, "ms"), None, "< 50 ms", today_below(50)),
     ("contours at 0.1, 500k survey vs GDAL's contour generator in process",
      *paired("contours", "BM_ContoursVsGdal"), "<= 1.0x", ratio_below(1.0)),
     ("CSV import, 1M lines vs whole read + memchr + from_chars into columns",

@@ -238,6 +238,9 @@ CBrantlowView::CBrantlowView()
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(PaintKey(this)).tempLines = &m_tempLines;
     BindCommands();
+    m_refineTimer = std::make_unique<wxTimer>(this, kTimerRefineScene);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { InvalidateScene(); }, kTimerRefineScene);
     m_writeObserver = CBrantlowDocument::AddWriteObserver([this](CBrantlowDocument& doc) {
         if (&doc == GetDocument()) SaveGridList();
     });
@@ -245,6 +248,7 @@ CBrantlowView::CBrantlowView()
 
 CBrantlowView::~CBrantlowView()
 {
+    if (m_refineTimer) m_refineTimer->Stop();
     EndRainfall();
     CBrantlowDocument::RemoveWriteObserver(m_writeObserver);
     Unsubscribe();
@@ -986,7 +990,7 @@ void CBrantlowView::RedrawNow()
 
 void CBrantlowView::HandleMouseWheel(int delta, int x, int y)
 {
-    m_abortDraw.store(1);
+    RequestAbort();
     const double factor =
         WheelZoomFactor(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
     if (factor == 1.0) return;
@@ -994,6 +998,7 @@ void CBrantlowView::HandleMouseWheel(int delta, int x, int y)
     m_skipErase = true;
     const int mode = m_dragMode;
     m_dragMode = planview::kRedrawFull;
+    m_reuseArmed = true;
     RedrawNow();
     m_dragMode = mode;
 }
@@ -1011,7 +1016,8 @@ void CBrantlowView::HandleMiddleUp(int, int)
     m_middlePanning = false;
     if (m_window && m_window->HasCapture() && !m_captured) m_window->ReleaseMouse();
     m_skipErase = true;
-    InvalidateScene();
+    // The moves have drawn the view as it now stands.
+    RedrawMoved(false);
 }
 
 void CBrantlowView::PanByDrag(int x, int y)
@@ -1021,6 +1027,7 @@ void CBrantlowView::PanByDrag(int x, int y)
     SyncZoomState();
     if (!PanByPixels(m_zoom, GetViewConversion(), m_panAnchor, to, false)) return;
     UpdateViewTransform();
+    m_reuseArmed = true;
     if (m_window) m_window->Refresh(false);
     m_skipErase = true;
     m_panAnchor = to;
@@ -1029,7 +1036,7 @@ void CBrantlowView::PanByDrag(int x, int y)
 void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown)
 {
     if (middleDown && m_middlePanning) {
-        m_abortDraw.store(1);
+        RequestAbort();
         const int mode = m_dragMode;
         m_dragMode = planview::kRedrawFull;
         PanByDrag(x, y);
@@ -1144,7 +1151,7 @@ void CBrantlowView::HandleKeyUp(int keyCode)
 
 void CBrantlowView::HandleEscape()
 {
-    m_abortDraw.store(1);
+    RequestAbort();
     if (m_mouseInterceptor) {
         const auto keep = std::move(m_mouseInterceptor);
         if (keep->cancel) keep->cancel();
@@ -1159,7 +1166,7 @@ void CBrantlowView::HandleEscape()
     PrepareTools();
     if (m_tools) m_tools->OnEscape();
     // A pass the tools' redraw ran meanwhile took the request: it stands again.
-    m_abortDraw.store(1);
+    RequestAbort();
 }
 
 void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
@@ -1173,7 +1180,7 @@ void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
     const wxPoint p = e.GetPosition();
     ZoomAtPoint(f, p.x, p.y);
     m_skipErase = true;
-    InvalidateScene();
+    RedrawMoved(false);
 }
 
 void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
@@ -1189,7 +1196,7 @@ void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
         TakeMarkedPosition();
         UpdateViewTransform();
         m_skipErase = true;
-        InvalidateScene();
+        RedrawMoved(false);
     }
 }
 
@@ -1240,6 +1247,7 @@ void CBrantlowView::DropSceneCache()
 {
     m_sceneCache.reset();
     m_sceneValid = false;
+    m_sceneStamp.valid = false;
 }
 
 bool CBrantlowView::EnsureSceneCache(int width, int height, double scale)
@@ -1294,6 +1302,7 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
 {
     planview::PassTargets t;
     t.scene = scene;
+    t.sceneSurface = m_sceneCache.get();
     t.screen = screen;
     t.blitScene = [this, screen, width, height] {
         if (screen && m_sceneCache) screen->DrawImage(*m_sceneCache, 0, 0, width, height);
@@ -1367,6 +1376,10 @@ void CBrantlowView::PaintWindow(wxDC& dc)
         return;
     }
 
+    const bool reuse = m_reuseArmed;
+    m_reuseArmed = false;
+    if (reuse && m_dragMode == planview::kRedrawFull && PaintFromCache(*job, screen, size)) return;
+
     platform::Canvas scene(*m_sceneCache);
     planview::PassTargets targets = MakeTargets(&scene, &screen, size.x, size.y);
     planview::PassViewState state;
@@ -1378,10 +1391,17 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     const int mode = m_dragMode;
     state.dragMode =
         (planview::IsOverlayMode(mode) && !m_sceneValid) ? planview::kRedrawFull : mode;
+    const int abortsBefore = m_abortRequests;
     planview::PassReport report = planview::RunDrawingPass(state, *job, targets, nullptr);
     if (report.result == planview::PassResult::FullScene) {
         m_sceneValid = true;
         ++m_fullPasses;
+        m_sceneStamp = StampNow(*job);
+        m_sceneStamp.fixedToWindow = report.fixedToWindow;
+        // A pass cut short by input may have left layers half drawn: such a
+        // scene is not moved for a pan.
+        if (m_abortRequests != abortsBefore) m_sceneStamp.valid = false;
+        if (m_refineTimer) m_refineTimer->Stop();
         if (state.dragMode != mode) {
             state.dragMode = mode;
             planview::PassReport overlay = planview::RunDrawingPass(state, *job, targets, nullptr);
@@ -1413,6 +1433,114 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     if (m_windowLabel)
         planview::DrawTextLabel(screen, m_viewTransform, &job->m_points, *m_windowLabel);
     m_skipErase = false;
+}
+
+planview::SceneStamp CBrantlowView::StampNow(const CBrantlowDoc& job) const
+{
+    planview::SceneStamp stamp;
+    stamp.valid = true;
+    stamp.transform = m_viewTransform;
+    stamp.deviceScale = GetDpiScale();
+    const planview::PlanDisplayFlags f = GetDisplayFlags();
+    stamp.labelMode = f.labelMode;
+    stamp.switches = (f.showImages ? 1u : 0u) | (f.showCatchments ? 2u : 0u) |
+                     (f.showPoints ? 4u : 0u) | (f.showTriangles ? 8u : 0u) |
+                     (f.showStrings ? 16u : 0u) | (f.showContours ? 32u : 0u) |
+                     (f.showFieldEdgeHeights ? 64u : 0u) | (f.showTributaries ? 128u : 0u) |
+                     (f.showGrids ? 256u : 0u);
+    stamp.currentSurface = m_currentSurface;
+    stamp.points = job.m_points.GetCount();
+    if (const FormTri* model = surface::GetWorkingModel(job)) {
+        stamp.model = model;
+        stamp.triangles = model->GetTriangleCount();
+        stamp.modelNumber = model->GetModelNumber();
+    }
+    return stamp;
+}
+
+bool CBrantlowView::PaintFromCache(CBrantlowDoc& job, platform::Canvas& screen, const wxSize& size)
+{
+    // Only a scene drawn for the job as it is now, with nothing on the
+    // window over it that a full pass would take away.
+    if (!m_sceneValid || !m_sceneCache || m_windowLabel) return false;
+    if (!job.m_points.IsUnchanged() || job.m_bDrawing) return false;
+    if (!m_sceneStamp.SameJobState(StampNow(job))) return false;
+    const double scale = GetDpiScale();
+    const int pw = m_sceneCache->PixelWidth(), ph = m_sceneCache->PixelHeight();
+    planview::SceneReusePlan plan =
+        planview::PlanSceneReuse(m_sceneStamp.transform, m_viewTransform, scale, pw, ph);
+    if (plan.kind == planview::SceneReuse::None) return false;
+    if (plan.kind == planview::SceneReuse::Shift && m_sceneStamp.fixedToWindow) {
+        // A legend must stay where it is: shown moved for now, drawn afresh after.
+        plan.kind = planview::SceneReuse::Scale;
+        plan.scale = 1.0;
+        plan.offsetX = plan.dx;
+        plan.offsetY = plan.dy;
+    }
+
+    if (plan.kind == planview::SceneReuse::Shift) {
+        // The view moved by whole pixels: the cache moves with it and only
+        // the strips that came into view are drawn.
+        m_viewTransform.dx = m_sceneStamp.transform.dx + plan.dx / scale;
+        m_viewTransform.dy = m_sceneStamp.transform.dy + plan.dy / scale;
+        const planview::PlanDisplayFlags flags = GetDisplayFlags();
+        planview::CullReach reach;
+        reach.edge = static_cast<int>(std::ceil(16 * scale));
+        if (flags.labelMode >= planview::kLabelNumbers &&
+            flags.labelMode <= planview::kLabelDescriptions) {
+            // Labels are drawn right of and below their point, when the point is in view.
+            const double font = 0.6 * planview::ReadTextHeight() * scale;
+            reach.right = static_cast<int>(std::ceil(24 * font));
+            reach.down = static_cast<int>(std::ceil(3 * font));
+        }
+        const std::vector<planview::PixelRect> regions =
+            planview::StripsToRedraw(plan.dx, plan.dy, pw, ph, reach);
+        platform::Canvas scene(*m_sceneCache);
+        planview::PassTargets targets = MakeTargets(&scene, &screen, size.x, size.y);
+        targets.regions = &regions;
+        targets.moveScene = [this, plan] { m_sceneCache->Shift(plan.dx, plan.dy, 0xFFFFFF); };
+        planview::PassViewState state;
+        state.initialised = m_initialised;
+        state.firstDraw = false;
+        state.currentSurface = m_currentSurface;
+        state.abortDraw = &m_abortDraw;
+        state.dragMode = planview::kRedrawFull;
+        const int abortsBefore = m_abortRequests;
+        planview::PassReport report = planview::RunDrawingPass(state, job, targets, nullptr);
+        if (report.result != planview::PassResult::SceneRegions) return false;
+        ++m_shiftPasses;
+        m_sceneStamp.transform = m_viewTransform;
+        if (m_abortRequests != abortsBefore) m_sceneStamp.valid = false;
+        m_lastLayers = report.layers;
+        m_skipErase = false;
+        return true;
+    }
+
+    // A zoom: the cached scene scaled at once, the scene drawn afresh when
+    // the steps pause.
+    screen.Clear(0xFFFFFF);
+    screen.DrawImage(*m_sceneCache, plan.offsetX / scale, plan.offsetY / scale,
+                     m_sceneCache->Width() * plan.scale, m_sceneCache->Height() * plan.scale);
+    {
+        planview::PlanLayerContext context{screen,
+                                           job,
+                                           GetViewConversion(),
+                                           static_cast<double>(size.x),
+                                           static_cast<double>(size.y),
+                                           m_currentSurface,
+                                           GetDisplayFlags(),
+                                           false,
+                                           &m_abortDraw,
+                                           planview::ReadTextHeight(),
+                                           PaintKey(this)};
+        for (planview::PlanLayer layer :
+             {planview::PlanLayer::MeasureOverlays, planview::PlanLayer::TempLines})
+            planview::PaintLayer(layer, context);
+    }
+    ++m_previewPasses;
+    if (m_refineTimer) m_refineTimer->StartOnce(kRefineDelayMs);
+    m_skipErase = false;
+    return true;
 }
 
 planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
@@ -1468,9 +1596,32 @@ void CBrantlowView::RunFirstDrawDuties()
 
 void CBrantlowView::InvalidateScene()
 {
+    // Whatever changed, the cached scene no longer shows it.
+    m_sceneStamp.valid = false;
+    m_reuseArmed = false;
+    if (m_refineTimer) m_refineTimer->Stop();
     m_dragMode = planview::kRedrawFull;
     m_windowLabel.reset();
     if (m_window) m_window->Refresh(false);
+}
+
+void CBrantlowView::RequestAbort()
+{
+    ++m_abortRequests;
+    m_abortDraw.store(1);
+}
+
+void CBrantlowView::RedrawMoved(bool now)
+{
+    m_reuseArmed = true;
+    if (!m_window) return;
+    m_window->Refresh(false);
+    if (now) m_window->Update();
+}
+
+bool CBrantlowView::IsRefinePending() const
+{
+    return m_refineTimer && m_refineTimer->IsRunning();
 }
 
 void CBrantlowView::InvalidateOverlay(int dragMode)
@@ -1482,6 +1633,7 @@ void CBrantlowView::InvalidateOverlay(int dragMode)
 void CBrantlowView::DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour)
 {
     if (!m_sceneCache || !m_window) return;
+    m_sceneStamp.valid = false;  // the cache now holds the line
     {
         platform::Canvas canvas(*m_sceneCache);
         planview::DrawWorldLine(canvas, m_viewTransform, x1, y1, x2, y2, colour);

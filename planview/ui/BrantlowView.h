@@ -169,6 +169,9 @@ public:
     void InvalidateScene() override;
     // A redraw in the given mode (an overlay over the cached scene).
     void InvalidateOverlay(int dragMode);
+    // A redraw after the world window moved (a pan or zoom): the next paint
+    // may reuse the cached scene. With `now` the window is painted at once.
+    void RedrawMoved(bool now);
     // Draws a world line at once onto the cached scene and the window (the
     // forming progress); nothing is stored, the next full redraw replaces it.
     void DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour) override;
@@ -184,6 +187,14 @@ public:
     // How many full scenes and overlays were drawn (tests follow the passes).
     int GetFullPassCount() const { return m_fullPasses; }
     int GetOverlayPassCount() const { return m_overlayPasses; }
+    // Pans that moved the cached scene and drew only what came into view,
+    // and zoom steps shown from the cached scene before it is drawn afresh.
+    int GetShiftPassCount() const { return m_shiftPasses; }
+    int GetPreviewPassCount() const { return m_previewPasses; }
+    // Whether a zoom step's fresh redraw is still to come.
+    bool IsRefinePending() const;
+    // What the scene cache was last drawn for.
+    const planview::SceneStamp& GetSceneStamp() const { return m_sceneStamp; }
     // The layers the last pass drew.
     const std::vector<planview::PlanLayer>& GetLastPassLayers() const { return m_lastLayers; }
 
@@ -214,6 +225,9 @@ public:
     static constexpr int kCmdRainfall = 33483;
     // The rainfall run's timers: one pass, and the repaint every tenth pass.
     static constexpr int kTimerRainfallPass = 1001;
+    static constexpr int kTimerRefineScene = 1003;
+    // How long after the last zoom step the scene is drawn afresh.
+    static constexpr int kRefineDelayMs = 150;
     static constexpr int kTimerRainfallRepaint = 1002;
     // Command 32935: shows the drainage lines of the current surface
     // (calculating them first when it has none), or hides them.
@@ -417,6 +431,21 @@ private:
     std::unique_ptr<platform::ImageSurface> m_sceneCache;
     // The cache needs a full redraw before overlays can use it.
     bool m_sceneValid = false;
+    // What the cache shows (its transform and the job's state then), and
+    // whether the next paint follows a pan or zoom and may reuse it.
+    planview::SceneStamp m_sceneStamp;
+    bool m_reuseArmed = false;
+    int m_shiftPasses = 0, m_previewPasses = 0;
+    // The fresh redraw after zoom steps shown from the cache.
+    std::unique_ptr<wxTimer> m_refineTimer;
+    // Asks a running pass to stop (m_abortDraw), counted so that a scene
+    // drawn while one came is known to be unfinished.
+    void RequestAbort();
+    int m_abortRequests = 0;
+    planview::SceneStamp StampNow(const CBrantlowDoc& job) const;
+    // A paint after a pan or zoom from the cached scene; false when it
+    // cannot serve and the scene is to be drawn afresh.
+    bool PaintFromCache(CBrantlowDoc& job, platform::Canvas& screen, const wxSize& size);
     bool m_surfaceFailureShown = false;
     int m_calcSubscription = 0;
     int m_fullPasses = 0, m_overlayPasses = 0;

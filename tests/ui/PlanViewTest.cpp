@@ -207,7 +207,7 @@ TEST_F(PlanViewTest, TheWheelZoomsAboutTheCursor)
     for (const Step& s : {Step{120, 1.1}, Step{240, 1.21}, Step{-120, 0.9}, Step{60, 1.0}}) {
         const WorldPoint before = view->ScreenToWorld(x, y);
         const double width = view->GetWorldWindow().xmax - view->GetWorldWindow().xmin;
-        const int passes = view->GetFullPassCount();
+        const int passes = view->GetFullPassCount() + view->GetPreviewPassCount();
         Mouse(win, wxEVT_MOUSEWHEEL, x, y, false, false, s.rotation);
         uitest::Pump();
         const WorldPoint after = view->ScreenToWorld(x, y);
@@ -218,7 +218,9 @@ TEST_F(PlanViewTest, TheWheelZoomsAboutTheCursor)
                     1e-9)
             << s.rotation;
         if (s.factor != 1.0) {
-            EXPECT_GT(view->GetFullPassCount(), passes) << "the wheel repaints at once";
+            // At once from the cached scene (the fresh redraw follows).
+            EXPECT_GT(view->GetFullPassCount() + view->GetPreviewPassCount(), passes)
+                << "the wheel repaints at once";
         }
     }
 }
