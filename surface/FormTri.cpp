@@ -428,6 +428,11 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
         AddSuperTriangle(kFormSuper);
         m_pointsMissing = 0;
 
+        // What the previous model let go of (its corner positions) and what
+        // reading the points gathered for a while lie amid the heap: their
+        // pages go back before the triangulation takes more than both, which
+        // with the previous model still held is the peak of forming again.
+        if (previous.GetTriangleCount() > 0) malloc_trim(0);
         DelaunaySweep sweep;
         char text[64];
         bool done = sweep.Run(
