@@ -1,6 +1,7 @@
 // The sample job of the surface-forming benchmarks: points in a 1000 m
-// square at random, or a field surveyed in passes as a machine drives it, in
-// a scratch job whose folder goes with the object.
+// square at random, a field surveyed in passes as a machine drives it, or the
+// real rover survey of the shared data (tiled to size), in a scratch job
+// whose folder goes with the object.
 #pragma once
 
 #include <algorithm>
@@ -9,13 +10,16 @@
 #include <random>
 
 #include "bench/BenchSupport.h"
+#include "bench/RoverSurvey.h"
 #include "surface/FormTri.h"
 
 namespace benchsupport {
 
 constexpr double kFieldSide = 1000;  // metres
 
-enum class Pattern { Random, Survey };
+// Random and Survey are made here; Rover is the real survey
+// (bench/RoverSurvey.h), with its own heights.
+enum class Pattern { Random, Survey, Rover };
 
 // The plan positions of a surveyed field in the order a GPS receiver on a
 // machine logs them. Passes about 10 m apart are driven back and forth, each
@@ -75,10 +79,15 @@ void MakeSurvey(int count, unsigned seed, Add add)
 }
 
 // The plan positions of a sample field, in the order a survey gives them:
-// uniform points in a 1000 m square, or a survey in passes (MakeSurvey).
+// uniform points in a 1000 m square, a survey in passes (MakeSurvey), or the
+// rover survey tiled to the count (nothing without its file).
 template <class Add>
 void MakeField(int count, Pattern pattern, unsigned seed, Add add)
 {
+    if (pattern == Pattern::Rover) {
+        MakeRoverField(count, [&](int n, double x, double y, float) { add(n, x, y); });
+        return;
+    }
     if (pattern == Pattern::Survey) {
         MakeSurvey(count, seed, add);
         return;
@@ -95,8 +104,16 @@ class FormBenchJob : public ScratchJob {
 public:
     FormBenchJob() : ScratchJob(true) {}
 
-    void Load(int count, Pattern pattern, unsigned seed)
+    // False when the points could not be made (the rover survey missing).
+    bool Load(int count, Pattern pattern, unsigned seed)
     {
+        if (pattern == Pattern::Rover) {
+            const bool made = MakeRoverField(count, [&](int n, double x, double y, float z) {
+                m_points.AddPoint("0", n, x, y, z, "NS", "", 0, 1e15f, 1e15f, 1e15f, 0, false);
+            });
+            m_points.RebuildIndexes();
+            return made;
+        }
         auto height = [](double x, double y) {
             return static_cast<float>(100 + 0.002 * x - 0.001 * y + std::sin(x / 50) * 0.3);
         };
@@ -105,6 +122,7 @@ public:
                               false);
         });
         m_points.RebuildIndexes();
+        return true;
     }
 
     FormTri& Model()

@@ -7,10 +7,12 @@
 // and their ratios.
 //
 // Where GDAL's library is at hand, BM_ContoursVsGdal contours a formed survey
-// of 500,000 points in passes at 0.1 beside GDAL's contour generator run in
-// this program on a raster of the model's heights with as many cells as the
+// at 0.1 beside GDAL's contour generator run in this
+// program on a raster of the model's heights with as many cells as the
 // model has points, writing its lines into a layer in memory; alternating
-// repetitions.
+// repetitions. /1 is the real rover survey of the shared data as it was shot
+// (120,959 points, with its own heights: the row of record), /0 500,000
+// points of synthetic passes.
 
 #include <benchmark/benchmark.h>
 
@@ -224,13 +226,21 @@ BENCHMARK(BM_ContoursOfAMillionPoints)->Iterations(1)->Unit(benchmark::kMillisec
 #ifdef BRANTLOW_BENCH_GDAL
 void BM_ContoursVsGdal(benchmark::State& state)
 {
-    constexpr int kPoints = 500000;
+    // The rover survey as it was shot (120,959 points); the synthetic
+    // survey of 500,000.
+    const bool rover = state.range(0) == 1;
+    const int kPoints = rover ? static_cast<int>(benchsupport::RoverSurvey().size()) : 500000;
     benchsupport::FormBenchJob job;
     if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }
-    job.Load(kPoints, benchsupport::Pattern::Survey, 7);
+    if (kPoints == 0 ||
+        !job.Load(kPoints, rover ? benchsupport::Pattern::Rover : benchsupport::Pattern::Survey,
+                  7)) {
+        state.SkipWithError("the rover survey is missing (shared/data)");
+        return;
+    }
     FormSurfaceParams params = benchsupport::NaturalSurface();
     if (job.Model().FormModel(nullptr, params) != 1) {
         state.SkipWithError("forming failed");
@@ -316,11 +326,12 @@ void BM_ContoursVsGdal(benchmark::State& state)
     state.counters["lines_hash48"] =
         static_cast<double>(std::stoull(lines.Hash(), nullptr, 16) >> 16);
     // On stderr: stdout carries the benchmark's JSON for the speed table.
-    std::fprintf(stderr, "contour lines of the survey: %zu lines, %zu points, hash %s\n",
-                 lines.lines.size(), lines.points, lines.Hash().c_str());
+    std::fprintf(stderr, "contour lines of the %s survey: %zu lines, %zu points, hash %s\n",
+                 rover ? "rover" : "synthetic", lines.lines.size(), lines.points,
+                 lines.Hash().c_str());
     GDALClose(raster);
 }
-BENCHMARK(BM_ContoursVsGdal)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursVsGdal)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

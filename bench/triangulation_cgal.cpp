@@ -9,7 +9,9 @@
 // Both sides get the points in the order the survey gives them: ours sorts
 // them by X as the point database's X index holds them (the sort is timed
 // with the triangulation), CGAL's range insertion sorts them along its own
-// space-filling curve. The surveyed fields are GPS passes (MakeSurvey).
+// space-filling curve. The surveyed fields are the real rover survey of the
+// shared data, tiled to size (the rows of record), and synthetic GPS passes
+// (MakeSurvey), an extra row.
 //
 // BM_FormPeakMemory gives the resident memory forming needs above what the
 // job held before it, a first forming and a forming again with the first
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -67,6 +71,10 @@ void TriangulationVsCgal(benchmark::State& state, Pattern pattern)
 {
     const int count = static_cast<int>(state.range(0));
     const auto p = UnitPoints(pattern, count);
+    if (static_cast<int>(p.size()) != count) {
+        state.SkipWithError("the rover survey is missing (shared/data)");
+        return;
+    }
     std::vector<Kernel::Point_2> points;
     points.reserve(p.size());
     for (const auto& q : p) points.emplace_back(q.first, q.second);
@@ -109,6 +117,10 @@ void BM_TriangulationVsCgalSurvey(benchmark::State& state)
 {
     TriangulationVsCgal(state, Pattern::Survey);
 }
+void BM_TriangulationVsCgalRover(benchmark::State& state)
+{
+    TriangulationVsCgal(state, Pattern::Rover);
+}
 
 // The whole forming command on the job's points beside CGAL's triangulation
 // of the same plan positions in survey order.
@@ -124,7 +136,10 @@ void FormVsCgal(benchmark::State& state, Pattern pattern)
     points.reserve(static_cast<std::size_t>(count));
     benchsupport::MakeField(count, pattern, 7,
                             [&](int, double x, double y) { points.emplace_back(x, y); });
-    job.Load(count, pattern, 7);
+    if (!job.Load(count, pattern, 7)) {
+        state.SkipWithError("the rover survey is missing (shared/data)");
+        return;
+    }
     for (auto _ : state) {
         const bool ok = benchsupport::Alternate(
             state, 3,
@@ -140,6 +155,21 @@ void FormVsCgal(benchmark::State& state, Pattern pattern)
         if (!ok) state.SkipWithError("forming failed");
     }
     state.counters["triangles"] = job.Model().GetTriangleCount();
+    // The formed model as stored: the hash of its stream's bytes (its first
+    // 48 bits in a counter, which holds them exactly), to show a change of
+    // speed changed nothing formed.
+    std::uint64_t hash = 1469598103934665603ull;
+    if (auto stream = job.Surface()->OpenStream("model1")) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+        bytes.resize(stream->Read(bytes.data(), bytes.size()));
+        for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    }
+    state.counters["model_hash48"] = static_cast<double>(hash >> 16);
+    std::fprintf(stderr, "forming %d points (%s): %d triangles, model stream hash %016llx\n", count,
+                 pattern == Pattern::Random  ? "uniform"
+                 : pattern == Pattern::Rover ? "rover survey"
+                                             : "synthetic survey",
+                 job.Model().GetTriangleCount(), static_cast<unsigned long long>(hash));
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -150,6 +180,10 @@ void BM_FormVsCgal(benchmark::State& state)
 void BM_FormVsCgalSurvey(benchmark::State& state)
 {
     FormVsCgal(state, Pattern::Survey);
+}
+void BM_FormVsCgalRover(benchmark::State& state)
+{
+    FormVsCgal(state, Pattern::Rover);
 }
 
 // Resident bytes a point above `base` at the peak since the last reset.
@@ -288,7 +322,9 @@ void BM_HeightAtAlongRowsVsCgal(benchmark::State& state)
 
 BENCHMARK(BM_TriangulationVsCgalRandom)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TriangulationVsCgalSurvey)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TriangulationVsCgalRover)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FormVsCgal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FormVsCgalSurvey)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormVsCgalRover)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FormPeakMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HeightAtAlongRowsVsCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -54,6 +54,15 @@ std::uint32_t GetWord(const std::vector<std::uint32_t>& v, int s)
     return v[static_cast<std::size_t>(s)];
 }
 
+// A word array ends where its last word other than 0 was set: the slots
+// beyond it read 0, so a model whose triangles carry no flags or colours
+// holds no arrays for them.
+void PutWord(std::vector<std::uint32_t>& v, int s, std::uint32_t w)
+{
+    if (w == 0 && s >= 0 && static_cast<std::size_t>(s) >= v.size()) return;
+    Put(v, s, w, 0u);
+}
+
 }  // namespace
 
 Basetri::Basetri()
@@ -341,15 +350,15 @@ std::uint32_t Basetri::GetTriangleSpare(int s) const
 }
 void Basetri::SetTriangleFlags(int s, std::uint32_t w)
 {
-    Put(m_flags, s, w, 0u);
+    PutWord(m_flags, s, w);
 }
 void Basetri::SetTriangleColour(int s, std::uint32_t w)
 {
-    Put(m_colour, s, w, 0u);
+    PutWord(m_colour, s, w);
 }
 void Basetri::SetTriangleSpare(int s, std::uint32_t w)
 {
-    Put(m_spare, s, w, 0u);
+    PutWord(m_spare, s, w);
 }
 
 bool Basetri::IsDeleted(int s) const

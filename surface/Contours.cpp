@@ -12,6 +12,7 @@
 #include "platform/Progress.h"
 #include "platform/Storage.h"
 #include "surface/FormTri.h"
+#include "surface/LargeArray.h"
 #include "surface/SurfaceParamsList.h"
 
 namespace {
@@ -406,6 +407,38 @@ int CContours::WriteCutsFile(const CContourCuts& cuts) const
     return 0;
 }
 
+void CContours::ReserveCuts(CContourCuts& cuts) const
+{
+    // Room for every level each triangle spans, counted first: a million
+    // segments grown one by one are copied to larger arrays again and again,
+    // and each copy meets fresh pages.
+    if (!(m_minorInterval >= 1e-6)) return;
+    FormTri& model = *m_pModel;
+    const double lowest = std::floor((m_lowest - 1e-6) / m_minorInterval);
+    const double highest = std::floor((m_highest + 1e-6) / m_minorInterval) + 1;
+    double room = 0;
+    for (int s = 0; s < model.GetTriangleCount(); ++s) {
+        if (model.IsDeleted(s)) continue;
+        double z[3];
+        model.GetVertexHeights(s, z[0], z[1], z[2]);
+        const double low = std::min({z[0], z[1], z[2]}), high = std::max({z[0], z[1], z[2]});
+        if (!(std::fabs(low) <= 1e10 && std::fabs(high) <= 1e10)) continue;
+        const double from = std::max(std::floor(low / m_minorInterval), lowest);
+        const double to = std::min(std::ceil(high / m_minorInterval), highest);
+        if (to > from) room += to - from;
+    }
+    if (room < 1 || room > 4e8) return;
+    const std::size_t n = static_cast<std::size_t>(room);
+    cuts.records.reserve(n);
+    cuts.slots.reserve(n);
+    cuts.levels.reserve(n);
+    cuts.ends.reserve(n);
+    AdviseLargeArray(cuts.records);
+    AdviseLargeArray(cuts.slots);
+    AdviseLargeArray(cuts.levels);
+    AdviseLargeArray(cuts.ends);
+}
+
 int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts)
 {
     SetLevels();
@@ -428,6 +461,7 @@ int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, 
     const int count = model.GetTriangleCount();
     cuts.slotCount = count;
     cuts.corners.assign(static_cast<std::size_t>(count) * 3, -1);
+    ReserveCuts(cuts);
     // Sides lying on a level with the ground above them on both sides (a
     // ridge that only touches the level) are no contour: each triangle would
     // cut the side, and the two copies would leave a spur on the line. Such

@@ -188,6 +188,8 @@ private:
     static constexpr int kSidesFirst = 2;
     int Cut(CContourFormView* view, const platform::CancelToken* cancel, CContourCuts& cuts,
             bool sidesFirst);
+    // Room in the segment arrays for the cutting to come.
+    void ReserveCuts(CContourCuts& cuts) const;
 
     bool m_renderSetValid = false;
     int m_renderSetSurface = -1;

@@ -28,6 +28,7 @@
 #include "surface/Contours.h"
 #include "surface/ContoursFromCuts.h"
 #include "surface/FormTri.h"
+#include "surface/LargeArray.h"
 #include "surface/SurfaceParamsList.h"
 
 namespace {
@@ -54,10 +55,20 @@ public:
                std::vector<std::uint8_t>& out)
     {
         const std::size_t n = records.size();
+        // The ends that are loose whatever the sides pair (on a corner, or
+        // near another side) are more loose ends still once the sides are
+        // paired: where they alone already meet other than in exact pairs,
+        // the linker joins the level, and the sides need not be paired.
+        m_loose.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            for (int end = 0; end < 2; ++end)
+                if (OnCorner(records[i], end) || !Clear(records[i], end))
+                    m_loose.push_back(static_cast<std::int32_t>(i * 2) + end);
+        if (!PairLooseEnds(records, false)) return false;
         m_link.assign(n * 2, -1);
         m_loose.clear();
         bool ok = PairSides(records);
-        if (ok) ok = PairLooseEnds(records);
+        if (ok) ok = PairLooseEnds(records, true);
         if (ok) ok = WriteLines(records, level, major, out);
         return ok;
     }
@@ -175,8 +186,9 @@ private:
     }
 
     // Pairs the loose ends by position: each must meet exactly one other end,
-    // at exactly its point, and no end of its own segment.
-    bool PairLooseEnds(const std::vector<std::int32_t>& records)
+    // at exactly its point, and no end of its own segment. With link false
+    // only the test.
+    bool PairLooseEnds(const std::vector<std::int32_t>& records, bool link)
     {
         struct Loose {
             std::int32_t x, y, id;
@@ -204,6 +216,7 @@ private:
                 with[j] = static_cast<std::int32_t>(i);
             }
         }
+        if (!link) return true;
         // An end that meets none of the loose ends must meet no end at all;
         // the paired ends lie clear of every loose end (see the top).
         for (std::size_t i = 0; i < loose.size(); ++i)
@@ -328,6 +341,7 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
         return !(r.x1 == r.x2 && r.y1 == r.y2) && r.level > -1e9f && r.level < 1e9f;
     };
     std::vector<std::int32_t> byLevel;
+    byLevel.reserve(cuts.records.size());
     std::int64_t lowK = INT64_MAX, highK = INT64_MIN;
     for (std::size_t i = 0; i < cuts.records.size(); ++i) {
         if (!counts(cuts.records[i])) continue;
@@ -373,24 +387,25 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
         Error("Unable to create the contour stream " + streamName);
         return -1;
     }
+    // The whole stream is made in memory and handed to the stream at once:
+    // a stream grown piece by piece is copied to a larger buffer again and
+    // again. A point takes 16 bytes and a segment adds one point to its line;
+    // a line adds its head and its last point.
     std::vector<std::uint8_t> out;
-    out.reserve(1 << 20);
+    try {
+        out.reserve(kStreamHeaderSize + 20 * cuts.records.size() + (1u << 16));
+    } catch (const std::exception&) {
+        Error("Unable to write the contour stream " + streamName);
+        return -1;
+    }
+    AdviseLargeArray(out);
     surface::PutContourStreamHeader(out, cuts.major, cuts.minor, cuts.lowest, cuts.highest);
-    std::uint64_t written = 0;
-    bool writeFailed = false;
-    auto flush = [&]() {
-        if (out.empty() || writeFailed) return;
-        if (created->Write(out.data(), out.size()) != platform::StorageError::None)
-            writeFailed = true;
-        written += out.size();
-        out.clear();
-    };
 
     surface::CCutsLevelLinker linker(cuts.refX, cuts.refY, cuts.major);
     LevelTracer tracer(cuts);
     std::vector<std::int32_t> records;
     std::vector<CContourCuts::Record> level;
-    for (int pass = 0; pass < 2 && !writeFailed; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t g = 0; g + 1 < first.size(); ++g) {
             const float value = levelOf(byLevel[first[g]]);
             const bool major = linker.IsMajor(static_cast<double>(value));
@@ -408,10 +423,11 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
                     level.push_back(cuts.records[static_cast<std::size_t>(r)]);
                 linker.ProcessLevel(level, 0, level.size(), out);
             }
-            if (out.size() >= (1u << 20)) flush();
         }
     }
-    flush();
+    const std::uint64_t written = out.size();
+    const bool writeFailed = created->Assign(std::move(out)) != platform::StorageError::None ||
+                             created->Size() != written;
     created.handle.reset();
     if (writeFailed) {
         Error("Unable to write the contour stream " + streamName);

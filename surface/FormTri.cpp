@@ -318,13 +318,11 @@ void FormTri::FinishFormedModel()
     m_kind = static_cast<std::int16_t>(m_kind);
     m_streamDamaged = false;
     m_pointsMissing = 0;
-    for (auto* words : {&m_flags, &m_colour, &m_spare}) {
-        if (words->size() >= count) continue;
-        words->reserve(count);
-        AdviseLargeArray(*words);
-        words->resize(count, 0);
-    }
-    std::fill(m_spare.begin(), m_spare.begin() + static_cast<std::ptrdiff_t>(count), 0u);
+    // The words as read back: those written, the spare word 0. Words that
+    // are 0 to the end need no room (they read 0).
+    for (auto* words : {&m_flags, &m_colour, &m_spare})
+        if (words->size() > count) words->resize(count);
+    std::vector<std::uint32_t>().swap(m_spare);
     TouchGeometry();
     m_gridDirty = true;
 }
@@ -430,6 +428,11 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
         AddSuperTriangle(kFormSuper);
         m_pointsMissing = 0;
 
+        // What the previous model let go of (its corner positions) and what
+        // reading the points gathered for a while lie amid the heap: their
+        // pages go back before the triangulation takes more than both, which
+        // with the previous model still held is the peak of forming again.
+        if (previous.GetTriangleCount() > 0) malloc_trim(0);
         DelaunaySweep sweep;
         char text[64];
         bool done = sweep.Run(

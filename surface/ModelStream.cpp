@@ -226,9 +226,6 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
             m_x[k].reserve(room);
             m_y[k].reserve(room);
         }
-        m_flags.reserve(room);
-        m_colour.reserve(room);
-        m_spare.reserve(room);
     }
 
     const std::int32_t dbCount = m_pPoints->GetCount();
@@ -254,6 +251,11 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
         SetTriangleSpare(s, GetUInt32(rec + 32));
         ++m_count;
     }
+    // Words of slots beyond the model, from a model read before, would come
+    // back on triangles appended later.
+    for (auto* words : {&m_flags, &m_colour, &m_spare})
+        if (words->size() > static_cast<std::size_t>(m_count))
+            words->resize(static_cast<std::size_t>(m_count));
     if (m_streamDamaged && showError) {
         char text[300];
         std::snprintf(text, sizeof text,

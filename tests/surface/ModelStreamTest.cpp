@@ -237,3 +237,38 @@ TEST_F(BasetriStreamTest, OlderSideFilesAreCopiedUnchanged)
     EXPECT_FALSE(m_surface->HasElement("model1"));
     EXPECT_TRUE(std::filesystem::exists(m_folder + "job.m03"));
 }
+
+// The flags and colours of a model read before do not come back: not on the
+// slots of a smaller model read over it, nor on triangles appended to that.
+TEST_F(BasetriStreamTest, WordsOfAnEarlierModelDoNotReachTrianglesAppendedLater)
+{
+    PutStream("model4", Fixture());  // two triangles with flags and colours
+    Basetri none;
+    none.SetStorage(m_surface.get(), "", m_folder, "job");
+    none.SetPointDatabase(&m_points);
+    none.SetModelNumber(5);
+    none.AppendTriangle(11, 12, 13, 0, 1, 2);
+    ASSERT_EQ(none.WriteModel(), 0);  // one triangle without words
+
+    m_model.SetModelNumber(4);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleColour(1), 0x00FF00u);
+    m_model.SetModelNumber(5);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleCount(), 1);
+    EXPECT_EQ(m_model.GetTriangleFlags(0), 0u);
+    EXPECT_EQ(m_model.GetTriangleColour(0), 0u);
+    const int s = m_model.AppendTriangle(12, 14, 13, 1, 3, 2);
+    EXPECT_EQ(m_model.GetTriangleFlags(s), 0u);
+    EXPECT_EQ(m_model.GetTriangleColour(s), 0u);
+
+    // A word set on a model without words reads back after a write and a read.
+    m_model.SetTriangleColour(s, 0x123456u);
+    EXPECT_EQ(m_model.GetTriangleColour(0), 0u);
+    ASSERT_EQ(m_model.WriteModel(), 0);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleCount(), 2);
+    EXPECT_EQ(m_model.GetTriangleColour(0), 0u);
+    EXPECT_EQ(m_model.GetTriangleColour(1), 0x123456u);
+    EXPECT_EQ(m_model.GetTriangleFlags(1), 0u);
+}
