@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "core/AttributeTable.h"
@@ -34,12 +36,19 @@
 #include "hydrology/ui/RainfallPane.h"
 #include "hydrology/ui/TributarySetup.h"
 #include "kit/ui/ShellIds.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/PipePlanObjects.h"
+#include "pipes/Pipes.h"
+#include "pipes/ui/PipeCommands.h"
+#include "planview/PlanTools.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Canvas.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/Ribbon.h"
 #include "surface/SurfaceKind.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/support/PipeGradeNetwork.h"
 
 namespace hydrologyplantest {
 
@@ -307,6 +316,13 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
     auto* pane =
         dynamic_cast<hydrologyui::CRainfallParamsView*>(frame->GetPane(kit::kRainfallPane));
     ASSERT_NE(pane, nullptr);
+    // Its tab chosen among the frame's panes, as the user does.
+    frame->ShowPane(kit::kRainfallPane);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(pane->IsShownOnScreen());
+    EXPECT_TRUE(pane->m_note->IsShownOnScreen());
+    EXPECT_GT(pane->m_note->GetSize().y, 10);
+    EXPECT_GT(pane->m_chart->GetSize().y, 50);
     EXPECT_EQ(pane->GetGridSize(), 100);
     EXPECT_EQ(pane->GetWaterColor(), 0xFF0000u);
     EXPECT_EQ(pane->GetRainfallRate(), 0);
@@ -345,6 +361,7 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
                                        std::chrono::milliseconds(200)));
     EXPECT_TRUE(
         uitest::SaveWindowShot(pane, "HydrologyPlan.rainfallPane", std::chrono::milliseconds(200)));
+    EXPECT_TRUE(uitest::SaveWindowShot(frame, "HydrologyPlan.rainfallFrame"));
 
     wxCommandEvent end(wxEVT_BUTTON, kit::kRainfallStop);
     end.SetEventObject(pane->m_end);
@@ -363,6 +380,153 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
     pane->m_start->GetEventHandler()->ProcessEvent(press);
     EXPECT_FALSE(view->IsRainfallRunning());
     EXPECT_NE(m_prompt->LastText().find("between 3 and"), std::string::npos);
+}
+
+}  // namespace hydrologyplantest
+
+namespace hydrologyplantest {
+
+// Pixels of the plan window as the screen shows it, of the given kind.
+int WindowPixels(CBrantlowView* view, const std::function<bool(int, int, int)>& kind)
+{
+    const wxImage image = uitest::ClientImage(view->GetWindow());
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            n += kind(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    return n;
+}
+// The catchments' ten colours are strong ones; the sample's plan is white
+// with thin lines and crosses.
+bool CatchmentColoured(int r, int g, int b)
+{
+    return std::max({r, g, b}) - std::min({r, g, b}) > 60 && !(r > 200 && g < 60 && b < 60);
+}
+// The tributaries are drawn in cyan.
+bool Cyan(int r, int g, int b)
+{
+    return r < 90 && g > 170 && b > 170;
+}
+
+// The sample job with a pipe network and its pipe catchments, saved, closed
+// and opened again: the ribbon's Catch ments, Tributaries and Calculate
+// show their results on the plan at the first click, with no pipe clicked.
+class HydrologyAfterReopenTest : public HydrologyPlanViewTest {
+protected:
+    void BeforeStartUp() override
+    {
+        HydrologyPlanViewTest::BeforeStartUp();
+        pipes::RegisterPipeJobParts();
+    }
+    void AfterStartUp() override
+    {
+        HydrologyPlanViewTest::AfterStartUp();
+        pipesui::RegisterPipeCommands();
+    }
+    void BeforeShutDown() override
+    {
+        pipes::UnregisterPipePlanObjects();
+        pipes::SetPipeDialogs({});
+        HydrologyPlanViewTest::BeforeShutDown();
+    }
+    // What the window shows once it has had time to paint, without a redraw asked for.
+    static void Settle() { uitest::Pump(std::chrono::milliseconds(400)); }
+    // A click on the ribbon's button of the command, as the mouse gives it.
+    static void Click(int command)
+    {
+        CBrantlowRibbon* ribbon = wxGetApp().GetMainFrame()->GetRibbon();
+        ASSERT_NE(ribbon, nullptr);
+        ribbon->RefreshCommandStates();
+        EXPECT_TRUE(ribbon->IsCommandEnabled(command)) << command;
+        const auto buttons = ribbon->FindButtons(command);
+        ASSERT_FALSE(buttons.empty()) << command;
+        wxRibbonButtonBarEvent ev(wxEVT_RIBBONBUTTONBAR_CLICKED, buttons[0].second,
+                                  buttons[0].first);
+        ev.SetEventObject(buttons[0].first);
+        buttons[0].first->ProcessWindowEvent(ev);
+        uitest::Pump(std::chrono::milliseconds(50));
+    }
+};
+
+TEST_F(HydrologyAfterReopenTest, CatchmentsAndTributariesShowAtOnceAfterAReopen)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    frame->AfterDocumentOpened();  // as File Open does
+    view->PrepareTools();
+    auto* objects = dynamic_cast<pipes::IPipePlanView*>(
+        view->GetTools()->GetObjects(planview::CPlanToolController::ObjectKind::Pipes));
+    ASSERT_NE(objects, nullptr);
+    pipes::CPipes& network = *pipes::GetPipes(*view->GetJob());
+    network.SetView(objects);
+    const CBrantlowDoc& sample = *view->GetJob();
+    pipetest::NetworkBox box;
+    box.west = sample.m_points.GetMinX() + 8;
+    box.east = sample.m_points.GetMaxX() - 8;
+    box.south = sample.m_points.GetMinY() + 8;
+    box.north = sample.m_points.GetMaxY() - 8;
+    box.mainEast = false;
+    pipetest::LayGradeNetwork(network, 6, 1, box);
+    ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCatchment));
+    m_prompt->Clear();
+
+    // Before the reopen, for comparison.
+    view->InvalidateScene();
+    Settle();
+    const int plain = WindowPixels(view, CatchmentColoured);
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    Settle();
+    const int coloured = WindowPixels(view, CatchmentColoured);
+    EXPECT_GT(coloured, plain + 50000) << plain << " before";
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    Settle();
+
+    // Saved, closed and opened again through the File menu.
+    const std::string path = view->GetDocument()->GetFilename().utf8_string();
+    ASSERT_TRUE(view->GetDocument()->Save());
+    ASSERT_TRUE(frame->RunCommand(kit::kCloseJob));
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_EQ(wxGetApp().CountOpenDocuments(), 0);
+    wxGetApp().SetJobFileChooser([path](const CBrantlowApp::JobDialogRequest&) { return path; });
+    ASSERT_TRUE(frame->RunCommand(kit::kFileOpen));
+    wxGetApp().SetJobFileChooser(nullptr);
+    view = dynamic_cast<CBrantlowView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 100 && view->GetFullPassCount() < 2; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    ASSERT_EQ(pipes::GetPipes(*view->GetJob())->GetPipeCount(), 6);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.reopened"));
+    const int reopened = WindowPixels(view, CatchmentColoured);
+    EXPECT_LT(reopened, coloured / 2);
+
+    Click(CBrantlowView::kCmdCatchments);
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.catchments"));
+    EXPECT_GT(WindowPixels(view, CatchmentColoured), reopened + 50000)
+        << reopened << " before the press";
+    Click(CBrantlowView::kCmdCatchments);
+    Settle();
+
+    // Tributaries: the setup, then the lines.
+    const int noLines = WindowPixels(view, Cyan);
+    Click(CBrantlowView::kCmdShowDrainageLines);
+    EXPECT_EQ(m_setups, 1);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.tributaries"));
+    const int lines = WindowPixels(view, Cyan);
+    EXPECT_GT(lines, noLines + 500) << noLines << " before the press";
+    // Calculate again with fewer cells: other lines, shown at once.
+    m_fillSetup = [](CTributarySetup& s) { s.m_gridEdit->SetValue("40"); };
+    Click(CBrantlowView::kCmdCalculateDrainageLines);
+    EXPECT_EQ(m_setups, 2);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.calculated"));
+    const int recalculated = WindowPixels(view, Cyan);
+    EXPECT_GT(recalculated, noLines + 500) << noLines << " before the press";
+    EXPECT_NE(recalculated, lines);
 }
 
 }  // namespace hydrologyplantest
