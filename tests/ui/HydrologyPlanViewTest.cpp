@@ -21,7 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "core/AttributeTable.h"
@@ -527,6 +530,103 @@ TEST_F(HydrologyAfterReopenTest, CatchmentsAndTributariesShowAtOnceAfterAReopen)
     const int recalculated = WindowPixels(view, Cyan);
     EXPECT_GT(recalculated, noLines + 500) << noLines << " before the press";
     EXPECT_NE(recalculated, lines);
+}
+
+}  // namespace hydrologyplantest
+
+namespace hydrologyplantest {
+
+// A 40-ha field, 800 m east by 500 m north, on a plane falling 0.1 % east to
+// a V tail drain 6 m wide along its east side (centre 10 m in from the edge)
+// that falls 0.1 % south to the field's low corner, 0.3 m deep at its head;
+// shot every 10 m, with the drain's bottom, batters and edges every 10 m.
+std::string TailDrainSurvey(const std::string& path)
+{
+    auto ground = [](double x, double y) {
+        const double off = std::fabs(x - 790);
+        const double depth = 0.3 + 0.001 * (500 - y);
+        return 100.0 - 0.001 * x - (off < 3 ? depth * (1 - off / 3) : 0.0);
+    };
+    std::ofstream out(path);
+    int number = 1;
+    char line[120];
+    auto shot = [&](double x, double y) {
+        std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.4f,GND\n", number++, 500000 + x,
+                      4650000 + y, ground(x, y));
+        out << line;
+    };
+    for (int r = 0; r <= 50; ++r) {
+        for (int c = 0; c <= 80; ++c)
+            if (c != 79) shot(10.0 * c, 10.0 * r);
+        for (double off : {-3.0, -1.5, 0.0, 1.5, 3.0}) shot(790 + off, 10.0 * r);
+    }
+    return path;
+}
+
+// The catchments, ponding and rainfall of the field seen on the plan: one
+// catchment drains nearly all of it, out at the low corner down the drain.
+TEST_F(HydrologyPlanViewTest, TheTailDrainFieldsCatchmentsPondingAndRainfallOnThePlan)
+{
+    const std::string csv = TailDrainSurvey(m_jobs.Path("taildrain.csv"));
+    documentui::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+    CBrantlowView* view = OpenJobView(m_jobs.SampleJob("taildrain.qrvdat", csv), 2);
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    m_prompt->Clear();
+
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    const hydrology::CCatchmentAreas& areas = *view->GetCatchments();
+    std::map<int, int> sizes;
+    int defined = 0;
+    for (const auto& c : areas.cells)
+        if (!hydrology::CCatchmentAreas::IsUndefined(c.height)) {
+            ++sizes[c.catchment];
+            ++defined;
+        }
+    int largest = -1;
+    for (const auto& [k, n] : sizes)
+        if (largest < 0 || n > sizes[largest]) largest = k;
+    ASSERT_GE(largest, 0);
+    EXPECT_GE(sizes[largest], 0.9 * defined) << sizes.size() << " catchments";
+    for (const auto& c : areas.cells)
+        if (c.catchment == largest && c.flowCode == -1) {
+            EXPECT_NEAR(areas.originX + areas.cellSize * (c.column + 0.5), 500790, areas.cellSize);
+            EXPECT_LT(areas.originY + areas.cellSize * (c.row + 0.5), 4650000 + areas.cellSize);
+        }
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyTailDrain.catchments",
+                                       std::chrono::milliseconds(200)));
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+
+    // The rain on the natural surface (the chart records no other), then the ponds.
+    auto* pane =
+        dynamic_cast<hydrologyui::CRainfallParamsView*>(frame->GetPane(kit::kRainfallPane));
+    ASSERT_NE(pane, nullptr);
+    frame->ShowPane(kit::kRainfallPane);
+    pane->m_slider->SetValue(50);
+    wxCommandEvent press(wxEVT_BUTTON, kit::kRainfallStart);
+    press.SetEventObject(pane->m_start);
+    pane->m_start->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(view->IsRainfallRunning());
+    for (int i = 0; i < 400 && view->GetRainfallPassCount() < 60; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    EXPECT_GE(view->GetRainfallPassCount(), 60);
+    EXPECT_GE(pane->m_series[0].size(), 60u);
+    EXPECT_FALSE(pane->ChartLines().empty());
+    EXPECT_TRUE(uitest::SaveWindowShot(frame, "HydrologyTailDrain.rainfall"));
+    wxCommandEvent end(wxEVT_BUTTON, kit::kRainfallStop);
+    end.SetEventObject(pane->m_end);
+    pane->m_end->GetEventHandler()->ProcessEvent(end);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(view->IsRainfallRunning());
+
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandCalculatePonding));
+    EXPECT_EQ(m_prompt->LastText().rfind("PondDepth attribute has been set.", 0), 0u)
+        << m_prompt->LastText();
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyTailDrain.ponding",
+                                       std::chrono::milliseconds(200)));
 }
 
 }  // namespace hydrologyplantest
