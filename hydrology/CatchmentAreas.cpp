@@ -36,20 +36,24 @@ bool CCatchmentAreas::BuildGrid(const ModelExtents& box, const HeightFunction& h
 bool CCatchmentAreas::BuildGrid(FormTri& model, int n)
 {
     if (!BuildGrid(TriangleExtents(model), SurfaceHeights(model), n)) return false;
-    // Each cell at the lowest ground within it: the water of a field follows
-    // its tail drains, furrows and ditches, which are mostly narrower than a
-    // cell and which a sample at the cells' centres would mostly miss (the
-    // cells along them would become pits, filled to the ground beyond them,
-    // and the field would spill sideways instead of down the drain).
+    // The water of a field follows its tail drains, furrows and ditches,
+    // which are mostly narrower than a cell and which a sample at the cells'
+    // centres would mostly miss: the cells along them would become pits,
+    // filled to the ground beyond them, and the field would spill sideways
+    // instead of down the drain. So the cells such a channel runs through
+    // take the lowest ground within them; the others keep their centres.
     RasterGeometry g;
     g.originX = originX;
     g.originY = originY;
     g.size = cellSize;
     g.columns = columns;
     g.rows = rows;
-    const std::vector<double> lowest = LowestCellHeights(model, g);
-    for (std::size_t k = 0; k < cells.size() && k < lowest.size(); ++k)
-        cells[k].height = cells[k].sampledHeight = lowest[k];
+    std::vector<double> centres(cells.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) centres[k] = cells[k].sampledHeight;
+    const std::vector<double> heights =
+        ChannelCellHeights(centres, LowestCellHeights(model, g), columns, rows);
+    for (std::size_t k = 0; k < cells.size() && k < heights.size(); ++k)
+        cells[k].height = cells[k].sampledHeight = heights[k];
     return true;
 }
 

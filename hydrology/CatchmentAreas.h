@@ -1,8 +1,8 @@
 // The catchment areas: the current surface divided into the areas that
 // drain to the same outlet. A square raster is laid over the surface, each
-// cell at the lowest ground within it; its
-// depressions are filled so that water can leave every cell, every cell
-// drains to its lowest lower neighbour, and the cells that drain off the
+// cell at its centre's height (or at the lowest ground within it where a
+// channel narrower than a cell runs through it); its depressions are filled so that water can leave
+// every cell, every cell drains to its lowest lower neighbour, and the cells that drain off the
 // surface become outlets, each with the cells upstream of it as one
 // catchment (numbered from 0, outlets in row-major order).
 //
@@ -40,9 +40,10 @@ public:
     // heights from the function (kUndefinedCell where it has none). False,
     // with the raster emptied, when no raster can be laid (see LayRaster).
     bool BuildGrid(const ModelExtents& box, const HeightFunction& height, int n);
-    // Over the model's triangles, each cell at the lowest height of the
-    // current surface within it (LowestCellHeights), defined where its
-    // centre lies on the surface.
+    // Over the model's triangles: each cell at the current surface's height
+    // at its centre, or at the lowest ground within it where a channel
+    // narrower than a cell runs through it (ChannelCellHeights); defined
+    // where its centre lies on the surface.
     bool BuildGrid(FormTri& model, int n);
     // A priority flood from the border that fills every depression and gives
     // flat ground a fall of 0.001 per cell.

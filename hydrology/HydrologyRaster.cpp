@@ -150,4 +150,43 @@ std::vector<double> LowestCellHeights(FormTri& model, const RasterGeometry& g)
     return lowest;
 }
 
+std::vector<double> ChannelCellHeights(const std::vector<double>& centres,
+                                       const std::vector<double>& lowest, int columns, int rows)
+{
+    std::vector<double> out = centres;
+    const std::size_t count = static_cast<std::size_t>(std::max(columns, 0)) *
+                              static_cast<std::size_t>(std::max(rows, 0));
+    if (centres.size() < count || lowest.size() < count) return out;
+    auto index = [columns](int row, int column) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+               static_cast<std::size_t>(column);
+    };
+    auto off = [](double h) { return h < kUndefinedCell + 9; };
+    auto centre = [&](int row, int column, double& h) {
+        if (row < 0 || row >= rows || column < 0 || column >= columns) return false;
+        h = centres[index(row, column)];
+        return !off(h);
+    };
+    static constexpr int kRows[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    static constexpr int kColumns[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t at = index(r, c);
+            const double own = centres[at], low = lowest[at];
+            if (off(own) || off(low) || !(low < own)) continue;
+            bool channel = true;
+            for (int k = 0; k < 8 && channel; ++k) {
+                double h;
+                if (!centre(r + kRows[k], c + kColumns[k], h)) {
+                    double opposite;
+                    if (!centre(r - kRows[k], c - kColumns[k], opposite)) continue;
+                    h = 2 * own - opposite;
+                }
+                channel = low < h;
+            }
+            if (channel) out[at] = low;
+        }
+    return out;
+}
+
 }  // namespace hydrology

@@ -69,4 +69,19 @@ HeightFunction SurfaceHeights(FormTri& model);
 // centre would mostly miss it.
 std::vector<double> LowestCellHeights(FormTri& model, const RasterGeometry& g);
 
+// The heights of a catchment raster from the heights at the cells' centres
+// and the lowest ground within each cell (both row by row, kUndefinedCell
+// off the surface): a cell keeps its centre's height unless the lowest
+// ground within it lies below the centre of every neighbour, which is a
+// channel narrower than a cell that the centres miss; such a cell takes that
+// lowest ground. On smooth ground the lowest point of a cell never lies
+// below all its neighbours' centres (the neighbour downhill lies lower), so
+// there the raster is the centres' sample. A neighbour off the surface
+// counts as the cell's height carried on past it from the opposite
+// neighbour, so that the cells along the surface's edge, whose lowest ground
+// is at the edge, keep their centres too; it does not count when the
+// opposite neighbour is off the surface as well.
+std::vector<double> ChannelCellHeights(const std::vector<double>& centres,
+                                       const std::vector<double>& lowest, int columns, int rows);
+
 }  // namespace hydrology

@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -20,6 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "core/AttributeTable.h"
@@ -34,12 +39,19 @@
 #include "hydrology/ui/RainfallPane.h"
 #include "hydrology/ui/TributarySetup.h"
 #include "kit/ui/ShellIds.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/PipePlanObjects.h"
+#include "pipes/Pipes.h"
+#include "pipes/ui/PipeCommands.h"
+#include "planview/PlanTools.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Canvas.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/Ribbon.h"
 #include "surface/SurfaceKind.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/support/PipeGradeNetwork.h"
 
 namespace hydrologyplantest {
 
@@ -307,6 +319,13 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
     auto* pane =
         dynamic_cast<hydrologyui::CRainfallParamsView*>(frame->GetPane(kit::kRainfallPane));
     ASSERT_NE(pane, nullptr);
+    // Its tab chosen among the frame's panes, as the user does.
+    frame->ShowPane(kit::kRainfallPane);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(pane->IsShownOnScreen());
+    EXPECT_TRUE(pane->m_note->IsShownOnScreen());
+    EXPECT_GT(pane->m_note->GetSize().y, 10);
+    EXPECT_GT(pane->m_chart->GetSize().y, 50);
     EXPECT_EQ(pane->GetGridSize(), 100);
     EXPECT_EQ(pane->GetWaterColor(), 0xFF0000u);
     EXPECT_EQ(pane->GetRainfallRate(), 0);
@@ -345,6 +364,7 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
                                        std::chrono::milliseconds(200)));
     EXPECT_TRUE(
         uitest::SaveWindowShot(pane, "HydrologyPlan.rainfallPane", std::chrono::milliseconds(200)));
+    EXPECT_TRUE(uitest::SaveWindowShot(frame, "HydrologyPlan.rainfallFrame"));
 
     wxCommandEvent end(wxEVT_BUTTON, kit::kRainfallStop);
     end.SetEventObject(pane->m_end);
@@ -363,6 +383,250 @@ TEST_F(HydrologyPlanViewTest, TheRainfallPaneStartsARunThatDrawsWaterAndEndsIt)
     pane->m_start->GetEventHandler()->ProcessEvent(press);
     EXPECT_FALSE(view->IsRainfallRunning());
     EXPECT_NE(m_prompt->LastText().find("between 3 and"), std::string::npos);
+}
+
+}  // namespace hydrologyplantest
+
+namespace hydrologyplantest {
+
+// Pixels of the plan window as the screen shows it, of the given kind.
+int WindowPixels(CBrantlowView* view, const std::function<bool(int, int, int)>& kind)
+{
+    const wxImage image = uitest::ClientImage(view->GetWindow());
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            n += kind(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    return n;
+}
+// The catchments' ten colours are strong ones; the sample's plan is white
+// with thin lines and crosses.
+bool CatchmentColoured(int r, int g, int b)
+{
+    return std::max({r, g, b}) - std::min({r, g, b}) > 60 && !(r > 200 && g < 60 && b < 60);
+}
+// The tributaries are drawn in cyan.
+bool Cyan(int r, int g, int b)
+{
+    return r < 90 && g > 170 && b > 170;
+}
+
+// The sample job with a pipe network and its pipe catchments, saved, closed
+// and opened again: the ribbon's Catch ments, Tributaries and Calculate
+// show their results on the plan at the first click, with no pipe clicked.
+class HydrologyAfterReopenTest : public HydrologyPlanViewTest {
+protected:
+    void BeforeStartUp() override
+    {
+        HydrologyPlanViewTest::BeforeStartUp();
+        pipes::RegisterPipeJobParts();
+    }
+    void AfterStartUp() override
+    {
+        HydrologyPlanViewTest::AfterStartUp();
+        pipesui::RegisterPipeCommands();
+    }
+    void BeforeShutDown() override
+    {
+        pipes::UnregisterPipePlanObjects();
+        pipes::SetPipeDialogs({});
+        HydrologyPlanViewTest::BeforeShutDown();
+    }
+    // What the window shows once it has had time to paint, without a redraw asked for.
+    static void Settle() { uitest::Pump(std::chrono::milliseconds(400)); }
+    // A click on the ribbon's button of the command, as the mouse gives it.
+    static void Click(int command)
+    {
+        CBrantlowRibbon* ribbon = wxGetApp().GetMainFrame()->GetRibbon();
+        ASSERT_NE(ribbon, nullptr);
+        ribbon->RefreshCommandStates();
+        EXPECT_TRUE(ribbon->IsCommandEnabled(command)) << command;
+        const auto buttons = ribbon->FindButtons(command);
+        ASSERT_FALSE(buttons.empty()) << command;
+        wxRibbonButtonBarEvent ev(wxEVT_RIBBONBUTTONBAR_CLICKED, buttons[0].second,
+                                  buttons[0].first);
+        ev.SetEventObject(buttons[0].first);
+        buttons[0].first->ProcessWindowEvent(ev);
+        uitest::Pump(std::chrono::milliseconds(50));
+    }
+};
+
+TEST_F(HydrologyAfterReopenTest, CatchmentsAndTributariesShowAtOnceAfterAReopen)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    frame->AfterDocumentOpened();  // as File Open does
+    view->PrepareTools();
+    auto* objects = dynamic_cast<pipes::IPipePlanView*>(
+        view->GetTools()->GetObjects(planview::CPlanToolController::ObjectKind::Pipes));
+    ASSERT_NE(objects, nullptr);
+    pipes::CPipes& network = *pipes::GetPipes(*view->GetJob());
+    network.SetView(objects);
+    const CBrantlowDoc& sample = *view->GetJob();
+    pipetest::NetworkBox box;
+    box.west = sample.m_points.GetMinX() + 8;
+    box.east = sample.m_points.GetMaxX() - 8;
+    box.south = sample.m_points.GetMinY() + 8;
+    box.north = sample.m_points.GetMaxY() - 8;
+    box.mainEast = false;
+    pipetest::LayGradeNetwork(network, 6, 1, box);
+    ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCatchment));
+    m_prompt->Clear();
+
+    // Before the reopen, for comparison.
+    view->InvalidateScene();
+    Settle();
+    const int plain = WindowPixels(view, CatchmentColoured);
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    Settle();
+    const int coloured = WindowPixels(view, CatchmentColoured);
+    EXPECT_GT(coloured, plain + 50000) << plain << " before";
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    Settle();
+
+    // Saved, closed and opened again through the File menu.
+    const std::string path = view->GetDocument()->GetFilename().utf8_string();
+    ASSERT_TRUE(view->GetDocument()->Save());
+    ASSERT_TRUE(frame->RunCommand(kit::kCloseJob));
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_EQ(wxGetApp().CountOpenDocuments(), 0);
+    wxGetApp().SetJobFileChooser([path](const CBrantlowApp::JobDialogRequest&) { return path; });
+    ASSERT_TRUE(frame->RunCommand(kit::kFileOpen));
+    wxGetApp().SetJobFileChooser(nullptr);
+    view = dynamic_cast<CBrantlowView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 100 && view->GetFullPassCount() < 2; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    ASSERT_EQ(pipes::GetPipes(*view->GetJob())->GetPipeCount(), 6);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.reopened"));
+    const int reopened = WindowPixels(view, CatchmentColoured);
+    EXPECT_LT(reopened, coloured / 2);
+
+    Click(CBrantlowView::kCmdCatchments);
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.catchments"));
+    EXPECT_GT(WindowPixels(view, CatchmentColoured), reopened + 50000)
+        << reopened << " before the press";
+    Click(CBrantlowView::kCmdCatchments);
+    Settle();
+
+    // Tributaries: the setup, then the lines.
+    const int noLines = WindowPixels(view, Cyan);
+    Click(CBrantlowView::kCmdShowDrainageLines);
+    EXPECT_EQ(m_setups, 1);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.tributaries"));
+    const int lines = WindowPixels(view, Cyan);
+    EXPECT_GT(lines, noLines + 500) << noLines << " before the press";
+    // Calculate again with fewer cells: other lines, shown at once.
+    m_fillSetup = [](CTributarySetup& s) { s.m_gridEdit->SetValue("40"); };
+    Click(CBrantlowView::kCmdCalculateDrainageLines);
+    EXPECT_EQ(m_setups, 2);
+    Settle();
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyReopen.calculated"));
+    const int recalculated = WindowPixels(view, Cyan);
+    EXPECT_GT(recalculated, noLines + 500) << noLines << " before the press";
+    EXPECT_NE(recalculated, lines);
+}
+
+}  // namespace hydrologyplantest
+
+namespace hydrologyplantest {
+
+// A 40-ha field, 800 m east by 500 m north, on a plane falling 0.1 % east to
+// a V tail drain 6 m wide along its east side (centre 10 m in from the edge)
+// that falls 0.1 % south to the field's low corner, 0.3 m deep at its head;
+// shot every 10 m, with the drain's bottom, batters and edges every 10 m.
+std::string TailDrainSurvey(const std::string& path)
+{
+    auto ground = [](double x, double y) {
+        const double off = std::fabs(x - 790);
+        const double depth = 0.3 + 0.001 * (500 - y);
+        return 100.0 - 0.001 * x - (off < 3 ? depth * (1 - off / 3) : 0.0);
+    };
+    std::ofstream out(path);
+    int number = 1;
+    char line[120];
+    auto shot = [&](double x, double y) {
+        std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.4f,GND\n", number++, 500000 + x,
+                      4650000 + y, ground(x, y));
+        out << line;
+    };
+    for (int r = 0; r <= 50; ++r) {
+        for (int c = 0; c <= 80; ++c)
+            if (c != 79) shot(10.0 * c, 10.0 * r);
+        for (double off : {-3.0, -1.5, 0.0, 1.5, 3.0}) shot(790 + off, 10.0 * r);
+    }
+    return path;
+}
+
+// The catchments, ponding and rainfall of the field seen on the plan: one
+// catchment drains nearly all of it, out at the low corner down the drain.
+TEST_F(HydrologyPlanViewTest, TheTailDrainFieldsCatchmentsPondingAndRainfallOnThePlan)
+{
+    const std::string csv = TailDrainSurvey(m_jobs.Path("taildrain.csv"));
+    documentui::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+    CBrantlowView* view = OpenJobView(m_jobs.SampleJob("taildrain.qrvdat", csv), 2);
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    m_prompt->Clear();
+
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    const hydrology::CCatchmentAreas& areas = *view->GetCatchments();
+    std::map<int, int> sizes;
+    int defined = 0;
+    for (const auto& c : areas.cells)
+        if (!hydrology::CCatchmentAreas::IsUndefined(c.height)) {
+            ++sizes[c.catchment];
+            ++defined;
+        }
+    int largest = -1;
+    for (const auto& [k, n] : sizes)
+        if (largest < 0 || n > sizes[largest]) largest = k;
+    ASSERT_GE(largest, 0);
+    EXPECT_GE(sizes[largest], 0.9 * defined) << sizes.size() << " catchments";
+    for (const auto& c : areas.cells)
+        if (c.catchment == largest && c.flowCode == -1) {
+            EXPECT_NEAR(areas.originX + areas.cellSize * (c.column + 0.5), 500790, areas.cellSize);
+            EXPECT_LT(areas.originY + areas.cellSize * (c.row + 0.5), 4650000 + areas.cellSize);
+        }
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyTailDrain.catchments",
+                                       std::chrono::milliseconds(200)));
+    ASSERT_TRUE(frame->RunCommand(CBrantlowView::kCmdCatchments));
+
+    // The rain on the natural surface (the chart records no other), then the ponds.
+    auto* pane =
+        dynamic_cast<hydrologyui::CRainfallParamsView*>(frame->GetPane(kit::kRainfallPane));
+    ASSERT_NE(pane, nullptr);
+    frame->ShowPane(kit::kRainfallPane);
+    pane->m_slider->SetValue(50);
+    wxCommandEvent press(wxEVT_BUTTON, kit::kRainfallStart);
+    press.SetEventObject(pane->m_start);
+    pane->m_start->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(view->IsRainfallRunning());
+    for (int i = 0; i < 400 && view->GetRainfallPassCount() < 60; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    EXPECT_GE(view->GetRainfallPassCount(), 60);
+    EXPECT_GE(pane->m_series[0].size(), 60u);
+    EXPECT_FALSE(pane->ChartLines().empty());
+    EXPECT_TRUE(uitest::SaveWindowShot(frame, "HydrologyTailDrain.rainfall"));
+    wxCommandEvent end(wxEVT_BUTTON, kit::kRainfallStop);
+    end.SetEventObject(pane->m_end);
+    pane->m_end->GetEventHandler()->ProcessEvent(end);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(view->IsRainfallRunning());
+
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandCalculatePonding));
+    EXPECT_EQ(m_prompt->LastText().rfind("PondDepth attribute has been set.", 0), 0u)
+        << m_prompt->LastText();
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(view->GetWindow(), "HydrologyTailDrain.ponding",
+                                       std::chrono::milliseconds(200)));
 }
 
 }  // namespace hydrologyplantest
