@@ -29,13 +29,13 @@ constexpr double kDefaultValues[kPipeKindCount][kPipeKeyCount] = {
     {0.1, 0.3, 0.1, 0.03, 3.0, 10.0, 0.0, 10.0},
 };
 // The drainage-width tick of a main and a submain is 10, which the dialog
-// shows unticked. A main's minimum grade is on: with nothing else ticked its
-// design follows the ground at the ideal depth, and a main that rises
-// towards its outlet where the ground does drains nothing.
+// shows unticked. Every kind's minimum grade is on: with nothing else ticked
+// a design follows the ground at the ideal depth, and a pipe that rises
+// towards its outlet where the ground does holds water instead of draining.
 constexpr int kDefaultFlags[kPipeKindCount][kPipeKeyCount] = {
     {0, 0, 0, 1, 0, 0, 0, 10},
-    {0, 0, 0, 0, 0, 0, 0, 10},
-    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 1, 0, 0, 0, 10},
+    {0, 0, 0, 1, 0, 0, 0, 0},
 };
 
 constexpr double kNoValueLimit = 1e10;

@@ -164,8 +164,11 @@ void CPipe::Draw(Canvas& canvas, const Matrix3x2D& m, bool feet) const
     for (std::size_t i = 1; i < breaks.size(); ++i) {
         const Break& from = breaks[i - 1];
         const Break& to = breaks[i];
-        // The colour of the run the segment starts in.
-        const Colour colour = selected || !runs ? style.line : from.colour;
+        // The colour of the run the segment starts in; a size left white (its
+        // colour never chosen) would vanish on the white plan, and is drawn in
+        // the kind's colour.
+        const bool unseen = from.colour == MakeColour(255, 255, 255);
+        const Colour colour = selected || !runs || unseen ? style.line : from.colour;
         if (colour != lineColour || line.empty()) {
             flushLine();
             line.clear();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "pipes/Pipes.h"
@@ -92,6 +93,13 @@ std::vector<std::string> PipesWithoutDrainedArea(CPipes& network)
         if (!(DrainedAreaAtOutlet(network, i) > 0)) names.push_back(network.GetName(i));
     network.currentIndex = current;
     return names;
+}
+
+std::string NoDrainedAreaMessage(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return core::Format(kNoDrainedArea, list);
 }
 
 bool CPipes::GetFlowAt(const CBrantlowDoc& doc, double rate, double chainage, double& diameter,

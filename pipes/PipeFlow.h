@@ -56,6 +56,8 @@ std::vector<std::string> PipesWithoutDrainedArea(CPipes& network);
 inline constexpr const char* kNoDrainedArea =
     "No drained area for %s. The catchment areas are not kept in the job file: run Catchment "
     "to calculate them again before sizing the pipes.";
+// kNoDrainedArea naming the pipes, separated by ", ".
+std::string NoDrainedAreaMessage(const std::vector<std::string>& names);
 
 // A size run that no pipe size of the job can carry (CPipes::RoundToPipeSizes
 // marks it with no value as its diameter): its pipe, its chainages and what

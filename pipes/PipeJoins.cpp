@@ -204,4 +204,16 @@ double CPipes::GetOutletHeight(const CPipe& pipe, std::string& parentName)
     return parent.GetDesignHeightAtPoint(x, y);
 }
 
+double CPipes::HoldOutletAtParent(CPipe& pipe)
+{
+    if (pipe.IsLocked()) return kNoValue;
+    std::string parent;
+    const double outlet = GetOutletHeight(pipe, parent);
+    if (IsNoValue(outlet)) return kNoValue;
+    pipe.minHeightOn = true;
+    pipe.SetMinHeight(outlet);
+    pipe.SetJoinsTo(parent);
+    return outlet;
+}
+
 }  // namespace pipes

@@ -274,6 +274,11 @@ public:
     // The parent's design height where the pipe joins it (its name in
     // `parent`); kNoValue without a parent or a crossing near the outlet.
     double GetOutletHeight(const CPipe& pipe, std::string& parent);
+    // A joined pipe held at that height: its minimum height switched on and
+    // set to it, its joins-to the parent's name. The height, or kNoValue
+    // (the pipe unchanged) when it joins none there or is locked (a locked
+    // pipe keeps what it has).
+    double HoldOutletAtParent(CPipe& pipe);
 
     // ---- flow and sizes (PipeFlow.cpp) --------------------------------------------
     // The full pipe at a chainage of the current pipe for a drainage

@@ -45,7 +45,24 @@ double ReadValue(const wxPGProperty* p)
     return std::atof(text.utf8_string().c_str());
 }
 
+CurrentPipeOutlet& PipeOutlet()
+{
+    static CurrentPipeOutlet source;
+    return source;
+}
+
+std::uint64_t CurrentPipeOf(CBrantlowDoc* job)
+{
+    const CurrentPipeOutlet& source = PipeOutlet();
+    return job && source.currentPipe ? source.currentPipe(*job) : 0;
+}
+
 }  // namespace
+
+void SetCurrentPipeOutlet(CurrentPipeOutlet source)
+{
+    PipeOutlet() = std::move(source);
+}
 
 CDrainProfileParamsView::CDrainProfileParamsView(wxWindow* parent, wxWindowID id,
                                                  const wxSize& size)
@@ -232,6 +249,15 @@ void CDrainProfileParamsView::UpdateFromDrain()
     if (list) list->GetDesignConstraints(c);
     m_pLock->SetValue(false);
     ShowConstraints(c);
+    if (job && CurrentPipeOf(job) != 0 && PipeOutlet().holdOutlet) {
+        const double outlet = PipeOutlet().holdOutlet(*job);
+        if (!IsMissing(outlet)) {
+            m_pMinHeight->m_bTicked = true;
+            m_pMinHeight->SetValueFromString(Number(outlet));
+            m_pMinHeight->m_strValueAtEdit = m_pMinHeight->GetValueAsString();
+            m_pGrid->Refresh();
+        }
+    }
     const CDrain* d = list ? list->GetCurrent() : nullptr;
     m_pFilledFrom = d;
     m_pName->SetValueFromString(d ? wxString::FromUTF8(d->m_Name) : wxString());
@@ -242,14 +268,16 @@ void CDrainProfileParamsView::UpdateFromDrain()
 
 void CDrainProfileParamsView::FollowActiveDrain()
 {
-    const CBrantlowDoc* job = ActiveJob();
+    CBrantlowDoc* job = ActiveJob();
     drains::CDrains* list = job ? drains::GetDrains(*job) : nullptr;
     const CDrain* d = list ? list->GetCurrent() : nullptr;
     const std::string name = d ? d->m_Name : std::string();
-    if (job == m_pSeenJob && d == m_pSeenDrain && name == m_seenName) return;
+    const std::uint64_t pipe = CurrentPipeOf(job);
+    if (job == m_pSeenJob && d == m_pSeenDrain && name == m_seenName && pipe == m_seenPipe) return;
     m_pSeenJob = job;
     m_pSeenDrain = d;
     m_seenName = name;
+    m_seenPipe = pipe;
     UpdateFromDrain();
 }
 

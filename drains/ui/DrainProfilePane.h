@@ -11,6 +11,8 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "drains/Drain.h"
@@ -26,6 +28,19 @@ class wxPropertyGridEvent;
 
 namespace drainsui {
 
+// What the job's current pipe gives the pane's Min Height row. The pipe
+// network lies above the drains, so the pipes' windows install it when the
+// program starts; without it the rows are the drain's alone.
+struct CurrentPipeOutlet {
+    // The current pipe (by its serial), 0 when there is none: the rows are
+    // filled again whenever another pipe becomes current.
+    std::function<std::uint64_t(CBrantlowDoc&)> currentPipe;
+    // The current pipe held at its outlet height (its parent's design height
+    // where it joins): that height, or kNoValue when it is not held.
+    std::function<double(CBrantlowDoc&)> holdOutlet;
+};
+void SetCurrentPipeOutlet(CurrentPipeOutlet source);
+
 class CDrainProfileParamsView : public wxPanel, public kit::IDrainProfilePane {
 public:
     enum { IDC_RUN = 33389, IDC_GRID = 33388, IDC_LOCK = 1075 };
@@ -35,7 +50,8 @@ public:
 
     void SetOutletMode(int mode) override { m_nOutletMode = mode; }
     // The grid from the current drain of the active job (its defaults when
-    // there is none).
+    // there is none); while the job has a current pipe held at its outlet
+    // height, Min Height is that height, ticked (the next write stores it).
     void UpdateFromDrain() override;
     // The grid into the drain it was filled from, while that drain is the
     // current drain of the active job (the rows are never another drain's).
@@ -96,11 +112,13 @@ protected:
 private:
     void OnGridChanged(wxPropertyGridEvent& event);
     // While the pane is shown: the rows filled again once another job's
-    // window is active, or its current drain is another (or renamed).
+    // window is active, or its current drain is another (or renamed), or
+    // its current pipe is another.
     void FollowActiveDrain();
     const CBrantlowDoc* m_pSeenJob = nullptr;
     const drains::CDrain* m_pSeenDrain = nullptr;
     std::string m_seenName;
+    std::uint64_t m_seenPipe = 0;
 };
 
 // The pane factory the program registers for the Drain Profile pane (1370).

@@ -409,6 +409,13 @@ void CPipesBOMPipes::OnFillPipeLengths()
 {
     pipes::CPipes* network = pipes::GetPipes(m_doc);
     if (m_mode != 0 || !network) return;
+    // No length is sized on no drained area: the catchments are not kept in
+    // the job file, so after a reopen they must be calculated again first.
+    if (const std::vector<std::string> undrained = pipes::PipesWithoutDrainedArea(*network);
+        !undrained.empty()) {
+        platform::CurrentPrompt().Message(pipes::NoDrainedAreaMessage(undrained));
+        return;
+    }
     m_intensity = std::atof(m_intensityBox->GetValue().utf8_string().c_str());
     std::vector<PipeBOM> records = TableRecords();
     std::vector<int> rows;  // the table row of each record

@@ -6,6 +6,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "drains/ui/DrainProfilePane.h"
 #include "pipes/PipeGradeDesign.h"
 #include "pipes/PipeJobCommands.h"
 #include "pipes/PipeJobParts.h"
@@ -337,6 +338,19 @@ void RegisterPipeCommands()
             const pipes::LateralCopyAnswer answer = dialog.Run();
             settings = dialog.m_settings;
             return answer;
+        },
+    });
+    // The drain pane's Min Height row follows the current pipe's outlet.
+    drainsui::SetCurrentPipeOutlet({
+        [](CBrantlowDoc& doc) -> std::uint64_t {
+            pipes::CPipes* network = pipes::GetPipes(doc);
+            const pipes::CPipe* pipe = network ? network->GetCurrent() : nullptr;
+            return pipe ? pipe->serial : 0;
+        },
+        [](CBrantlowDoc& doc) {
+            pipes::CPipes* network = pipes::GetPipes(doc);
+            pipes::CPipe* pipe = network ? network->GetCurrent() : nullptr;
+            return pipe ? network->HoldOutletAtParent(*pipe) : pipes::kNoValue;
         },
     });
     pipes::SetPipeViewHooks({

@@ -7,7 +7,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "pipes/PipeFlow.h"
 #include "pipes/PipeJobParts.h"
@@ -136,7 +135,7 @@ bool CCalculatePipeDiameter::NoDrainedArea()
     ShowFigures();
     const int index = m_pipe->GetSelection();
     const std::string name = index >= 0 ? m_pipe->GetString(index).utf8_string() : std::string();
-    platform::CurrentPrompt().Message(core::Format(pipes::kNoDrainedArea, name));
+    platform::CurrentPrompt().Message(pipes::NoDrainedAreaMessage({name}));
     return true;
 }
 
@@ -191,14 +190,14 @@ void CCalculatePipeDiameter::OnCalculateAll()
     m_doc.SetModifiedFlag();
     // Pipes that drain no area keep what they had and are named once, at
     // the end; a pipe without fall is not told for every pipe.
-    std::string undrained;
+    std::vector<std::string> undrained;
     bool sized = false;
     {
         platform::ScopedPrompt quiet;
         for (int i = 0; i < network->GetPipeCount(); ++i) {
             OnSelectPipe(i);
             if (!(m_areaDrained + m_extraArea > 0)) {
-                undrained += (undrained.empty() ? "" : ", ") + network->GetName(i);
+                undrained.push_back(network->GetName(i));
                 continue;
             }
             if (!OnGetDiameter()) m_diameter = m_flow = m_velocity = 0;
@@ -207,7 +206,7 @@ void CCalculatePipeDiameter::OnCalculateAll()
         }
     }
     if (!undrained.empty())
-        platform::CurrentPrompt().Message(core::Format(pipes::kNoDrainedArea, undrained));
+        platform::CurrentPrompt().Message(pipes::NoDrainedAreaMessage(undrained));
     if (sized) platform::CurrentPrompt().Message(kDiameterDone);
 }
 

@@ -226,14 +226,8 @@ void CPipeProfileParamsView::UpdateFromPipe()
     row(m_pOffset, c.offsetOn, c.offset);
     // A joined pipe's outlet is held at its parent's design height there;
     // a locked pipe keeps what it has.
-    std::string parent;
-    const double outlet = network->GetOutletHeight(*p, parent);
-    if (!IsNoValue(outlet) && !p->IsLocked()) {
-        p->minHeightOn = true;
-        p->SetMinHeight(outlet);
-        p->SetJoinsTo(parent);
+    if (const double outlet = network->HoldOutletAtParent(*p); !IsNoValue(outlet))
         row(m_pMinHeight, true, outlet);
-    }
     row(m_pMaxHeight, c.maxHeightOn, c.maxHeight);
     row(m_pSmooth, c.smoothOn, c.smooth);
     m_pName->SetValueFromString(wxString::FromUTF8(p->name));

@@ -45,8 +45,8 @@ TEST_F(PipeDefaultsTest, EveryKeyOfTheThreeKindsWithItsDefault)
         {PipeValue::IdealDepth, PipeFlag::IdealDepth, 0.2, 0.2, 0.3, 0, 0, 0},
         // The lateral's maximum depth lies above its ideal depth, off.
         {PipeValue::MaxDepth, PipeFlag::MaxDepth, 0.3, 0.3, 0.1, 0, 0, 0},
-        // A main's minimum grade is on, so that it never rises to its outlet.
-        {PipeValue::MinGrade, PipeFlag::MinGrade, 0.03, 0.03, 0.03, 1, 0, 0},
+        // Every minimum grade is on, so that no pipe rises to its outlet.
+        {PipeValue::MinGrade, PipeFlag::MinGrade, 0.03, 0.03, 0.03, 1, 1, 1},
         {PipeValue::MaxGrade, PipeFlag::MaxGrade, 3.0, 3.0, 3.0, 0, 0, 0},
         {PipeValue::Smooth, PipeFlag::Smooth, 10.0, 10.0, 10.0, 0, 0, 0},
         {PipeValue::Offset, PipeFlag::Offset, 0.0, 0.0, 0.0, 0, 0, 0},

@@ -551,13 +551,13 @@ TEST_F(PipeGradeField, RecalculateAllDesignsTheFailedAgainWithoutDepthLimits)
     EXPECT_TRUE(m_prompt->Texts().empty());
 }
 
-TEST_F(PipeGradeRun, AMainWithItsDefaultsNeverRisesTowardsItsOutlet)
+TEST_F(PipeGradeRun, APipeOfAnyKindWithItsDefaultsNeverRisesTowardsItsOutlet)
 {
     // Ground that falls upstream between chainages 40 and 80: followed at the
     // ideal depth, the pipe there would rise towards the outlet.
-    auto designed = [&](bool minGradeOn) {
+    auto designed = [&](int kind, bool minGradeOn) {
         Network().pipes.clear();
-        CPipe& p = Put("main", CPipe::kMain, {0, 120}, {0, 0});
+        CPipe& p = Put("pipe", kind, {0, 120}, {0, 0});
         p.naturalChainages = {0, 40, 80, 120};
         p.naturalHeights = {10, 10.6, 10.3, 11};
         p.ApplyAllDefaults();
@@ -575,10 +575,12 @@ TEST_F(PipeGradeRun, AMainWithItsDefaultsNeverRisesTowardsItsOutlet)
         EXPECT_GT(p.designHeights.size(), 10u);
         return least * 100;
     };
-    EXPECT_GE(designed(true), 0.03 - 1e-6);
-    EXPECT_TRUE(m_prompt->Texts().empty()) << m_prompt->LastText();
-    // Without the tick the same main follows the ground and rises.
-    EXPECT_LT(designed(false), -0.5);
+    for (int kind : {CPipe::kMain, CPipe::kSubmain, CPipe::kLateral}) {
+        EXPECT_GE(designed(kind, true), 0.03 - 1e-6) << kind;
+        EXPECT_TRUE(m_prompt->Texts().empty()) << kind << ": " << m_prompt->LastText();
+        // Without the tick the same pipe follows the ground and rises.
+        EXPECT_LT(designed(kind, false), -0.5) << kind;
+    }
 }
 
 TEST_F(PipeGradeRun, RecalculateAllWithNoPipesEndsAtOnce)

@@ -95,8 +95,7 @@ TEST_F(PipeDefaultsDialogTest, WithoutSettingsItShowsTheDefaultsAndOkStoresThemA
         for (int kind = 0; kind < 3; ++kind)
             for (int k = 0; k < pipes::kPipeKeyCount; ++k)
                 if (wxCheckBox* tick = dialog.Tick(static_cast<PipeFlag>(k), kind))
-                    EXPECT_EQ(tick->GetValue(),
-                              kind == 0 && static_cast<PipeFlag>(k) == PipeFlag::MinGrade)
+                    EXPECT_EQ(tick->GetValue(), static_cast<PipeFlag>(k) == PipeFlag::MinGrade)
                         << kind << " " << k;
         EXPECT_TRUE(
             uitest::SaveWindowShot(&dialog, "pipe-defaults", std::chrono::milliseconds(200)));
@@ -107,7 +106,8 @@ TEST_F(PipeDefaultsDialogTest, WithoutSettingsItShowsTheDefaultsAndOkStoresThemA
     EXPECT_EQ(Stored("LATERAL_MAXDEPTH"), "0.100");
     EXPECT_EQ(Stored("MAIN_SMOOTH"), "10.000");
     EXPECT_EQ(m_settings->GetInt("PIPES", "MAIN_CHECKMINGRADE", -1), 1);
-    EXPECT_EQ(m_settings->GetInt("PIPES", "SUBMAIN_CHECKMINGRADE", -1), 0);
+    EXPECT_EQ(m_settings->GetInt("PIPES", "SUBMAIN_CHECKMINGRADE", -1), 1);
+    EXPECT_EQ(m_settings->GetInt("PIPES", "LATERAL_CHECKMINGRADE", -1), 1);
     // The drainage-width ticks of 10 showed unticked and are stored so.
     for (const char* key : {"MAIN_CHECKWIDTH", "SUBMAIN_CHECKWIDTH", "LATERAL_CHECKWIDTH"})
         EXPECT_EQ(m_settings->GetInt("PIPES", key, -1), 0) << key;

@@ -21,6 +21,8 @@
 #include "pipes/PipeJobParts.h"
 #include "pipes/PipePlanObjects.h"
 #include "pipes/Pipes.h"
+#include "kit/ui/MyCug.h"
+#include "pipes/ui/PipeBomDialogs.h"
 #include "pipes/ui/PipeCommands.h"
 #include "pipes/ui/PipeDesignRunner.h"
 #include "pipes/ui/PipeJobDialogs.h"
@@ -273,6 +275,95 @@ TEST_F(PipeJobCommandsUiTest, AfterAReopenNoPipeIsSizedOnNoDrainedArea)
     sizeAll();
     EXPECT_EQ(m_prompt->LastText(), pipesui::kDiameterDone);
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(Network().GetPipe(i).diameter, sized[i]) << i;
+}
+
+// The same for the pipe sizes' "Fill in pipe lengths.": after a reopen it
+// fills no length on no drained area and says to run Catchment; the table
+// and the job stay as they were until Catchment has run again.
+TEST_F(PipeJobCommandsUiTest, AfterAReopenFillPipeLengthsRefusesNoDrainedArea)
+{
+    Open(4, 1);
+    ASSERT_TRUE(Run(pipesui::kCommandCatchment));
+    for (double d : {50.0, 100.0, 150.0, 225.0, 300.0, 450.0, 600.0}) {
+        pipes::PipeBOM size;
+        size.diameter = d;
+        size.description = "PVC " + std::to_string(static_cast<int>(d));
+        size.length = 6;
+        size.price = 10;
+        Network().pipeRecords.push_back(size);
+    }
+    const std::size_t sizes = Network().pipeRecords.size();
+    // The Used column as the dialog shows it before and after a press of
+    // Fill, then OK or Cancel.
+    using Column = std::vector<std::string>;
+    auto fill = [this, sizes](bool keep, const std::string& shot) {
+        std::pair<Column, Column> used;
+        WhenModal([&](wxDialog* d) {
+            EXPECT_EQ(d->GetTitle(), pipesui::CPipesBOMPipes::kCaption);
+            auto* bom = dynamic_cast<pipesui::CPipesBOMPipes*>(d);
+            ASSERT_NE(bom, nullptr);
+            auto column = [bom, sizes] {
+                Column cells;
+                for (std::size_t r = 0; r < sizes; ++r)
+                    cells.push_back(
+                        bom->GetGrid()
+                            ->GetCellValue(static_cast<int>(r), pipesui::CPipesBOMPipes::kUsed)
+                            .utf8_string());
+                return cells;
+            };
+            used.first = column();
+            uitest::Type(d, pipesui::CPipesBOMPipes::IDC_INTENSITY, "12");
+            Press(d, pipesui::CPipesBOMPipes::IDC_FILL);
+            used.second = column();
+            EXPECT_TRUE(uitest::SaveWindowShot(d, shot));
+            Press(d, keep ? wxID_OK : wxID_CANCEL);
+        });
+        EXPECT_TRUE(Run(pipesui::kCommandPipeSizes));
+        return used;
+    };
+    const Column filled = fill(true, "PipeJob.bomFilled").second;
+    ASSERT_EQ(filled.size(), sizes);
+    double total = 0;
+    for (const std::string& u : filled) total += std::atof(u.c_str());
+    double length = 0;
+    for (const auto& p : Network().pipes) length += p->GetLength();
+    EXPECT_NEAR(total, length, 1.0);
+    EXPECT_TRUE(m_prompt->Texts().empty()) << m_prompt->LastText();
+    std::vector<double> stored;
+    for (const pipes::PipeBOM& r : Network().pipeRecords) stored.push_back(r.used);
+    std::vector<std::vector<double>> runs;
+    for (const auto& p : Network().pipes) runs.push_back(p->sizeRunLengths);
+
+    const wxString path = Document().GetFilename();
+    ASSERT_TRUE(Document().OnSaveDocument(path));
+    ASSERT_TRUE(wxGetApp().GetDocManager()->CloseDocuments(true));
+    uitest::Pump(std::chrono::milliseconds(200));
+    m_view = OpenJobView(path.utf8_string(), 2);
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_EQ(Network().GetPipeCount(), 4);
+    ASSERT_EQ(Network().pipeRecords.size(), sizes);
+    m_prompt->Clear();
+
+    // Fill names every pipe and changes nothing: the table shows the lengths
+    // of before the save, and OK keeps them and the pipes' size runs.
+    const auto [shown, refused] = fill(true, "PipeJob.bomRefused");
+    EXPECT_TRUE(
+        m_prompt->Saw(pipes::NoDrainedAreaMessage({"pipe_0", "pipe_1", "pipe_2", "pipe_3"})))
+        << m_prompt->LastText();
+    EXPECT_EQ(m_prompt->Texts().size(), 1u) << m_prompt->LastText();
+    EXPECT_EQ(refused, shown);
+    for (std::size_t r = 0; r < sizes; ++r) {
+        // The table shows whole lengths, and OK keeps what it shows.
+        EXPECT_NEAR(std::atof(shown[r].c_str()), stored[r], 0.5) << r;
+        EXPECT_EQ(Network().pipeRecords[r].used, std::atof(shown[r].c_str())) << r;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Network().GetPipe(i).sizeRunLengths, runs[i]) << i;
+
+    // Catchment run again: Fill gives the lengths it gave before.
+    ASSERT_TRUE(Run(pipesui::kCommandCatchment));
+    m_prompt->Clear();
+    EXPECT_EQ(fill(false, "PipeJob.bomFilledAgain").second, filled);
+    EXPECT_TRUE(m_prompt->Texts().empty()) << m_prompt->LastText();
 }
 
 }  // namespace

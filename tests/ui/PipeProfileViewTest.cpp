@@ -14,9 +14,13 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
+#include "drains/ui/DrainProfilePane.h"
 #include "drains/ui/ProfileDialogs.h"
 #include "kit/ui/MyCug.h"
+#include "kit/ui/PropGridItems.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/ShellIds.h"
 #include "pipes/PipeGradeDesign.h"
@@ -49,11 +53,14 @@ protected:
     void BeforeStartUp() override
     {
         pipes::RegisterPipeJobParts();
+        drains::RegisterDrainJobPart();
         CMainFrame::RegisterPaneFactory(kit::kPipeProfilePane, pipesui::MakePipeProfilePane);
+        CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
     }
     void AfterStartUp() override
     {
         pipesui::RegisterPipeCommands();
+        drainsui::RegisterDrainCommands();
         drainsui::SetDialogRunnerForTesting([this](wxDialog& dialog) {
             dialog.TransferDataToWindow();
             dialog.Show();
@@ -76,6 +83,7 @@ protected:
         pipes::UnregisterPipePlanObjects();
         pipes::SetPipeDialogs({});
         CMainFrame::RegisterPaneFactory(kit::kPipeProfilePane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, nullptr);
     }
 
     // The sample job with a main, a submain and laterals over it, designed
@@ -480,6 +488,92 @@ TEST_F(PipeProfileViewTest, TheConstraintLockAndReverseCommandsShowThePipePane)
         EXPECT_EQ(Pane()->GetLockBox()->GetValue(), step.locked) << step.command;
         EXPECT_EQ(Network().GetPipe(1).IsLocked(), step.locked) << step.command;
     }
+}
+
+// With a drain's profile window open, the drain pane's Min Height row shows
+// the current pipe's outlet height (its parent's design height where it
+// joins), ticked, at every switch of pipe, and holds the pipe there; a pipe
+// that joins none, or a locked one, leaves the drain's own row. The next
+// write stores the shown height as the drain's minimum height.
+TEST_F(PipeProfileViewTest, TheDrainPaneMinHeightIsTheCurrentPipesOutletAtEverySwitch)
+{
+    OpenDesigned(5);  // a main, a submain and three laterals
+    CBrantlowDoc& job = *m_view->GetJob();
+    drains::CDrains* drains = drains::GetDrains(job);
+    ASSERT_NE(drains, nullptr);
+    // A drain drawn across the field with the mouse.
+    wxWindow* w = m_view->GetWindow();
+    const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
+    const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
+    ASSERT_TRUE(Frame()->RunCommand(drainsui::kCommandInsertDrain));
+    for (auto [fx, fy] : {std::pair{0.2, 0.3}, {0.5, 0.35}, {0.75, 0.7}}) {
+        const wxPoint p = At(m_view, x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy);
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+    Key(w, WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_EQ(drains->GetCount(), 1);
+    ASSERT_NE(drains->GetCurrent(), nullptr);
+    // The drain's own minimum height: 5, switched off.
+    drains::CDrain::Constraints own;
+    ASSERT_TRUE(drains->GetDesignConstraints(own));
+    own.useMinHeight = false;
+    own.minHeight = 5;
+    ASSERT_TRUE(drains->SetDesignConstraints(own));
+
+    Network().currentIndex = 0;
+    ASSERT_TRUE(Frame()->RunCommand(kit::kDrainProfile));
+    uitest::Pump(std::chrono::milliseconds(400));
+    auto* pane =
+        dynamic_cast<drainsui::CDrainProfileParamsView*>(Frame()->GetPane(kit::kDrainProfilePane));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->IsShownOnScreen());
+    auto* row = dynamic_cast<CPropertyGridTickBox*>(pane->GetRow("Min Height"));
+    ASSERT_NE(row, nullptr);
+
+    CPipe& locked = Network().GetPipe(4);
+    locked.SetLocked(true);
+    const double lockedHeight = locked.minHeight;
+    for (int index : {0, 2, 1, 3, 0, 4, 2}) {
+        Network().currentIndex = index;
+        uitest::Pump(std::chrono::milliseconds(300));
+        CPipe& p = Network().GetPipe(index);
+        const std::string how = p.name;
+        std::string parent;
+        const double outlet = Network().GetOutletHeight(p, parent);
+        if (index == 0 || index == 4) {
+            EXPECT_EQ(row->GetValueAsString(), "5.000") << how;
+            EXPECT_FALSE(row->m_bTicked) << how;
+            if (index == 4) {
+                EXPECT_FALSE(pipes::IsNoValue(outlet)) << how;
+                EXPECT_EQ(p.minHeight, lockedHeight) << how;
+            }
+            continue;
+        }
+        ASSERT_FALSE(pipes::IsNoValue(outlet)) << how;
+        EXPECT_EQ(row->GetValueAsString(), wxString::Format("%.3f", outlet)) << how;
+        EXPECT_TRUE(row->m_bTicked) << how;
+        EXPECT_TRUE(p.minHeightOn) << how;
+        EXPECT_DOUBLE_EQ(p.minHeight, outlet) << how;
+        EXPECT_EQ(p.GetJoinsTo(), parent) << how;
+        // Switching alone writes nothing into the drain.
+        drains::CDrain::Constraints now;
+        ASSERT_TRUE(drains->GetDesignConstraints(now));
+        EXPECT_FALSE(now.useMinHeight) << how;
+        EXPECT_EQ(now.minHeight, 5) << how;
+    }
+    EXPECT_TRUE(uitest::SaveWindowShot(pane, "PipeProfile.drainPaneOutlet"));
+
+    // The next write stores the lateral's outlet height in the drain.
+    std::string parent;
+    const double outlet = Network().GetOutletHeight(Network().GetPipe(2), parent);
+    pane->ApplyToDrain();
+    drains::CDrain::Constraints stored;
+    ASSERT_TRUE(drains->GetDesignConstraints(stored));
+    EXPECT_TRUE(stored.useMinHeight);
+    EXPECT_NEAR(stored.minHeight, outlet, 0.0005);
 }
 
 }  // namespace pipeprofileviewtest
