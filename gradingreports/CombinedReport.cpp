@@ -789,7 +789,7 @@ CombinedReportJob CombinedJobOf(CBrantlowDoc& doc)
 
 std::function<bool(ReportSurface, std::vector<unsigned char>&, std::string&)> PlanPictures(
     CBrantlowDoc& doc, const planview::WorldWindow& window,
-    const planview::PlanPageContent& content, int* lastSurface)
+    const planview::PlanPageContent& content)
 {
     CBrantlowDoc* d = &doc;
     const planview::WorldWindow w = window;
@@ -797,37 +797,36 @@ std::function<bool(ReportSurface, std::vector<unsigned char>&, std::string&)> Pl
     base.flags = content.flags;
     base.textHeight = content.textHeight;
     base.view = content.view;
-    return [d, w, base, lastSurface](ReportSurface surface, std::vector<unsigned char>& png,
-                                     std::string& error) {
-        CSurfaceServices services(*d);
-        int number = -1;
-        switch (surface) {
-        case ReportSurface::Ponding:
-            number = services.SelectPondingSurface();
-            break;
-        case ReportSurface::Natural:
-            number = services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
-            break;
-        case ReportSurface::Design:
-            number = services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
-            break;
-        case ReportSurface::CutFill:
-            number = services.SelectDifferenceSurface(CSurfaceServices::kAcceptWithTriangles);
-            break;
-        }
-        if (number < 0) {
-            error = std::string("The job has no ") + ReportSurfaceTitle(surface) + ".";
-            return false;
-        }
-        if (lastSurface) *lastSurface = number;
-        planview::PlanPageContent content;
-        content.flags = base.flags;
-        content.textHeight = base.textHeight;
-        content.view = base.view;
-        content.currentSurface = number;
-        auto image = planview::RenderPlanToImage(*d, w, true, content, error);
-        return image && platform::EncodePng(*image, png, &error);
-    };
+    return
+        [d, w, base](ReportSurface surface, std::vector<unsigned char>& png, std::string& error) {
+            CSurfaceServices services(*d);
+            int number = -1;
+            switch (surface) {
+            case ReportSurface::Ponding:
+                number = services.SelectPondingSurface();
+                break;
+            case ReportSurface::Natural:
+                number = services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
+                break;
+            case ReportSurface::Design:
+                number = services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
+                break;
+            case ReportSurface::CutFill:
+                number = services.SelectDifferenceSurface(CSurfaceServices::kAcceptWithTriangles);
+                break;
+            }
+            if (number < 0) {
+                error = std::string("The job has no ") + ReportSurfaceTitle(surface) + ".";
+                return false;
+            }
+            planview::PlanPageContent content;
+            content.flags = base.flags;
+            content.textHeight = base.textHeight;
+            content.view = base.view;
+            content.currentSurface = number;
+            auto image = planview::RenderPlanToImage(*d, w, true, content, error);
+            return image && platform::EncodePng(*image, png, &error);
+        };
 }
 
 }  // namespace gradingreports

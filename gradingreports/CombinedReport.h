@@ -94,11 +94,10 @@ struct ReportUnits {
 // totals worked out on the job's surfaces).
 CombinedReportJob CombinedJobOf(CBrantlowDoc& doc);
 // Pictures of the plan drawn in memory through the window and content given
-// (the surface made current in turn); `*lastSurface` is set to the number of
-// the last surface made current.
+// (the surface made current in turn: the caller puts back the one shown).
 std::function<bool(ReportSurface, std::vector<unsigned char>&, std::string&)> PlanPictures(
     CBrantlowDoc& doc, const planview::WorldWindow& window,
-    const planview::PlanPageContent& content, int* lastSurface);
+    const planview::PlanPageContent& content);
 
 // The header text cut into the lines the PDF shows: at each line break, and
 // at the first blank at or after 55 characters. `afterBreak` tells a line

@@ -256,6 +256,21 @@ void CExportAGD::OnBrowse()
     DoDataExchange(false);
 }
 
+namespace {
+
+// What the Ditch Assist form hands back, as the text export takes it.
+exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
+{
+    exportfmt::DitchAssistOptions options;
+    options.path = dialog.m_options.path;
+    options.utmZone = dialog.m_options.utmZone;
+    options.southern = dialog.m_options.hemisphere == 1;
+    options.surface = dialog.m_nSurface;
+    return options;
+}
+
+}  // namespace
+
 bool CExportAGD::OnOK()
 {
     if (!m_pDoc) return false;
@@ -285,11 +300,14 @@ bool CExportAGD::OnOK()
     choice.northern = m_options.hemisphere == 0;
     if (!m_options.statePlaneZone.empty()) choice.statePlaneZone = m_options.statePlaneZone;
     kit::RememberCoordinates(choice);
-    if (IsDitchAssist()) return true;
     if (m_options.path.empty()) {
         platform::CurrentPrompt().Message("Choose the file to export to.");
         return false;
     }
+    // Either form writes its file here, so that a file that cannot be
+    // written keeps the dialog open with what was chosen.
+    if (IsDitchAssist())
+        return exportfmt::ExportDitchAssistText(*m_pDoc, DitchAssistOptionsOf(*this));
     exportfmt::AgdExport writer(*m_pDoc);
     writer.options = m_options;
     return writer.WriteAgdFile();
@@ -297,19 +315,8 @@ bool CExportAGD::OnOK()
 
 namespace {
 
-// What the Ditch Assist form hands back, as the text export takes it.
-exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
-{
-    exportfmt::DitchAssistOptions options;
-    options.path = dialog.m_options.path;
-    options.utmZone = dialog.m_options.utmZone;
-    options.southern = dialog.m_options.hemisphere == 1;
-    options.surface = dialog.m_nSurface;
-    return options;
-}
-
-// The dialog's two forms: "Export AGD" writes the AGD file itself; the Ditch
-// Assist form gathers the answers for the text export that follows it.
+// The dialog's two forms: "Export AGD" writes the AGD file, the Ditch Assist
+// form the text file.
 const kit::DeclareFormatWindow kExportAgdDialogWindow(kit::FormatKind::Export, [] {
     kit::Register(
         exportfmt::kCommandExportAgd,
@@ -327,8 +334,7 @@ const kit::DeclareFormatWindow kExportAgdDialogWindow(kit::FormatKind::Export, [
             CBrantlowDoc& job = context.document->GetJob();
             const exportui::KeepShownSurface keep(context);
             CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);
-            if (dialog.DoModal() == IDOK_RESULT)
-                exportfmt::ExportDitchAssistText(job, DitchAssistOptionsOf(dialog));
+            dialog.DoModal();
         },
         {}, kit::Needs::Job);
 });

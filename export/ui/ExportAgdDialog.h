@@ -6,7 +6,8 @@
 //
 // In its Ditch Assist mode the same dialog serves the Ditch Assist export
 // (caption "TXT File for Ditch Assist"): the controls that file does not use
-// are hidden, the rows move up, and OK only keeps the values for the caller.
+// are hidden, the rows move up, and OK writes that text file
+// (export/DitchAssistExport.h) under the same rule.
 #pragma once
 
 #include <wx/dialog.h>
@@ -68,7 +69,7 @@ public:
     // False when the dialog is to stay open.
     bool OnOK();
 
-    // The values the caller reads after OK (the Ditch Assist variant).
+    // The values OK took from the controls.
     exportfmt::AgdOptions m_options;
     int m_nSurface = -1;
 

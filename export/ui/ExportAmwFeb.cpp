@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "coords/ui/CoordUiSupport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
@@ -45,12 +47,8 @@ CExportAmwFeb::CExportAmwFeb(CBrantlowDoc* doc, wxWindow* parent)
     top->Add(m_pLinework, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(m_pTriangles, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(surface, 0, wxALL | wxEXPAND, 8);
-    top->Add(coordsui::OkCancelButtons(this,
-                                       [this] {
-                                           OnOK();
-                                           return true;
-                                       }),
-             0, wxALL | wxALIGN_RIGHT, 8);
+    top->Add(coordsui::OkCancelButtons(this, [this] { return OnOK(); }), 0, wxALL | wxALIGN_RIGHT,
+             8);
     SetSizerAndFit(top);
 }
 
@@ -93,10 +91,28 @@ void CExportAmwFeb::OnExportFileName()
     if (!path.empty()) m_pPath->ChangeValue(wxString::FromUTF8(path));
 }
 
-void CExportAmwFeb::OnOK()
+bool CExportAmwFeb::OnOK()
 {
     TakeControls();
     m_result = exportfmt::WriteAmwFiles(*m_pDoc, m_options);
+    // Every file that had something to hold is written: the surface's when
+    // the surface has triangles, the linework's when ticked and the control
+    // file's when ticked and the job has a bench. A file that could not be
+    // created has been told.
+    const auto written = [this](const std::string& path) {
+        return std::find(m_result.written.begin(), m_result.written.end(), path) !=
+               m_result.written.end();
+    };
+    const std::string base = exportfmt::AmwBasePath(m_options.path);
+    exportfmt::AmwSurfaceText surface;
+    if (exportfmt::AmwSurfaceFile(*m_pDoc, m_options.surface, m_options.triangles, surface) &&
+        surface.slots > 0 && !written(base))
+        return false;
+    if (m_options.linework && !written(exportfmt::AmwPartnerPath(base, ".drw"))) return false;
+    if (m_options.control && !exportfmt::AmwControlFile(*m_pDoc).empty() &&
+        !written(exportfmt::AmwPartnerPath(base, ".ctl")))
+        return false;
+    return true;
 }
 
 namespace {

@@ -31,7 +31,9 @@ public:
     // False when the job has no surfaces.
     bool OnInitDialog();
     void OnExportFileName();
-    void OnOK();
+    // True when every file asked for was written (the dialog closes); else
+    // what went wrong has been told and the dialog stays open.
+    bool OnOK();
 
     exportfmt::AmwOptions m_options;
     exportfmt::AmwResult m_result;

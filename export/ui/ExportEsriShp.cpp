@@ -141,7 +141,12 @@ void CExportEsriShp::OnBnClickedOk()
     if (m_Document) {
         if (!MayReplace(exportfmt::EsriFilesThatExist(*m_Document, options)))
             return;  // the dialog stays open for another name
-        exportfmt::RunEsriShapeExport(*m_Document, options, platform::CurrentPrompt());
+        const int ticked = m_Points + m_Strings + m_Strings2d + m_Triangles + m_Contours;
+        const std::vector<exportfmt::EsriKind> written =
+            exportfmt::RunEsriShapeExport(*m_Document, options, platform::CurrentPrompt());
+        // A kind that could not be written has been told (with the files
+        // that were): the dialog stays open for another name or choice.
+        if (static_cast<int>(written.size()) != ticked) return;
     }
     if (IsModal()) EndModal(wxID_OK);
 }
@@ -213,6 +218,8 @@ void CExportShapeSmartLevel::OnBnClickedOk()
     if (!DoDataExchange(true)) return;
     if (!MayReplace(exportfmt::SmartLevelFilesThatExist(m_FileName))) return;
     m_result = WriteGridShapefile();
+    // The writer has told why nothing was written; the dialog stays open.
+    if (!m_result.written) return;
     if (IsModal()) EndModal(wxID_OK);
 }
 

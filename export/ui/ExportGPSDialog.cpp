@@ -261,7 +261,6 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const exportfmt::GpsExportOutcome outcome = OnCreateButton();
         if (outcome == exportfmt::GpsExportOutcome::Written) EndModal(wxID_OK);
-        if (outcome == exportfmt::GpsExportOutcome::HeaderFailed) EndModal(wxID_CANCEL);
     });
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); });

@@ -86,7 +86,9 @@ bool CExportPipeGeologic::OnBnClickedOk()
     if (typed.empty()) return false;
     m_FileName = exportfmt::PlnFileName(typed);
     m_written = exportfmt::WriteGeologicPln(m_Document, typed, platform::CurrentPrompt());
-    return false;
+    if (m_written.empty()) return false;
+    if (IsModal()) EndModal(wxID_OK);
+    return true;
 }
 
 namespace {

@@ -3,7 +3,7 @@
 //   1337 "Export Pipe Network to ESRI Shape File" (export/PipeShapeExport.h)
 //        writes the files and closes, or stays open when they cannot be written;
 //   1340 "Export Pipe Network to Geologic PLN File" (export/GeologicPlnExport.h)
-//        writes the file and stays open for another; Cancel closes it.
+//        the same with its one file.
 // A job without pipes is told so and the dialog closes.
 #pragma once
 

@@ -67,8 +67,7 @@ CExportTopconCivilDialog::CExportTopconCivilDialog(CBrantlowDoc* doc, wxWindow* 
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     ok->SetDefault();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        OnBnClickedOk();
-        EndModal(m_writer.m_closeCancelled ? wxID_CANCEL : wxID_OK);
+        if (OnBnClickedOk()) EndModal(wxID_OK);
     });
 
     auto* path = new wxBoxSizer(wxHORIZONTAL);
@@ -181,7 +180,7 @@ void CExportTopconCivilDialog::ShowProgress(const std::string& text)
     m_pProgress->Update();
 }
 
-void CExportTopconCivilDialog::OnBnClickedOk()
+bool CExportTopconCivilDialog::OnBnClickedOk()
 {
     DoDataExchange(true);
     m_written.clear();
@@ -203,12 +202,17 @@ void CExportTopconCivilDialog::OnBnClickedOk()
         {m_bExportBenchmarks, "Creating Benchmarks File", exportfmt::kControlsSuffix,
          [this](const std::string& p) { return m_writer.WriteControlsFile(p); }},
     };
+    bool all = true;
     for (const Step& step : steps) {
         if (!step.flag) continue;
         ShowProgress(step.progress);
         const std::string path = m_strFileName + step.suffix;
-        if (step.write(path)) m_written.push_back(path);
+        if (step.write(path))
+            m_written.push_back(path);
+        else
+            all = false;
     }
+    return all;
 }
 
 namespace {

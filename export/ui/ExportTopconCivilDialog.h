@@ -2,6 +2,7 @@
 // File Name"), a natural and a design surface, and which of the five files to
 // write. OK writes the ticked files in a fixed order, showing which one it is
 // on; a file that fails tells why and the others are still written. The
+// dialog closes when every ticked file was written, else it stays open. The
 // lines file carries the visible strings ("Export Strings"), the field's
 // section outlines ("Export Section Lines"), or both.
 #pragma once
@@ -40,7 +41,9 @@ public:
     // False (the dialog is to close as cancelled) when the job has no surfaces.
     bool OnInitDialog();
     void OnBnClickedExportFileName();
-    void OnBnClickedOk();
+    // True when every ticked file was written (the dialog then closes); a
+    // file that was not has been told, and the dialog stays open.
+    bool OnBnClickedOk();
 
     // The members the controls exchange.
     std::string m_strFileName;

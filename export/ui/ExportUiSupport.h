@@ -1,6 +1,7 @@
 // What the export dialogs share: the file chooser of their Browse buttons
-// (replaceable by the tests), and the coordinate controls of the lat/long
-// and field-level XML dialogs.
+// (replaceable by the tests), the coordinate controls of the lat/long and
+// field-level XML dialogs, and the guard that keeps the plan's surface
+// (the reports use it too).
 #pragma once
 
 #include <functional>
@@ -26,9 +27,9 @@ struct LatLongOptions;
 
 namespace exportui {
 
-// An export reads its heights through the job's working model, loading the
-// natural or the design surface into it as it needs; this keeps the plan on
-// the surface it showed before the export (the model, its contours and the
+// An export or a report reads its heights through the job's working model,
+// loading the natural or the design surface into it as it needs; this keeps
+// the plan on the surface it showed before (the model, its contours and the
 // surface chooser), as the user left it.
 class KeepShownSurface {
 public:

@@ -16,6 +16,8 @@
 
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/ui/ExportUiSupport.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "gradingreports/CombinedReport.h"
@@ -47,6 +49,17 @@ planview::WorldWindow ShownWindow(kit::IPlanView& view)
     w.ymin = std::min(a.y, b.y);
     w.ymax = std::max(a.y, b.y);
     return w;
+}
+
+// The command context of the plan view the dialog reports from.
+kit::Context ContextOfView(kit::IPlanView* view)
+{
+    kit::Context context;
+    if (auto* v = dynamic_cast<wxView*>(view)) {
+        context.view = v;
+        context.document = dynamic_cast<CBrantlowDocument*>(v->GetDocument());
+    }
+    return context;
 }
 
 bool ParseNumber(const wxString& text, double& value)
@@ -183,22 +196,22 @@ bool CCombinedReport::WriteReport()
         return false;
     }
     wxBusyCursor wait;
+    // The pictures and the topsoil figures load the surfaces they read; the
+    // plan goes back to the surface it showed.
+    const exportui::KeepShownSurface keep(ContextOfView(m_view));
     gradingreports::CombinedReportJob job = gradingreports::CombinedJobOf(m_doc);
     if (m_mode == kCsv) {
         if (!o.topsoil) job.cutTopsoil = nullptr;
         gradingreports::WriteCombinedCsv(job, o, name);
     } else {
-        int last = -1;
         if (m_view) {
             planview::PlanPageContent content;
             content.flags = m_view->GetDisplayFlags();
             content.textHeight = planview::ReadTextHeight();
             content.view = m_view;
-            job.picture = gradingreports::PlanPictures(m_doc, ShownWindow(*m_view), content, &last);
+            job.picture = gradingreports::PlanPictures(m_doc, ShownWindow(*m_view), content);
         }
         gradingreports::WriteCombinedPdf(job, o, name);
-        // The plan shows the last surface a picture made current.
-        if (m_view && last >= 0) m_view->SetCurrentSurface(last);
     }
     if (m_view) m_view->InvalidateScene();
     return true;

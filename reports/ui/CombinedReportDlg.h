@@ -40,8 +40,8 @@ public:
 
     enum Mode { kPdf = 0, kCsv = 1 };
 
-    // The view (may be null) gives the pictures their plan window and keeps
-    // the last surface a picture made current.
+    // The view (may be null) gives the pictures their plan window; it shows
+    // the surface it showed before once the report is written.
     CCombinedReport(CBrantlowDoc& doc, kit::IPlanView* view, wxWindow* parent, Mode mode);
     ~CCombinedReport() override;
 

@@ -5,6 +5,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "export/ui/ExportUiSupport.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridHeightsAndVolumes.h"
@@ -48,6 +49,8 @@ void RunGradingReport(const kit::Context& c, int id)
     kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     wxBusyCursor wait;
+    // A report reads the surfaces it needs; the plan keeps the one it shows.
+    const exportui::KeepShownSurface keep(c);
     const gradingreports::GradingReportJob job =
         gradingreports::ForJob(*view->GetJob(), FirstGrid(*view));
     if (!job.field) return;
@@ -83,6 +86,7 @@ void RunPlanarReport(const kit::Context& c)
     kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& doc = *view->GetJob();
+    const exportui::KeepShownSurface keep(c);
     gradingreports::PlanarReportJob job;
     job.field = fields::GetField(doc);
     job.points = &doc.m_points;

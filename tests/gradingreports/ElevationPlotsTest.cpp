@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fields/Field.h"
+#include "platform/Canvas.h"
+#include "tests/support/ReportTestSupport.h"
 #include "gridlp/GradingGrid.h"
 #include "planview/PlanPrinting.h"
 #include "gradingreports/ElevationPlots.h"
@@ -148,6 +150,120 @@ TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)
     platform::ImageSurface scratch(10, 10);
     platform::Canvas canvas(scratch);
     EXPECT_FALSE(gradingreports::DrawGridHeightReport(canvas, 595, 842, job, error));
+    std::filesystem::remove_all(dir);
+}
+
+// Both printed reports fit the paper they are printed on, portrait and
+// landscape, A4 and Letter: on a field of 40 x 30 cells graded to one plane
+// the heading's last columns (Ratio, Haul Index) are read back with their
+// values, and nothing is inked within a quarter inch of the paper's right
+// or bottom edge.
+TEST(ElevationPlots, BothReportsFitEveryPaperTheyArePrintedOn)
+{
+    if (!reporttest::HaveProgram("pdftotext") || !reporttest::HaveProgram("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    char pattern[] = "/tmp/brantlow-elevation-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+
+    CField field;
+    const int v0 = field.AddVertex(0, 0), v1 = field.AddVertex(400, 0),
+              v2 = field.AddVertex(400, 300), v3 = field.AddVertex(0, 300);
+    field.AddLink(v0, v1);
+    field.AddLink(v1, v2);
+    field.AddLink(v2, v3);
+    field.AddLink(v3, v0);
+    field.AddSection({0, 1, 2, 3});
+    field.SetSectionDefaults();
+    field.m_name[0] = "North";
+    field.m_type[0] = CField::kPlane;
+    field.m_aa[0] = 100;
+    field.m_bb[0] = -0.001;
+    field.m_cc[0] = -0.0004;
+    field.m_cutVol[0] = 4321;
+    field.m_fillVol[0] = 3987;
+    field.m_borrow[0] = 17;
+    field.m_haul[0] = 98765;
+    gridlp::CGrid grid = gridlp::CGrid::Default(0, 0);
+    grid.m_originX = grid.m_originY = 0;
+    grid.m_xBearing = 90;
+    grid.m_yBearing = 0;
+    grid.m_extentX = 400;
+    grid.m_extentY = 300;
+    grid.m_cellX = grid.m_cellY = 10;
+    gradingreports::GradingReportJob job;
+    job.field = &field;
+    job.grid = &grid;
+    job.existingAt = [](double x, double y) { return 100.0 - 0.001 * x + 0.0003 * y; };
+    job.viewDesignAt = [](double x, double y) { return 100.0 - 0.001 * x - 0.0004 * y; };
+
+    struct Paper {
+        const char* name;
+        double widthMm, heightMm;
+    };
+    const Paper papers[] = {{"A4 portrait", 210, 297},
+                            {"A4 landscape", 297, 210},
+                            {"Letter portrait", 215.9, 279.4},
+                            {"Letter landscape", 279.4, 215.9}};
+    for (const Paper& paper : papers) {
+        for (const bool section : {false, true}) {
+            const std::string what =
+                std::string(paper.name) + (section ? ", section report" : ", gridded heights");
+            SCOPED_TRACE(what);
+            const std::string pdf = dir + "/page.pdf";
+            const planview::PlanPageLayout layout = planview::MakePlanPageLayout(
+                paper.widthMm, paper.heightMm, {}, {0, 0, paper.widthMm, paper.heightMm});
+            const double w = paper.widthMm * platform::kPointsPerMillimetre;
+            const double h = paper.heightMm * platform::kPointsPerMillimetre;
+            std::string error;
+            ASSERT_TRUE(planview::PrintPageToPdf(
+                pdf, layout, true,
+                [&](platform::Canvas& canvas, std::string& e) {
+                    return section ? gradingreports::DrawSectionReport(canvas, w, h, job, 0, false,
+                                                                       {}, e)
+                                   : gradingreports::DrawGridHeightReport(canvas, w, h, job, e);
+                },
+                error))
+                << error;
+            const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+            if (section) {
+                EXPECT_NE(text.find("Haul Index"), std::string::npos) << text;
+                EXPECT_NE(text.find("98765"), std::string::npos) << text;
+                EXPECT_NE(text.find("from Row"), std::string::npos) << text;
+            } else {
+                EXPECT_NE(text.find("Ratio:"), std::string::npos) << text;
+                EXPECT_NE(text.find("degrees clockwise from Row"), std::string::npos) << text;
+            }
+            // A pixel to a point.
+            ASSERT_EQ(reporttest::Run("pdftoppm",
+                                      {"-png", "-r", "72", "-singlefile", pdf, dir + "/page"}),
+                      0);
+            auto image = platform::ImageSurface::ReadPng(dir + "/page.png");
+            ASSERT_TRUE(image && image->Ok());
+            const int pw = image->PixelWidth(), ph = image->PixelHeight();
+            EXPECT_NEAR(pw, w, 2);
+            EXPECT_NEAR(ph, h, 2);
+            int inkedRight = 0, inkedBelow = 0, inked = 0;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const std::uint32_t p = image->PixelRgb(x, y);
+                    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    if (r > 235 && g > 235 && b > 235) continue;
+                    ++inked;
+                    // The margin is 18 points; a pixel of anti-aliasing spared.
+                    if (x >= pw - 17) ++inkedRight;
+                    if (y >= ph - 17) ++inkedBelow;
+                }
+            EXPECT_GT(inked, 1000);
+            EXPECT_EQ(inkedRight, 0) << "inked past the right margin";
+            EXPECT_EQ(inkedBelow, 0) << "inked past the bottom margin";
+            if (std::getenv("BRANTLOW_KEEP_PAGES"))
+                std::filesystem::copy_file(
+                    dir + "/page.png",
+                    std::string(std::getenv("BRANTLOW_KEEP_PAGES")) + "/" + what + ".png",
+                    std::filesystem::copy_options::overwrite_existing);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,12 @@
 #include "tests/support/ReportTestSupport.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/PlanSampleViewTest.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
 
 namespace {
 
@@ -253,6 +259,81 @@ TEST_F(CombinedReportDialogTest, CsvFormTellsWhatItCannotUseAndWritesTheTopsoilC
     EXPECT_EQ(csv.rfind("Section,Cut/Fill,Borrow,Cut Area,Cut Volume,Topsoil Depth,Cut ", 0), 0u)
         << csv;
     EXPECT_NE(csv.find("\r\n       1,"), std::string::npos) << csv;
+}
+
+// The report loads every surface it pictures or measures, but the plan goes
+// on showing the surface it showed: the view's, the working model's and the
+// contours' surface and the chooser are as before, and so are the plan's
+// pixels. A PDF picturing the natural surface while the design is shown,
+// and a CSV with topsoil (read off the design) while the natural is shown.
+TEST_F(CombinedReportDialogTest, TheReportLeavesThePlanOnTheSurfaceItShowed)
+{
+    CBrantlowView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    // A design half a metre above the survey.
+    for (int r = 0; r < job.m_points.GetCount(); ++r)
+        job.m_points.SetDesignHeight(r, job.m_points.GetHeight(r) + 0.5f);
+    CSurfaceServices(job).FormDesignSurface();
+    CSurfaceParamsList* list = surface::GetSurfaceList(job);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(surface::FirstSurfaceOfKind(list, surface::kSurfaceDesign), nullptr)
+        << m_prompt->LastText();
+    const int design = surface::FirstSurfaceOfKind(list, surface::kSurfaceDesign)->GetNumber();
+    const int natural = surface::FirstSurfaceOfKind(list, surface::kSurfaceNatural)->GetNumber();
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    frame->UpdateSurfaceCombo();
+
+    struct Case {
+        int shown;
+        int command;
+        const char* name;
+    };
+    const Case cases[] = {{design, reportsui::kCmdCombinedPdf, "surfaces.pdf"},
+                          {natural, reportsui::kCmdCombinedCsv, "surfaces.csv"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SelectSurface(surface::PositionOfNumber(*list, c.shown));
+        view->InvalidateScene();
+        uitest::Pump(std::chrono::milliseconds(400));
+        ASSERT_EQ(view->GetCurrentSurfaceNumber(), c.shown);
+        wxComboBox* combo = frame->GetSurfaceCombo();
+        const int chooser = combo ? combo->GetSelection() : -1;
+        const wxImage before = uitest::ClientImage(view->GetWindow());
+        const std::string path = m_jobs.Path(c.name);
+        uitest::WhenModal(
+            [&](wxDialog* d) {
+                if (c.command == reportsui::kCmdCombinedPdf) {
+                    Check(d, CCombinedReport::kNaturalId);
+                } else {
+                    Check(d, CCombinedReport::kTopsoilId);
+                    Set(d, CCombinedReport::kTopsoilDepthId, "0.1");
+                }
+                Set(d, CCombinedReport::kReportNameId, path);
+                uitest::Press(d, wxID_OK);
+            },
+            300, std::chrono::milliseconds(50));
+        ASSERT_TRUE(kit::Run(c.command, ContextOf(view)));
+        ASSERT_TRUE(std::filesystem::exists(path)) << m_prompt->LastText();
+        uitest::Pump(std::chrono::milliseconds(400));
+        EXPECT_EQ(view->GetCurrentSurfaceNumber(), c.shown);
+        EXPECT_EQ(job.m_nCurrentSurface, c.shown);
+        if (const FormTri* model = surface::GetWorkingModel(job)) {
+            EXPECT_EQ(model->GetModelNumber(), c.shown);
+        }
+        if (const CContours* contours = surface::GetContours(job)) {
+            EXPECT_EQ(contours->GetSurfaceNumber(), c.shown);
+        }
+        if (combo) EXPECT_EQ(combo->GetSelection(), chooser);
+        const wxImage after = uitest::ClientImage(view->GetWindow());
+        ASSERT_EQ(after.GetSize(), before.GetSize());
+        std::size_t changed = 0;
+        const unsigned char* a = before.GetData();
+        const unsigned char* b = after.GetData();
+        for (int i = 0; i < before.GetWidth() * before.GetHeight() * 3; ++i)
+            changed += a[i] != b[i];
+        EXPECT_EQ(changed, 0u) << "the plan's pixels changed";
+    }
 }
 
 }  // namespace

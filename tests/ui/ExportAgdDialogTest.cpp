@@ -2,7 +2,7 @@
 // "name (kind)", the grid estimate, the state plane radio switching the
 // controls, OK writing the file of the chosen surface; a file that cannot
 // be written keeps it open; the Ditch Assist variant hides what its file
-// does not use and writes nothing; the command is registered.
+// does not use and writes its text file; the command is registered.
 #include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -252,7 +252,7 @@ TEST_F(ExportAgdDialogTest, AZoneOrGridDistanceItCannotTakeKeepsTheDialogOpenAnd
     EXPECT_EQ(m_prompt->LastText(), zoneMessage);
 }
 
-TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
+TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesItsText)
 {
     const std::string path = m_dir + "/ditch.txt";
     Dialog dialog(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
@@ -298,7 +298,9 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
     EXPECT_EQ(dialog.m_options.path, path);
     EXPECT_EQ(dialog.m_options.utmZone, 56);
     EXPECT_EQ(dialog.m_nSurface, 3);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    // The text file of the chosen design, written before the dialog closed.
+    EXPECT_TRUE(std::filesystem::exists(path)) << m_prompt->LastText();
+    EXPECT_EQ(m_prompt->LastText(), "File " + path + " created");
 }
 
 TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExport)
@@ -318,7 +320,10 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
                 variant = d->IsDitchAssist();
                 Text(*d, Dialog::IDC_EXPORT_FILE)
                     ->ChangeValue(wxString::FromUTF8(m_dir + "/ditch.txt"));
-                d->CallAfter([d] { Press(*d, wxID_OK); });
+                d->CallAfter([d] {
+                    Press(*d, wxID_OK);
+                    if (d->IsModal()) Press(*d, wxID_CANCEL);
+                });
             }
     });
     robot.Start(30);
@@ -327,7 +332,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
     robot.Stop();
     EXPECT_EQ(title, "TXT File for Ditch Assist");
     EXPECT_TRUE(variant);
-    // The job has no triangles: the export after the dialog says so and writes nothing.
+    // The job has no triangles: the export says so, writes nothing and
+    // leaves the dialog open (closed here with Cancel).
     EXPECT_EQ(m_prompt->LastText(), "There are no triangles");
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/ditch.txt"));
 }

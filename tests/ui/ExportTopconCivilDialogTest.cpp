@@ -160,14 +160,19 @@ TEST_F(ExportTopconCivilDialogTest, NothingTickedOrSectionLinesAloneWriteNothing
 {
     AddSurface(0, 1, "Ground", {{1, 2, 5}});
     Dialog dialog(m_doc.get(), nullptr);
+    bool stillOpen = false;
     dialog.CallAfter([&] {
         uitest::Pump();
         dynamic_cast<wxTextCtrl*>(dialog.FindWindow(Dialog::IDC_FILE_NAME))
             ->ChangeValue(wxString::FromUTF8(m_dir + "/none"));
         Tick(dialog, Dialog::IDC_EXPORT_SECTION_LINES);
         Press(dialog, wxID_OK);
+        // Told, and open for another choice.
+        stillOpen = dialog.IsModal();
+        if (stillOpen) dialog.EndModal(wxID_CANCEL);
     });
-    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(dialog.Written().empty());
     // A job without a field has no section lines, and is told so.
     EXPECT_TRUE(m_prompt->Saw(exportfmt::kNoSectionLines)) << m_prompt->LastText();
