@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,6 +53,14 @@ constexpr int kZone = 16;
 // planes, or grid based grading. (The plane's linear programme on these
 // 64,000 points takes minutes: it is left to the 40-ha field's tests.)
 enum class Method { TrianglesLeastSquares, GridBased };
+const char* NameOf(Method m)
+{
+    return m == Method::GridBased ? "GridBased" : "TrianglesLeastSquares";
+}
+void PrintTo(Method m, std::ostream* os)
+{
+    *os << NameOf(m);
+}
 
 // The triangle based run's single Plane sections, by least squares as the
 // plane dialog grades them when its least-squares default is ticked.
@@ -367,9 +376,6 @@ TEST_P(SurveyFieldDesignByMethod, EveryPointOfTheDesignReachesTheAgdAndTn3AtTheD
 
 INSTANTIATE_TEST_SUITE_P(Designs, SurveyFieldDesignByMethod,
                          ::testing::Values(Method::TrianglesLeastSquares, Method::GridBased),
-                         [](const ::testing::TestParamInfo<Method>& p) {
-                             return p.param == Method::GridBased ? "GridBased"
-                                                                 : "TrianglesLeastSquares";
-                         });
+                         [](const ::testing::TestParamInfo<Method>& p) { return NameOf(p.param); });
 
 }  // namespace surveyfielddesigntest
