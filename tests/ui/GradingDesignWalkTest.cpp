@@ -3,15 +3,19 @@
 // import wizard, its surface, a field edge and two sections drawn on the
 // plan, least squares, triangle based grading with least squares, grid
 // based grading, a small LP and the cancel of a large one, an outlet, Fill
-// Ponds, every report the Reports tab offers, the AGD, AG3, Trimble machine
-// and Smart Level exports, save, close, reopen and an edit of the Field
-// pane. At each step the test checks what the program shows and writes: the
-// panes' and the reports' figures are the engine's, the exports' heights are
-// the design surface's at their positions.
+// Ponds, every report the Reports tab offers, every machine export the
+// Export tab offers for a grading design (AGD, AG3, Trimble machine, Smart
+// Level, Topcon's points, design TN3, lines with the section lines and
+// benchmarks, ESRI, Ditch Assist, Trimble Multiplane, AMW and the Croplane
+// job file), save, close, reopen (the design heights and the reports as they
+// were) and an edit of the Field pane. At each step the test checks what the
+// program shows and writes: the panes' and the reports' figures are the
+// engine's, the exports' heights are the design surface's at their positions.
 #include "tests/ui/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/prntbase.h>
 #include <wx/propgrid/propgrid.h>
@@ -41,6 +45,10 @@
 #include "document/ui/BrantlowDocument.h"
 #include "core/StringStore.h"
 #include "export/AgdExport.h"
+#include "export/AmwExport.h"
+#include "export/DitchAssistExport.h"
+#include "export/MultiplaneExport.h"
+#include "export/TillvaneJobFile.h"
 #include "export/ShapefileExport.h"
 #include "export/TrimbleMachineDesign.h"
 #include "export/TopconAG3Export.h"
@@ -51,6 +59,9 @@
 #include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportGPSDialog.h"
 #include "export/ui/ExportLatLong.h"
+#include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportMultiplane.h"
+#include "export/ui/ExportTillvane.h"
 #include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
 #include "fields/Field.h"
@@ -1053,8 +1064,12 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         robot.Add(On<CExportTopconCivilDialog>([&](CExportTopconCivilDialog& d) {
             static_cast<wxTextCtrl*>(d.FindWindow(CExportTopconCivilDialog::IDC_FILE_NAME))
                 ->ChangeValue(civilBase);
-            static_cast<wxCheckBox*>(d.FindWindow(CExportTopconCivilDialog::IDC_EXPORT_STRINGS))
-                ->SetValue(true);
+            for (int box : {CExportTopconCivilDialog::IDC_EXPORT_STRINGS,
+                            CExportTopconCivilDialog::IDC_EXPORT_SECTION_LINES,
+                            CExportTopconCivilDialog::IDC_EXPORT_DESIGN,
+                            CExportTopconCivilDialog::IDC_EXPORT_POINTS,
+                            CExportTopconCivilDialog::IDC_EXPORT_BENCHMARKS})
+                static_cast<wxCheckBox*>(d.FindWindow(box))->SetValue(true);
             Robot::Press(d.FindWindow(wxID_OK));
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportCivil)); });
@@ -1095,7 +1110,47 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             if (nearest > 0.001) ++far;
         }
         EXPECT_EQ(far, 0) << "of " << written.size() << " vertices beyond 1 mm";
+        // The field's section lines came too (their corners lie just beyond
+        // the surveyed ground, so without a height): no vertex at -999 or 0.
+        int vertices = 0;
+        for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
+            const double h = back.m_points.GetHeight(r);
+            if (back.m_points.GetPointNumber(r) < 0) continue;
+            ++vertices;
+            if (std::fabs(h) < 1e10) EXPECT_GT(h, 100.0) << r;
+        }
+        std::size_t outlineVertices = 0;
+        for (int sec = 0; sec < Field().GetSectionCount(); ++sec) {
+            std::vector<double> X, Y;
+            ASSERT_TRUE(Field().GetSectionOutline(sec, X, Y));
+            outlineVertices += X.size();
+        }
+        EXPECT_GE(static_cast<std::size_t>(vertices), written.size() + outlineVertices / 2);
     }
+    // The design TN3: every point of the design at the design surface's height.
+    {
+        const std::string tn3 = civilBase + exportfmt::kDesignSuffix;
+        ASSERT_TRUE(fs::exists(tn3)) << prompt->LastText();
+        for (const char* suffix : {exportfmt::kPointsSuffix, exportfmt::kControlsSuffix})
+            EXPECT_TRUE(fs::exists(civilBase + suffix)) << suffix;
+        CBrantlowDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(dir + "tn3.qrvdat"));
+        platform::NullProgress progress;
+        std::ifstream in(tn3, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const import::ImportSummary s =
+            import::ImportTN3Bytes(back, bytes, tn3, true, *prompt.Scripted(), progress);
+        ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
+        HeightTally tally;
+        for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
+            const double x = back.m_points.GetX(r), y = back.m_points.GetY(r);
+            if (back.m_points.GetPointNumber(r) < 0 || !InMainSection(x, y, 5)) continue;
+            tally.Take(back.m_points.GetDesignHeight(r), designAt(x, y), 0.001);
+        }
+        EXPECT_GT(tally.checked, 15000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
+    }
+    Shot("12-topcon");
 
     // The job's shapefile of points: GDAL reads each point's height in
     // ELEVATION as in its Z.
@@ -1134,6 +1189,134 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         EXPECT_EQ(checked, 200);
     }
 
+    Shot("13-esri");
+
+    // ---- Ditch Assist: the design's points as latitude, longitude and height ------------------
+    {
+        Robot robot;
+        robot.Add(On<CExportAGD>([&](CExportAGD& d) {
+            EXPECT_TRUE(d.IsDitchAssist());
+            auto* surface = static_cast<wxChoice*>(d.FindWindow(CExportAGD::IDC_SURFACES));
+            EXPECT_NE(surface->GetStringSelection().Find("Design"), wxNOT_FOUND)
+                << surface->GetStringSelection();
+            // Typed without its extension: it gets ".txt" once.
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportAGD::IDC_EXPORT_FILE))
+                ->ChangeValue(dir + "DitchA");
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportDitchAssist)); });
+    }
+    expectPlanOnDesign("Ditch Assist");
+    {
+        std::ifstream in(dir + "DitchA.txt");
+        ASSERT_TRUE(in) << prompt->LastText();
+        HeightTally tally;
+        for (std::string line; std::getline(in, line);) {
+            double lat = 0, lon = 0, h = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf\t%lf\t%lf", &lat, &lon, &h), 3) << line;
+            Redfearn r;
+            ASSERT_EQ(r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, 55), 0);
+            if (!InMainSection(r.easting, r.northing, 5)) continue;
+            tally.Take(h, designAt(r.easting, r.northing), 0.002);
+        }
+        EXPECT_GT(tally.checked, 15000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
+    }
+    Shot("14-ditch-assist");
+
+    // ---- Trimble Multiplane: the points at their design heights -------------------------------
+    // Its file starts from the bench coded MB: the designer codes the first
+    // bench so (MB1 served the Trimble machine file as a listed bench).
+    ASSERT_EQ(job->m_points.GetCode(0), "MB1");
+    job->m_points.SetCode(0, "MB");
+    {
+        Robot robot;
+        robot.Add(On<CExportMultiplane>([&](CExportMultiplane& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportMultiplane::IDC_FILE))
+                ->ChangeValue(dir + "Multiplane");
+            auto* design = static_cast<wxRadioButton*>(d.FindWindow(CExportMultiplane::IDC_DESIGN));
+            EXPECT_TRUE(design->GetValue()) << "the design's heights are offered";
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportMultiplane)); });
+    }
+    expectPlanOnDesign("Multiplane");
+    {
+        std::ifstream in(dir + "Multiplane.txt");
+        ASSERT_TRUE(in) << prompt->LastText();
+        std::string line;
+        std::getline(in, line);  // the master bench
+        int checked = 0, differing = 0;
+        while (std::getline(in, line)) {
+            int number = 0;
+            double e = 0, n = 0, h = 0;
+            if (std::sscanf(line.c_str(), "%d\t%lf\t%lf\t%lf", &number, &e, &n, &h) != 4) continue;
+            const std::int32_t r = job->m_points.FindPoint(number);
+            ASSERT_GE(r, 0) << line;
+            const double d = job->m_points.GetDesignHeight(r);
+            if (std::fabs(d) > 1e10) continue;
+            ++checked;
+            if (std::fabs(h - d) > 0.0011) ++differing;
+        }
+        EXPECT_GT(checked, 15000);
+        EXPECT_EQ(differing, 0) << "of " << checked;
+    }
+    Shot("15-multiplane");
+
+    // ---- AMW: the design surface's triangles ---------------------------------------------------
+    {
+        Robot robot;
+        robot.Add(On<CExportAmwFeb>([&](CExportAmwFeb& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportAmwFeb::IDC_PATH))
+                ->ChangeValue(dir + "amw.fbg");
+            auto* surfaces = static_cast<wxChoice*>(d.FindWindow(CExportAmwFeb::IDC_SURFACES));
+            for (unsigned i = 0; i < surfaces->GetCount(); ++i)
+                if (surfaces->GetString(i).Find("Design") != wxNOT_FOUND) {
+                    surfaces->SetSelection(static_cast<int>(i));
+                    break;
+                }
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAmw)); });
+    }
+    expectPlanOnDesign("AMW");
+    EXPECT_GT(fs::exists(dir + "amw.fbg") ? fs::file_size(dir + "amw.fbg") : 0u, 1000u)
+        << prompt->LastText();
+    Shot("16-amw");
+
+    // ---- Croplane: the Tillvane job file, kept here (not handed back) --------------------------
+    exportui::SetExportFileChooserForTesting(
+        [&](wxWindow*, const std::string&, const std::string&) { return dir + "Croplane"; });
+    prompt->Clear();
+    prompt->Script(platform::Answer::No);  // stay in the program if asked to return
+    {
+        Robot robot;
+        robot.Add(On<CExportTillvane>([&](CExportTillvane& d) {
+            auto* surface = static_cast<wxComboBox*>(d.FindWindow(CExportTillvane::IDC_SURFACE));
+            for (unsigned i = 0; i < surface->GetCount(); ++i)
+                if (surface->GetString(i).Find("Design") != wxNOT_FOUND) {
+                    surface->SetSelection(static_cast<int>(i));
+                    break;
+                }
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportTillvane)); });
+    }
+    exportui::SetExportFileChooserForTesting(nullptr);
+    expectPlanOnDesign("Croplane");
+    {
+        std::ifstream in(dir + "Croplane.brantlow");
+        ASSERT_TRUE(in) << prompt->LastText();
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const char* block : {"#Version", "#Field", "#Points", "#Surface"})
+            EXPECT_NE(text.str().find(block), std::string::npos) << block;
+    }
+    Shot("17-croplane");
+
     // ---- feet: the status bar says so at once ------------------------------------------------
     Mouse(wxEVT_MOTION, Px(400, 250), false);
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), "m");
@@ -1148,6 +1331,30 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // ---- save, close, reopen, edit the Field pane ---------------------------------------------
     const std::string jobPath = job->GetPathName();
     const double cutVol = Field().m_cutVol[0];
+    std::vector<float> designBefore;
+    for (std::int32_t r = 0; r < job->m_points.GetCount(); ++r)
+        designBefore.push_back(job->m_points.GetDesignHeight(r));
+    // The reports' text, to be written again after the reopen.
+    std::vector<std::string> reportPaths;
+    reports::SetReportOpenerForTesting(
+        [&reportPaths](const std::string& p) { reportPaths.push_back(p); });
+    auto reportTexts = [&] {
+        std::vector<std::string> texts;
+        for (int id : {reportsui::kCmdPointReportCsv, reportsui::kCmdElevationReportCsv,
+                       reportsui::kCmdCutFillReportCsv}) {
+            reportPaths.clear();
+            prompt->Script(platform::Answer::No);
+            EXPECT_TRUE(frame->RunCommand(id)) << id;
+            uitest::Pump(std::chrono::milliseconds(100));
+            EXPECT_EQ(reportPaths.size(), 1u) << id << " " << prompt->LastText();
+            std::ifstream in(reportPaths.empty() ? std::string() : reportPaths.back());
+            std::stringstream text;
+            text << in.rdbuf();
+            texts.push_back(text.str());
+        }
+        return texts;
+    };
+    const std::vector<std::string> reportsBefore = reportTexts();
     ASSERT_TRUE(view->GetDocument()->Save());
     ASSERT_TRUE(frame->RunCommand(33381));  // File, Close
     uitest::Pump(std::chrono::milliseconds(300));
@@ -1165,6 +1372,23 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     ASSERT_EQ(FieldPane()->GetSectionChoice()->GetCount(), 2u);
     EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(1), "Section2");
     EXPECT_NEAR(Field().m_cutVol[0], cutVol, 1e-6);
+    {
+        // Every point's design height as it was saved, and the reports as
+        // they were written before.
+        ASSERT_EQ(job->m_points.GetCount(), static_cast<std::int32_t>(designBefore.size()));
+        int changed = 0;
+        for (std::int32_t r = 0; r < job->m_points.GetCount(); ++r)
+            changed +=
+                job->m_points.GetDesignHeight(r) != designBefore[static_cast<std::size_t>(r)];
+        EXPECT_EQ(changed, 0);
+        const std::vector<std::string> reportsAfter = reportTexts();
+        ASSERT_EQ(reportsAfter.size(), reportsBefore.size());
+        for (std::size_t k = 0; k < reportsAfter.size(); ++k) {
+            EXPECT_GT(reportsBefore[k].size(), 100u) << k;
+            EXPECT_EQ(reportsAfter[k], reportsBefore[k]) << "report " << k << " after reopening";
+        }
+        reports::SetReportOpenerForTesting(nullptr);
+    }
     ExpectPaneShowsSection(0);
     for (std::size_t k = 0; k < rangeRows.size(); ++k)
         EXPECT_EQ(PaneText(rangeRows[k]), ranges[k]) << "the natural grade range, after reopening";
@@ -1173,7 +1397,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     EXPECT_EQ(Field().m_type[0], CField::kVariable);
     EXPECT_DOUBLE_EQ(Field().m_minX[0], 1.0);
     EXPECT_EQ(Field().m_useMinX[0], 1);
-    Shot("12-reopened");
+    Shot("18-reopened");
 }
 
 }  // namespace
