@@ -320,8 +320,10 @@ bool RunToEnd(const std::string& path, int scaling, core::CLpRun& run)
     int owner = 0;
     if (!run.Start(path, &owner)) return false;
     core::LpRunEnd end;
+    // Looked at every 10 ms (the dialog's timer looks every 100 ms), so that
+    // the looking adds next to nothing to the process's processor time.
     while ((end = run.Poll()) == core::LpRunEnd::Going)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return end == core::LpRunEnd::Solved;
 }
 
