@@ -137,6 +137,16 @@ int CClpSolve::Solve(ClpHooks hooks)
     ClpSolve how;  // presolve, then the dual simplex
     m_clp->initialSolve(how);
     m_iterations = m_clp->numberIterations();
+    // Optimal in the scaled model but a little off in the model as written
+    // (a grading model's coordinates and heights span several magnitudes):
+    // the primal simplex goes on unscaled from the basis reached, which
+    // takes it a few iterations to a clean optimum.
+    if (!m_stopped && m_clp->status() == 0 && m_clp->secondaryStatus() >= 2 &&
+        m_clp->secondaryStatus() <= 4) {
+        m_clp->scaling(0);
+        m_clp->primal(1);
+        m_iterations += m_clp->numberIterations();
+    }
     const int status = m_clp->status(), secondary = m_clp->secondaryStatus();
 
     m_values.clear();
@@ -144,7 +154,7 @@ int CClpSolve::Solve(ClpHooks hooks)
     if (status == 1) return INFEASIBLE;
     if (status == 2) return UNBOUNDED;
     if (status != 0) return NUMFAILURE;
-    // Optimal in the scaled model but with unscaled infeasibilities.
+    // Still off after the clean-up.
     if (secondary >= 2 && secondary <= 4) return ACCURACYERROR;
     const double* x = m_clp->primalColumnSolution();
     const int columns = m_clp->numberColumns();

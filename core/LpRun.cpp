@@ -183,16 +183,17 @@ void CLpRun::AttachCallbacks()
     set_verbose(m_model, NORMAL);
 }
 
-bool CLpRun::ChoosesClp() const
+LpSolver CLpRun::Choose(_lprec* lp, LpSolver asked)
 {
-    if (m_solver == LpSolver::LpSolve) return false;
-    if (m_solver == LpSolver::Auto && get_Ncolumns(m_model) < kClpFromColumns) return false;
-    return CClpSolve::Fits(m_model);
+    if (asked == LpSolver::LpSolve) return LpSolver::LpSolve;
+    if (asked == LpSolver::Auto && get_Ncolumns(lp) < kClpFromColumns) return LpSolver::LpSolve;
+    return CClpSolve::Fits(lp) ? LpSolver::Clp : LpSolver::LpSolve;
 }
 
 void CLpRun::SolveModel()
 {
-    if (!m_clp && ChoosesClp()) m_clp = std::make_unique<CClpSolve>(m_model);
+    if (!m_clp && Choose(m_model, m_solver) == LpSolver::Clp)
+        m_clp = std::make_unique<CClpSolve>(m_model);
     if (m_clp) {
         SolveWithClp();
         return;

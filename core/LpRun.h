@@ -15,14 +15,15 @@
 // simply never takes them; they are dropped when the run detaches the sink.
 //
 // lp_solve reads every model. A pure linear programme of `kClpFromColumns`
-// columns or more is then solved by COIN-OR CLP (see core/LpClpSolve.h).
-// lp_solve's simplex time grows about with the square of the columns: the
-// grading model of a 40 ha field at 10 m (about 21,000 columns) takes it
-// some 11 s, one of 20,000 points (about 100,000 columns) many minutes,
-// where CLP needs well under a second and about 25 s. Models lp_solve
-// finishes in about half a minute stay with it, so that their solutions are
-// the ones they always were, and so does every model with integer,
-// semi-continuous or SOS columns. Either way the results, the result codes,
+// columns or more is then solved by COIN-OR CLP (see core/LpClpSolve.h); a
+// smaller one, and every model with integer, semi-continuous or SOS columns,
+// by lp_solve. The bound comes from timing both solvers on the program's own
+// models (bench/lp_solvers.cpp: planes with fixed and free slopes, hinged
+// planes, Variable and All Way sections, the whole job, outlet channels):
+// from about 300 columns CLP is the faster on every kind, by 5x to 10x on the
+// constrained models of a 40 ha field (about 21,000 columns); below it both
+// take a few milliseconds and lp_solve keeps the small models. The two agree
+// on the objective to about 1e-11. Either way the results, the result codes,
 // the notifications and Cancel reach the dialog alike.
 #pragma once
 
@@ -74,7 +75,7 @@ enum class LpSolver {
     Clp,      // CLP for every pure linear programme
 };
 
-inline constexpr int kClpFromColumns = 40000;
+inline constexpr int kClpFromColumns = 300;
 
 class CClpSolve;
 
@@ -111,6 +112,8 @@ public:
     // The solver the last solve used (LpSolve or Clp), after Poll has told
     // its end.
     LpSolver SolvedWith() const { return m_solvedWith; }
+    // The solver a run asked for `asked` solves the model `lp` with.
+    static LpSolver Choose(_lprec* lp, LpSolver asked);
 
     // The dialog that receives the notifications; null detaches it (the
     // queued messages are dropped). `wake` is called on the worker thread
@@ -173,7 +176,6 @@ private:
     void Work(bool resume);
     void SolveModel();
     void SolveWithClp();
-    bool ChoosesClp() const;
     void DropModel();
     void AttachCallbacks();
     void JoinWorker();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "gridlp/ConstrainedGrading.h"
@@ -450,6 +451,72 @@ TEST_P(LpGradingSolvers, ConstrainedFieldGradesAlikeWithEitherSolver)
             worst = std::max(worst, std::fabs(values[1][k] - values[0][k]));
     }
     EXPECT_LE(worst, 1e-6) << "largest difference of a point's cut or fill, m";
+}
+
+// Plane sections at a survey's coordinates (UTM-sized eastings and
+// northings), free and fixed slopes, single and hinged: lp_solve and CLP
+// both solve them, to the same objective and the same design heights.
+TEST_F(LpGrading, PlaneFieldsAtSurveyCoordinatesGradeAlikeWithEitherSolver)
+{
+    struct Case {
+        const char* what;
+        bool fixed, hinged;
+    };
+    for (const Case c : {Case{"free slopes", false, false}, Case{"fixed slopes", true, false},
+                         Case{"hinged", false, true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        lpjob::GridLayout g;
+        g.columns = 31;
+        g.rows = 21;
+        g.cell = 9.7;
+        g.x0 = 614480.3;
+        g.y0 = 3823560.8;
+        g.splits = c.hinged ? std::vector<int>{0, 15, 30} : std::vector<int>{0, 30};
+        g.height = [](double dx, double dy, int n) {
+            return 61.6 + 0.001 * dx - 0.0004 * dy + 0.05 * std::sin(dx / 40) * std::cos(dy / 30) +
+                   ((n * 37) % 11) * 0.003;
+        };
+        Make(g);
+        for (int s = 0; s < (c.hinged ? 2 : 1); ++s) {
+            const auto k = static_cast<size_t>(s);
+            Field().m_type[k] = CField::kPlane;
+            Field().m_bearing[k] = 90 + 25 * s;
+            Field().m_cutFill[k] = 130;
+            Field().m_useMinX[k] = Field().m_useMinY[k] = c.fixed ? 1 : 0;
+            Field().m_minX[k] = 0.1;
+            Field().m_minY[k] = 0.0;
+        }
+        CPlaneGrading grading(*m_doc, Model());
+        grading.m_section = 0;
+        if (c.hinged) {
+            grading.m_hinged = true;
+            grading.m_hingedSections = {0, 1};
+            grading.m_hingeLinks = {lpjob::HingeLink(g, 0)};
+        }
+        std::string text;
+        ASSERT_TRUE(grading.WriteModel(text));
+        std::vector<std::string> names[2];
+        std::vector<double> values[2];
+        double objective[2] = {0, 0};
+        ASSERT_TRUE(Solve(text, -1, names[0], values[0], core::LpSolver::LpSolve, &objective[0]));
+        ASSERT_TRUE(Solve(text, -1, names[1], values[1], core::LpSolver::Clp, &objective[1]));
+        ASSERT_EQ(names[0], names[1]);
+        EXPECT_NEAR(objective[1], objective[0], 1e-6 * std::fabs(objective[0]));
+        // The design height a solution gives each point: natural + X - Y.
+        std::map<std::string, double> design[2];
+        for (int k = 0; k < 2; ++k)
+            for (size_t j = 0; j < names[k].size(); ++j) {
+                const std::string& name = names[k][j];
+                if (name[0] != 'X' && name[0] != 'Y') continue;
+                design[k][name.substr(1)] += (name[0] == 'X' ? 1 : -1) * values[k][j];
+            }
+        double worst = 0;
+        for (const auto& [n, change] : design[0])
+            worst = std::max(worst, std::fabs(design[1][n] - change));
+        EXPECT_LE(worst, 1e-4) << "largest difference of a point's design change, m";
+    }
 }
 
 const SolverField kSolverFields[] = {
