@@ -138,11 +138,10 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
             sizesShown = true;
             sizes->TransferDataToWindow();
             MyCug* grid = sizes->GetGrid();
-            const char* rows[][3] = {{"100", "PVC 100", "30"},
-                                     {"150", "PVC 150", "60"},
-                                     {"225", "PVC 225", "90"},
-                                     {"300", "PVC 300", "140"}};
-            for (int r = 0; r < 4; ++r) {
+            const char* rows[][3] = {{"100", "PVC 100", "30"},  {"150", "PVC 150", "60"},
+                                     {"225", "PVC 225", "90"},  {"300", "PVC 300", "140"},
+                                     {"450", "PVC 450", "210"}, {"600", "PVC 600", "330"}};
+            for (int r = 0; r < 6; ++r) {
                 grid->SetCellValue(r, CPipesBOMPipes::kDiam, rows[r][0]);
                 grid->SetCellValue(r, CPipesBOMPipes::kDescription, rows[r][1]);
                 grid->SetCellValue(r, CPipesBOMPipes::kLength, "6");
@@ -168,6 +167,8 @@ TEST_F(PipeReportUiTest, TheReportOfTheDesignedSampleNetwork)
     for (int i = 0; i < 1200 && pipesui::IsPipeDesignBusy(*m_view->GetDocument()); ++i)
         uitest::Pump(std::chrono::milliseconds(50));
     ASSERT_FALSE(pipesui::IsPipeDesignBusy(*m_view->GetDocument()));
+    // The drained areas, which the sizes are filled in on.
+    ASSERT_TRUE(frame->RunCommand(pipesui::kCommandCatchment));
     m_asked.clear();
     m_prompt->Clear();
     ASSERT_TRUE(frame->RunCommand(pipesui::kCommandPipeReport));
