@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/RoverSurvey.h"
 #include "document/BrantlowDoc.h"
 #include "import/ImportReader.h"
 #include "import/PointBatch.h"
@@ -59,42 +60,6 @@ const std::string& Folder()
     return benchsupport::ProgramScratchFolder();
 }
 
-struct SurveyPoint {
-    double x, y;
-    float z;
-};
-
-// The rover survey, from the shared data beside the project (found from the
-// working folder or from the program's own); empty when it is not there.
-const std::vector<SurveyPoint>& RoverSurvey()
-{
-    static const std::vector<SurveyPoint> points = [] {
-        std::vector<SurveyPoint> out;
-        std::vector<std::string> candidates = {"../shared/data/survey-rover-120k.csv",
-                                               "../../shared/data/survey-rover-120k.csv"};
-        std::error_code ec;
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec)
-            candidates.push_back(
-                (exe.parent_path() / "../../shared/data/survey-rover-120k.csv").string());
-        for (const auto& path : candidates) {
-            std::ifstream in(path);
-            if (!in) continue;
-            std::string line;
-            std::getline(in, line);  // the column names
-            while (std::getline(in, line)) {
-                SurveyPoint p{};
-                int number = 0;
-                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%f", &number, &p.x, &p.y, &p.z) == 4)
-                    out.push_back(p);
-            }
-            if (!out.empty()) break;
-        }
-        return out;
-    }();
-    return points;
-}
-
 // The plan positions and heights of a job of count points in the pattern.
 template <class Add>
 bool MakePoints(int count, int pattern, Add add)
@@ -109,25 +74,7 @@ bool MakePoints(int count, int pattern, Add add)
         }
         return true;
     }
-    const auto& survey = RoverSurvey();
-    if (survey.empty()) return false;
-    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    for (const auto& p : survey) {
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    // Tiles side by side, in rows, as many as the count needs.
-    const int tiles =
-        (count + static_cast<int>(survey.size()) - 1) / static_cast<int>(survey.size());
-    const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(tiles))));
-    const double w = maxX - minX + 50, h = maxY - minY + 50;
-    int n = 0;
-    for (int t = 0; n < count; ++t)
-        for (const auto& p : survey) {
-            if (n == count) break;
-            add(++n, p.x + (t % across) * w, p.y + (t / across) * h, p.z);
-        }
-    return true;
+    return benchsupport::MakeRoverField(count, add);
 }
 
 // The job file of that size and pattern, made and saved once; empty when it

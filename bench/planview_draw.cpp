@@ -33,6 +33,7 @@
 #include <fstream>
 
 #include "bench/BenchSupport.h"
+#include "bench/RoverSurvey.h"
 #include "bench/FormBenchJob.h"
 #include "bench/LatticeDoc.h"
 #include "document/BrantlowDoc.h"
@@ -246,42 +247,13 @@ BENCHMARK(BM_OverlayRedraw)->Unit(benchmark::kMillisecond);
 
 // ---- the drawing pass as the view runs it: full redraw, pan step, zoom step
 
-// The rover survey's points, from the shared data beside the project (found
-// from the working folder or from the program's own); empty when missing.
-std::vector<std::array<double, 3>> RoverSurvey()
-{
-    std::vector<std::array<double, 3>> out;
-    std::vector<std::string> candidates = {"../shared/data/survey-rover-120k.csv",
-                                           "../../shared/data/survey-rover-120k.csv"};
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        candidates.push_back(
-            (exe.parent_path() / "../../shared/data/survey-rover-120k.csv").string());
-    for (const auto& path : candidates) {
-        std::ifstream in(path);
-        if (!in) continue;
-        std::string line;
-        std::getline(in, line);  // the column names
-        while (std::getline(in, line)) {
-            int number = 0;
-            double x = 0, y = 0, z = 0;
-            if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf", &number, &x, &y, &z) == 4)
-                out.push_back({x, y, z});
-        }
-        if (!out.empty()) break;
-    }
-    return out;
-}
-
 // The rover survey tiled side by side to count points, formed into the
 // working model of surface 1.
 class RoverDoc {
 public:
     explicit RoverDoc(int count)
     {
-        const auto survey = RoverSurvey();
-        if (survey.empty()) return;
+        if (benchsupport::RoverSurvey().empty()) return;
         m_folder = benchsupport::MakeScratchFolder();
         if (m_folder.empty()) return;
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
@@ -293,24 +265,10 @@ public:
             m_doc.reset();
             return;
         }
-        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        for (const auto& p : survey) {
-            minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]);
-            minY = std::min(minY, p[1]), maxY = std::max(maxY, p[1]);
-        }
-        const int tiles =
-            (count + static_cast<int>(survey.size()) - 1) / static_cast<int>(survey.size());
-        const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(tiles))));
-        const double w = maxX - minX + 50, h = maxY - minY + 50;
-        int n = 0;
-        for (int t = 0; n < count; ++t)
-            for (const auto& p : survey) {
-                if (n == count) break;
-                ++n;
-                m_doc->m_points.AddPoint("0", n, p[0] + (t % across) * w, p[1] + (t / across) * h,
-                                         static_cast<float>(p[2]), n % 5000 == 0 ? "bm" : "gs", "",
-                                         0, 1e15f, 1e15f, 1e15f, 0, false);
-            }
+        benchsupport::MakeRoverField(count, [&](int n, double x, double y, float z) {
+            m_doc->m_points.AddPoint("0", n, x, y, z, n % 5000 == 0 ? "bm" : "gs", "", 0, 1e15f,
+                                     1e15f, 1e15f, 0, false);
+        });
         m_doc->m_points.RebuildIndexes();
         FormTri* model = surface::GetWorkingModel(*m_doc);
         FormSurfaceParams natural = benchsupport::NaturalSurface();
