@@ -11,6 +11,20 @@ void CCheckedPropertyGrid::DoShowPropertyError(wxPGProperty*, const wxString& me
     if (!message.empty()) platform::CurrentPrompt().Message(message.utf8_string());
 }
 
+void CCheckedPropertyGrid::RepaintWholeAfterParts()
+{
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        const wxRect part = GetUpdateRegion().GetBox();
+        if (part.Contains(wxRect(GetClientSize())) || m_wholeRepaintQueued) return;
+        m_wholeRepaintQueued = true;
+        CallAfter([this] {
+            m_wholeRepaintQueued = false;
+            Refresh();
+        });
+    });
+}
+
 void RefuseChange(wxPropertyGridEvent& event, const std::string& message)
 {
     event.Veto();

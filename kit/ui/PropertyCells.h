@@ -8,19 +8,31 @@
 #include <wx/propgrid/propgrid.h>
 
 #include <string>
+#include <utility>
 
 #include "core/NumberEntry.h"
 
 namespace kit {
 
 // A property grid whose refusals are told through the program's prompt.
+// Under X11 a part of the grid uncovered by a window taken away (a dialog
+// closed over the pane) can come back as a strip of bare background across
+// the values; such a part is followed by a repaint of the whole grid.
 class CCheckedPropertyGrid : public wxPropertyGrid {
 public:
-    using wxPropertyGrid::wxPropertyGrid;
+    template <class... Args>
+    explicit CCheckedPropertyGrid(Args&&... args) : wxPropertyGrid(std::forward<Args>(args)...)
+    {
+        RepaintWholeAfterParts();
+    }
 
 protected:
     void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
     void DoHidePropertyError(wxPGProperty*) override {}
+
+private:
+    void RepaintWholeAfterParts();
+    bool m_wholeRepaintQueued = false;
 };
 
 // In a wxEVT_PG_CHANGING handler: refuses the new text of a number cell that

@@ -9,6 +9,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -283,6 +284,62 @@ TEST_F(FieldPlanViewTest, ThePaneShowsStoresAndDeletesSectionsWithoutLosingPreci
     EXPECT_EQ(m_field->GetSectionCount(), 1);
     EXPECT_EQ(m_pane->GetSectionChoice()->GetCount(), 1u);
     EXPECT_EQ(m_pane->GetShownSection(), 0);
+}
+
+// The pane on screen after another section (of another type, other rows
+// shown) and dialogs closed over it looks as it does drawn afresh: no value
+// smeared over an older one, no strip of bare background across the values.
+TEST_F(FieldPlanViewTest, ThePaneLooksAsDrawnAfreshAfterSectionsAndDialogsOverIt)
+{
+    DrawSquare();
+    m_prompt->Script(platform::Answer::Yes);
+    DrawLine({m_a, m_c});
+    ASSERT_EQ(m_field->GetSectionCount(), 2);
+    m_field->m_type[0] = 0, m_field->m_type[1] = 1;
+    m_field->m_useMinX[1] = m_field->m_useMaxX[1] = 1;
+    m_field->m_minX[0] = -0.1, m_field->m_minX[1] = -0.3;
+    m_field->m_minY[0] = -0.08, m_field->m_minY[1] = -0.2;
+    m_field->m_cutArea[0] = 222850, m_field->m_cutArea[1] = 3510;
+    m_field->m_cutVol[0] = -17438, m_field->m_cutVol[1] = -20;
+    m_field->m_bearing[0] = 90, m_field->m_bearing[1] = 12.5;
+    m_frame->SetActivePane(CFieldParamsView::kPaneNumber);
+    m_pane->SetField(m_field, 1);
+    wxPropertyGrid* grid = m_pane->GetGrid();
+    uitest::Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(grid->IsShownOnScreen());
+    m_pane->ChooseSection(0);
+    uitest::Pump(std::chrono::milliseconds(300));
+    // A window laid over the middle of the grid and taken away again, as a
+    // dialog closed over the pane.
+    for (int width : {300, 301, 417}) {
+        wxDialog over(m_frame, wxID_ANY, "over", wxDefaultPosition, wxSize(width, 200));
+        const wxPoint at = grid->GetScreenPosition();
+        over.Move(at.x + 40 + width % 7, at.y + 60);
+        over.Show();
+        uitest::Pump(std::chrono::milliseconds(300));
+        over.Hide();
+        uitest::Pump(std::chrono::milliseconds(300));
+    }
+    const wxImage shown = uitest::ClientImage(grid);
+    grid->Refresh();
+    grid->Update();
+    uitest::Pump(std::chrono::milliseconds(300));
+    const wxImage fresh = uitest::ClientImage(grid);
+    ASSERT_EQ(shown.GetSize(), fresh.GetSize());
+    int differ = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            if (shown.GetRed(x, y) != fresh.GetRed(x, y) ||
+                shown.GetGreen(x, y) != fresh.GetGreen(x, y) ||
+                shown.GetBlue(x, y) != fresh.GetBlue(x, y))
+                ++differ;
+    if (differ != 0) {
+        shown.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/FieldPlan.paneShown.png",
+                       wxBITMAP_TYPE_PNG);
+        fresh.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/FieldPlan.paneFresh.png",
+                       wxBITMAP_TYPE_PNG);
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(FieldPlanViewTest, ThePlanCommandsSelectToggleRedefineAndRemove)

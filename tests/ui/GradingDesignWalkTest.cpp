@@ -1363,8 +1363,23 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     // The pane lets the closed job go.
     EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(0), "Empty");
     FieldPane()->EditRow(Row::MinX, "1.0");  // nothing to write to: nothing happens
-    wxDocument* reopened = wxGetApp().OpenDocumentFile(jobPath);
+    EXPECT_FALSE(frame->IsDocumentRibbonShown());
+    // File > Open, the job chosen in the file chooser, as the user opens it.
+    std::vector<std::string> offered;
+    wxGetApp().SetJobFileChooser([&](const CBrantlowApp::JobDialogRequest& request) {
+        offered.push_back(request.initialFile);
+        return jobPath;
+    });
+    ASSERT_TRUE(frame->RunCommand(kit::kFileOpen));
+    wxGetApp().SetJobFileChooser(nullptr);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(offered.size(), 1u);
+    ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
+    wxDocument* reopened = frame->GetActiveDocument();
     ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetFilename(), wxString::FromUTF8(jobPath));
+    // The job's ribbon, not the one of no job.
+    EXPECT_TRUE(frame->IsDocumentRibbonShown());
     view = dynamic_cast<CBrantlowView*>(reopened->GetFirstView());
     ASSERT_NE(view, nullptr);
     job = view->GetJob();
