@@ -4,7 +4,10 @@ today's figure, its reference run in the same program (like for like: the
 same points and work), their ratio, the machine's load average when the row
 was measured, and the aim.
 
-    tools/bench-compare.py [build-folder]
+    tools/bench-compare.py [build-folder [program ...]]
+
+With programs named (contours, lp_solvers, ...), only their rows are measured;
+the other rows show "-".
 
 Times are the medians of alternating repetitions of ours and the reference,
 in the thread's processor time (elapsed time in brackets). Each benchmark
@@ -20,6 +23,7 @@ import subprocess
 import sys
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
+ONLY = set(sys.argv[2:])
 ERRORS = []
 
 
@@ -210,7 +214,7 @@ def main():
     wanted = {}
     for _, today, ref, _, _ in ROWS:
         for figure in (today, ref):
-            if figure:
+            if figure and (not ONLY or figure[0] in ONLY):
                 wanted.setdefault(figure[0], set()).add(figure[1])
     start_load = load_average()
     results = {program: run(program, names) for program, names in sorted(wanted.items())}
