@@ -6,8 +6,8 @@ was measured, and the aim.
 
     tools/bench-compare.py [build-folder [program ...]]
 
-With programs named (contours, lp_solvers, ...), only their rows are measured;
-the other rows show "-".
+With programs named (contours, lp_solvers, ...), only their rows are measured
+and shown.
 
 Times are the medians of alternating repetitions of ours and the reference,
 in the thread's processor time (elapsed time in brackets). Each benchmark
@@ -243,6 +243,8 @@ def main():
     header = ("work", "today", "reference", "ratio", "load", "aim", "")
     lines = []
     for work, today_source, ref_source, aim, met in ROWS:
+        if ONLY and not any(s and s[0] in ONLY for s in (today_source, ref_source)):
+            continue
         today_text, today = shown(today_source)
         ref_text, ref = shown(ref_source)
         ratio_text, ratio = "-", None
