@@ -50,9 +50,10 @@ check-format:
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
 
-# The speed table: each figure beside its reference from one run.
+# The speed table: each figure beside its reference from one run; BENCH_PROGRAMS
+# (e.g. "contours lp_solvers") limits it to those programs' rows.
 bench-compare: build
-	@tools/bench-compare.py $(BUILD_DIR)
+	@tools/bench-compare.py $(BUILD_DIR) $(BENCH_PROGRAMS)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRANTLOW_SANITIZE=ON >/dev/null
