@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/AttributeTable.h"
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "core/PointRecordBytes.h"
 #include "document/BrantlowDoc.h"
 #include "surface/SurfaceServices.h"
 #include "fields/Field.h"
@@ -35,6 +37,49 @@ bool IsMissing(double value)
 {
     return !(std::fabs(value) <= kNoValueLimit);
 }
+
+// What the fill reads of every point record, gathered in one pass over the
+// records (the getters' values: a missing position reads as 0).
+struct PointFields {
+    std::vector<double> x, y;
+    std::vector<float> height, design;
+
+    explicit PointFields(const CPointDatabase& points)
+    {
+        const auto count = static_cast<std::size_t>(std::max(points.GetCount(), 0));
+        x.reserve(count);
+        y.reserve(count);
+        height.reserve(count);
+        design.reserve(count);
+        points.VisitRecords([&](std::int32_t index, const std::uint8_t* record) {
+            if (static_cast<std::size_t>(index) != x.size() || x.size() >= count) return;
+            double v = 0;
+            float f = 0;
+            std::memcpy(&v, record + PointRecord::kXOffset, sizeof v);
+            x.push_back(core::NanAsZero(v));
+            std::memcpy(&v, record + PointRecord::kYOffset, sizeof v);
+            y.push_back(core::NanAsZero(v));
+            std::memcpy(&f, record + PointRecord::kHeightOffset, sizeof f);
+            height.push_back(f);
+            std::memcpy(&f, record + PointRecord::kDesignHeightOffset, sizeof f);
+            design.push_back(f);
+        });
+        // Records the pass did not reach are read one by one.
+        for (auto r = static_cast<std::int32_t>(x.size()); static_cast<std::size_t>(r) < count;
+             ++r) {
+            x.push_back(points.GetX(r));
+            y.push_back(points.GetY(r));
+            height.push_back(static_cast<float>(points.GetHeight(r)));
+            design.push_back(static_cast<float>(points.GetDesignHeight(r)));
+        }
+    }
+
+    double Source(std::int32_t record, bool designHeights) const
+    {
+        const auto k = static_cast<std::size_t>(record);
+        return designHeights ? design[k] : height[k];
+    }
+};
 
 // The points of the used triangles, their edges and the outer-edge points.
 // Points are kept by a dense node number; node n is record records[n].
@@ -62,15 +107,16 @@ struct PointGraph {
 // Builds the graph of the triangles `use` accepts. `use` gets the slot and
 // the three record indexes (all of live points of the database).
 template <typename Use>
-PointGraph BuildGraph(Basetri& model, CPointDatabase& points, Use use)
+PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 {
     PointGraph graph;
-    const std::int32_t recordCount = points.GetCount();
+    const auto recordCount = static_cast<std::int32_t>(points.x.size());
     graph.nodeOfRecord.assign(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
 
+    // The used triangles' corners by node.
     const int slots = model.GetTriangleCount();
-    std::vector<std::uint64_t> edges;
-    edges.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
+    std::vector<std::uint32_t> corners;
+    corners.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
     for (int s = 0; s < slots; ++s) {
         if (model.IsDeleted(s)) continue;
         std::int32_t idx[3] = {model.GetIndex0(s), model.GetIndex1(s), model.GetIndex2(s)};
@@ -78,53 +124,52 @@ PointGraph BuildGraph(Basetri& model, CPointDatabase& points, Use use)
         for (std::int32_t i : idx)
             if (i < 0 || i >= recordCount) known = false;
         if (!known || !use(s, idx)) continue;
-        std::uint32_t n[3];
-        for (int k = 0; k < 3; ++k) n[k] = graph.NodeOf(idx[k]);
-        auto add = [&](std::uint32_t a, std::uint32_t b) {
-            if (a == b) return;
-            if (a > b) std::swap(a, b);
-            edges.push_back((static_cast<std::uint64_t>(a) << 32) | b);
-        };
-        add(n[0], n[1]);
-        add(n[0], n[2]);
-        add(n[1], n[2]);
+        for (int k = 0; k < 3; ++k) corners.push_back(graph.NodeOf(idx[k]));
     }
 
-    std::sort(edges.begin(), edges.end());
+    // Each node's raw neighbours: the other two corners of every triangle it
+    // is a corner of (a corner repeated in its own triangle left out).
     const std::size_t nodes = graph.size();
-    std::vector<std::uint8_t> onBoundary(nodes, 0);
-    std::vector<std::uint32_t> degree(nodes + 1, 0);
-    std::size_t unique = 0;
-    for (std::size_t i = 0; i < edges.size();) {
-        std::size_t j = i + 1;
-        while (j < edges.size() && edges[j] == edges[i]) ++j;
-        const auto a = static_cast<std::uint32_t>(edges[i] >> 32);
-        const auto b = static_cast<std::uint32_t>(edges[i] & 0xffffffffu);
-        // An edge of one used triangle only lies on the outer edge of the area.
-        if (j - i == 1) onBoundary[a] = onBoundary[b] = 1;
-        ++degree[a];
-        ++degree[b];
-        edges[unique++] = edges[i];
-        i = j;
+    std::vector<std::uint32_t> rawFirst(nodes + 1, 0);
+    auto eachPair = [&](auto visit) {
+        for (std::size_t t = 0; t < corners.size(); t += 3) {
+            const std::uint32_t c[3] = {corners[t], corners[t + 1], corners[t + 2]};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    if (a != b && c[a] != c[b]) visit(c[a], c[b]);
+        }
+    };
+    eachPair([&](std::uint32_t a, std::uint32_t) { ++rawFirst[a + 1]; });
+    for (std::size_t n = 0; n < nodes; ++n) rawFirst[n + 1] += rawFirst[n];
+    std::vector<std::uint32_t> raw(rawFirst[nodes]);
+    {
+        std::vector<std::uint32_t> fill(rawFirst.begin(), rawFirst.end() - 1);
+        eachPair([&](std::uint32_t a, std::uint32_t b) { raw[fill[a]++] = b; });
     }
-    edges.resize(unique);
 
+    // Each neighbour once; one that came from one triangle only makes an edge
+    // of the area, both of whose ends are edge points.
+    std::vector<std::uint8_t> onBoundary(nodes, 0);
     graph.first.assign(nodes + 1, 0);
-    for (std::size_t n = 0; n < nodes; ++n) graph.first[n + 1] = graph.first[n] + degree[n];
-    graph.adjacent.resize(graph.first[nodes]);
-    std::vector<std::uint32_t> fill(graph.first.begin(), graph.first.end() - 1);
-    for (std::uint64_t e : edges) {
-        const auto a = static_cast<std::uint32_t>(e >> 32);
-        const auto b = static_cast<std::uint32_t>(e & 0xffffffffu);
-        graph.adjacent[fill[a]++] = b;
-        graph.adjacent[fill[b]++] = a;
+    graph.adjacent.reserve(raw.size() / 2 + nodes);
+    for (std::size_t n = 0; n < nodes; ++n) {
+        const auto b = raw.begin() + rawFirst[n], e = raw.begin() + rawFirst[n + 1];
+        std::sort(b, e);
+        for (auto i = b; i != e;) {
+            auto j = i + 1;
+            while (j != e && *j == *i) ++j;
+            if (j - i == 1) onBoundary[n] = onBoundary[*i] = 1;
+            graph.adjacent.push_back(*i);
+            i = j;
+        }
+        graph.first[n + 1] = static_cast<std::uint32_t>(graph.adjacent.size());
     }
 
     graph.x.resize(nodes);
     graph.y.resize(nodes);
     for (std::size_t n = 0; n < nodes; ++n) {
-        graph.x[n] = points.GetX(graph.records[n]);
-        graph.y[n] = points.GetY(graph.records[n]);
+        graph.x[n] = points.x[static_cast<std::size_t>(graph.records[n])];
+        graph.y[n] = points.y[static_cast<std::size_t>(graph.records[n])];
         if (onBoundary[n]) graph.boundary.push_back(static_cast<std::uint32_t>(n));
     }
     return graph;
@@ -244,23 +289,18 @@ void RemoveColumn(CAttributeTable& table, const char* name)
     if (column >= 0) table.DeleteColumn(column);
 }
 
-double SourceHeight(const CPointDatabase& points, std::int32_t record, bool design)
-{
-    return design ? points.GetDesignHeight(record) : points.GetHeight(record);
-}
-
 // The shared part of CalcPondDepth and CalcPonding: "TempHeight" from the
 // chosen heights, the flood at the grade, then "PondDepth".
 void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, double minGrade,
                         const char* noTriangles)
 {
-    CPointDatabase& points = *context.points;
+    const PointFields points(*context.points);
     CAttributeTable& table = *context.attributes;
-    const std::int32_t count = points.GetCount();
+    const auto count = static_cast<std::int32_t>(points.x.size());
     const int temp = AddDoubleColumn(table, "TempHeight");
-    std::vector<double> source(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<double> source(static_cast<std::size_t>(count));
     for (std::int32_t r = 0; r < count; ++r) {
-        source[static_cast<std::size_t>(r)] = SourceHeight(points, r, design);
+        source[static_cast<std::size_t>(r)] = points.Source(r, design);
         table.SetDouble(r, temp, source[static_cast<std::size_t>(r)]);
     }
     if (model.GetTriangleCount() == 0) {
@@ -329,7 +369,8 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
         platform::CurrentPrompt().Message(kNoDesignTriangles);
         return -1;
     }
-    CPointDatabase& points = *context.points;
+    CPointDatabase& database = *context.points;
+    const PointFields points(database);
     const CField* field = context.field;
     const SectionTest sections(field);
 
@@ -357,7 +398,7 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
             if (!touches) return false;
         }
         for (int k = 0; k < 3; ++k)
-            if (IsMissing(points.GetDesignHeight(idx[k]))) return false;
+            if (IsMissing(points.design[static_cast<std::size_t>(idx[k])])) return false;
         return true;
     });
     if (graph.size() == 0) {
@@ -383,20 +424,26 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
 
     std::vector<double> design(graph.size()), seed;
     for (std::size_t n = 0; n < graph.size(); ++n)
-        design[n] = points.GetDesignHeight(graph.records[n]);
+        design[n] = points.design[static_cast<std::size_t>(graph.records[n])];
     if (seedFromDesign) {
         seed = design;
     } else {
         seed.resize(graph.size());
-        for (std::size_t n = 0; n < graph.size(); ++n) seed[n] = points.GetHeight(graph.records[n]);
+        for (std::size_t n = 0; n < graph.size(); ++n)
+            seed[n] = points.height[static_cast<std::size_t>(graph.records[n])];
     }
 
+    // The heights the flood brings, written to the points once it is done
+    // (each point is reached once).
     int raised = 0;
+    std::vector<float> level(graph.size());
+    std::vector<std::uint8_t> reached(graph.size(), 0);
     Flood(
         graph, seed, design, [&grade](std::uint32_t n) { return grade[n]; },
         [&](std::uint32_t n, double H) {
             if (static_cast<float>(H) != static_cast<float>(design[n])) ++raised;
-            points.SetDesignHeight(graph.records[n], static_cast<float>(H));
+            level[n] = static_cast<float>(H);
+            reached[n] = 1;
         },
         [&](double h, std::size_t left, std::size_t taken) {
             if (!context.status || taken % 100 != 0) return;
@@ -405,6 +452,9 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
                           static_cast<int>(taken));
             context.status(text);
         });
+
+    for (std::size_t n = 0; n < graph.size(); ++n)
+        if (reached[n]) database.SetDesignHeight(graph.records[n], level[n]);
 
     // A "TempHeight" left by a pond-depth run is stale once the design moved.
     RemoveColumn(*context.attributes, "TempHeight");

@@ -318,12 +318,7 @@ void CPipes::OnLButtonUp(int x, int y)
     }
     if (current->draggedNode < 0) return;
     current->draggedNode = -1;
-    auto rejoin = [&](int kind) {
-        for (const auto& p : pipes)
-            if (p->kind == kind ||
-                (kind == CPipe::kLateral && p->kind != CPipe::kMain && p->kind != CPipe::kSubmain))
-                if (!p->locked && JoinToParent(*p)) Recalculate(*p);
-    };
+    auto rejoin = [&](int kind) { RejoinKind(kind, [&](CPipe& p) { Recalculate(p); }); };
     if (current->kind == CPipe::kMain) {
         rejoin(CPipe::kSubmain);
         rejoin(CPipe::kLateral);

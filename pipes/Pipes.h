@@ -271,6 +271,11 @@ public:
     // drain into: submains then mains for a lateral (then other laterals),
     // mains for a submain. True when the outlet moved.
     bool JoinToParent(CPipe& pipe);
+    // Joins every unlocked pipe of a kind (a lateral kind: every pipe that is
+    // neither a main nor a submain) to its parent, one after the other in
+    // list order, as JoinToParent does; `joined` is called for each pipe
+    // whose outlet moved. The number of pipes moved.
+    int RejoinKind(int kind, const std::function<void(CPipe&)>& joined = {});
     // The parent's design height where the pipe joins it (its name in
     // `parent`); kNoValue without a parent or a crossing near the outlet.
     double GetOutletHeight(const CPipe& pipe, std::string& parent);
