@@ -82,26 +82,18 @@ struct PointFields {
 };
 
 // The points of the used triangles, their edges and the outer-edge points.
-// Points are kept by a dense node number; node n is record records[n].
+// Points are kept by a dense node number in record order (node n is record
+// records[n]); rank[n] is the order in which the triangles first name the
+// point, which decides between entries of equal height in the flood.
 struct PointGraph {
     std::vector<std::int32_t> records;
+    std::vector<std::uint32_t> rank;
     std::vector<double> x, y;
     std::vector<std::uint32_t> first;  // neighbours of n: adjacent[first[n] .. first[n + 1])
     std::vector<std::uint32_t> adjacent;
     std::vector<std::uint32_t> boundary;  // nodes on an edge of one used triangle only
-    std::vector<std::int32_t> nodeOfRecord;
 
     std::size_t size() const { return records.size(); }
-
-    std::uint32_t NodeOf(std::int32_t record)
-    {
-        std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(record)];
-        if (node < 0) {
-            node = static_cast<std::int32_t>(records.size());
-            records.push_back(record);
-        }
-        return static_cast<std::uint32_t>(node);
-    }
 };
 
 // Builds the graph of the triangles `use` accepts. `use` gets the slot and
@@ -111,12 +103,14 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 {
     PointGraph graph;
     const auto recordCount = static_cast<std::int32_t>(points.x.size());
-    graph.nodeOfRecord.assign(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
+    // Per record: the order in which the triangles first name it, then its node.
+    std::vector<std::int32_t> nodeOfRecord(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
 
-    // The used triangles' corners by node.
+    // The used triangles' corners, by record.
     const int slots = model.GetTriangleCount();
     std::vector<std::uint32_t> corners;
     corners.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
+    std::int32_t named = 0;
     for (int s = 0; s < slots; ++s) {
         if (model.IsDeleted(s)) continue;
         std::int32_t idx[3] = {model.GetIndex0(s), model.GetIndex1(s), model.GetIndex2(s)};
@@ -124,8 +118,23 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
         for (std::int32_t i : idx)
             if (i < 0 || i >= recordCount) known = false;
         if (!known || !use(s, idx)) continue;
-        for (int k = 0; k < 3; ++k) corners.push_back(graph.NodeOf(idx[k]));
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t& r = nodeOfRecord[static_cast<std::size_t>(idx[k])];
+            if (r < 0) r = named++;
+            corners.push_back(static_cast<std::uint32_t>(idx[k]));
+        }
     }
+    // Nodes in record order, each with its rank.
+    graph.records.reserve(static_cast<std::size_t>(named));
+    graph.rank.reserve(static_cast<std::size_t>(named));
+    for (std::int32_t r = 0; r < recordCount; ++r) {
+        std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(r)];
+        if (node < 0) continue;
+        graph.rank.push_back(static_cast<std::uint32_t>(node));
+        node = static_cast<std::int32_t>(graph.records.size());
+        graph.records.push_back(r);
+    }
+    for (std::uint32_t& c : corners) c = static_cast<std::uint32_t>(nodeOfRecord[c]);
 
     // Each node's raw neighbours: the other two corners of every triangle it
     // is a corner of (a corner repeated in its own triangle left out).
@@ -184,30 +193,52 @@ template <typename Grade, typename Raise, typename Progress>
 void Flood(const PointGraph& graph, const std::vector<double>& seed,
            const std::vector<double>& height, Grade grade, Raise raise, Progress progress)
 {
-    using Entry = std::pair<double, std::uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    // What the flood reads of a node it reaches, side by side.
+    struct Node {
+        double x, y, height, grade;
+    };
+    std::vector<Node> nodes(graph.size());
+    for (std::size_t n = 0; n < graph.size(); ++n)
+        nodes[n] = {graph.x[n], graph.y[n], height[n], grade(static_cast<std::uint32_t>(n))};
+
+    // Entries leave lowest first, of equal heights the one of lower rank
+    // first (each node enters once, so the order is fixed).
+    struct Entry {
+        double h;
+        std::uint32_t rank, node;
+        bool operator>(const Entry& e) const { return h > e.h || (h == e.h && rank > e.rank); }
+    };
     std::vector<std::uint8_t> visited(graph.size(), 0);
-    for (std::uint32_t b : graph.boundary) visited[b] = 1;
-    for (std::uint32_t b : graph.boundary) queue.emplace(seed[b], b);
+    std::vector<Entry> seeds;
+    seeds.reserve(graph.boundary.size());
+    for (std::uint32_t b : graph.boundary) {
+        visited[b] = 1;
+        seeds.push_back({seed[b], graph.rank[b], b});
+    }
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
+                                                                              std::move(seeds));
 
     std::size_t taken = 0;
     while (!queue.empty()) {
-        const auto [h, p] = queue.top();
+        const Entry top = queue.top();
+        const double h = top.h;
+        const std::uint32_t p = top.node;
         queue.pop();
         progress(h, queue.size(), taken);
         ++taken;
+        const Node& from = nodes[p];
         for (std::uint32_t k = graph.first[p]; k < graph.first[p + 1]; ++k) {
             const std::uint32_t q = graph.adjacent[k];
             if (visited[q]) continue;
             visited[q] = 1;
-            double H = height[q];
-            const double rise =
-                PointDistance(graph.x[p], graph.y[p], graph.x[q], graph.y[q]) * grade(q) / 100.0;
+            const Node& to = nodes[q];
+            double H = to.height;
+            const double rise = PointDistance(from.x, from.y, to.x, to.y) * to.grade / 100.0;
             if (H <= h + rise) {
                 H = h + rise;
                 raise(q, H);
             }
-            queue.emplace(H, q);
+            queue.push({H, graph.rank[q], q});
         }
     }
 }
