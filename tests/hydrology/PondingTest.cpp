@@ -249,6 +249,32 @@ TEST_F(PondingTest, ASurfaceThatDrainsIsLeftAsItIs)
     EXPECT_EQ(Heights(true), before);
 }
 
+// Edge points of equal height leave the queue in the order the triangles
+// first name them, whatever order the records are in: the point inside is
+// reached, and raised, from the corner the first triangle names first.
+TEST_F(PondingTest, EqualHeightsLeaveInTheOrderTheTrianglesNameThem)
+{
+    // Records in the order D, C, B, A, Q; the triangles name A, B, Q, C, D.
+    Add(4, 0, 100, 10, 10);
+    Add(3, 100, 100, 10, 10);
+    Add(2, 100, 0, 10, 10);
+    Add(1, 0, 0, 10, 10);
+    Add(5, 30, 60, 0, 0);
+    Index();
+    Bind(m_model);
+    Tri(1, 2, 5);
+    Tri(2, 3, 5);
+    Tri(3, 4, 5);
+    Tri(4, 1, 5);
+    OneSection(CField::kAllWay, 1.0);
+    CPondingContext context = Context();
+    EXPECT_EQ(CPonding().FixPonding(&m_model, context, true, false, false), 1);
+    const int q = m_points.FindPoint(5), a = m_points.FindPoint(1);
+    // From A, 67.08 away (not from D, the nearest, nor from the first record).
+    EXPECT_EQ(m_points.GetDesignHeight(q), static_cast<float>(10 + Dist(a, q) * 1.0 / 100));
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(m_points.GetDesignHeight(m_points.FindPoint(n)), 10);
+}
+
 TEST_F(PondingTest, AVariableSectionUsesItsSmallestSwitchedLimit)
 {
     // A flat design: every inner point must rise at its grade from the edge.
