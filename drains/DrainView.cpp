@@ -138,7 +138,7 @@ void ModelHeightsAlong(FormTri& model, const double* x, const double* y, std::si
     const int kind = model.GetSurfaceKind();
     // The corners' heights of the last triangle found, kept while the points
     // stay in it (the model and its points do not change meanwhile).
-    int last = -1;
+    int last = -1, hint = -1;
     bool lastKnown = false;
     bool same = false;  // natural and design heights alike at every corner, bit for bit
     double nh[3] = {kNoValue, kNoValue, kNoValue}, dh[3] = {kNoValue, kNoValue, kNoValue};
@@ -146,7 +146,7 @@ void ModelHeightsAlong(FormTri& model, const double* x, const double* y, std::si
         natural[i] = design[i] = kNoValue;
         double X[3], Y[3], Z[3];
         bool known = false;
-        const int t = model.FindTriangle(x[i], y[i], X, Y, Z, known);
+        const int t = model.FindTriangleAlong(hint, x[i], y[i], X, Y, Z, known);
         if (t < 0 || !db) continue;
         if (t != last || known != lastKnown) {
             const std::int32_t index[3] = {model.GetIndex0(t), model.GetIndex1(t),
