@@ -7,9 +7,13 @@
 // same ground samples looked up in CGAL's Delaunay triangulation of the
 // same points (a located face, walked to from the last one, and the plane
 // through its corners), the fastest way we know to ask a surface for
-// heights along a line. Each iteration times ours and then the reference:
-// "us_per_station" and "cgal_us_per_station" (elapsed), "cpu_..." (thread
-// processor time), "ratio" and "cpu_ratio" of the sampling alone.
+// heights along a line. The sampling and the reference alternate, five
+// times each an iteration, on the same sample positions (made once, outside
+// the timing, as the drain makes them): "cpu_ms" and "ref_cpu_ms" (thread
+// processor time), "ms" and "ref_ms" (elapsed) and their ratios, each per
+// station as well; "us_per_station" is the whole of stations and sections.
+// "mismatches" counts the sampled heights that differ, bit for bit, from the
+// heights asked one point at a time (0 when the sampling answers alike).
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +22,14 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "bench/FormBenchJob.h"
+#include "core/Geometry.h"
 #include "drains/Drain.h"
 #include "drains/DrainView.h"
 
@@ -49,6 +55,11 @@ public:
     void HeightsAt(double x, double y, double& natural, double& design) override
     {
         drains::ModelHeightsAt(m_model, x, y, natural, design);
+    }
+    void HeightsAlong(const double* x, const double* y, std::size_t n, double* natural,
+                      double* design) override
+    {
+        drains::ModelHeightsAlong(m_model, x, y, n, natural, design);
     }
 
 private:
@@ -84,7 +95,8 @@ void DrainNodes(std::vector<double>& x, std::vector<double>& y)
     }
 }
 
-// The sample positions of every station's section, as the drain samples them.
+// The sample positions of every station's section, as the drain samples them:
+// each half from the centre outward.
 std::vector<std::pair<double, double>> SamplePositions(const drains::CDrain& d)
 {
     std::vector<std::pair<double, double>> p;
@@ -93,8 +105,12 @@ std::vector<std::pair<double, double>> SamplePositions(const drains::CDrain& d)
         for (auto [ex, ey] :
              {std::pair{d.m_LeftX[i], d.m_LeftY[i]}, std::pair{d.m_RightX[i], d.m_RightY[i]}}) {
             if (drains::IsMissing(ex) || drains::IsMissing(ey)) continue;
-            for (int k = 0; k <= 200; ++k)
-                p.push_back({cx + (ex - cx) * k / 200.0, cy + (ey - cy) * k / 200.0});
+            const double length = PointDistance(cx, cy, ex, ey);
+            if (length < 1e-6) continue;
+            for (int k = 0; k <= 200; ++k) {
+                const double s = length * k / 200;
+                p.push_back({cx + (ex - cx) * (s / length), cy + (ey - cy) * (s / length)});
+            }
         }
     }
     return p;
@@ -108,6 +124,8 @@ struct DrainBench {
     drains::CDrain drain;
     std::vector<std::pair<Kernel::Point_2, double>> points;
     std::unique_ptr<Delaunay> dt;
+    std::vector<std::pair<double, double>> samples;
+    std::vector<double> cgalNatural, cgalDesign;
     bool ok = false;
 
     DrainBench()
@@ -126,15 +144,21 @@ struct DrainBench {
         for (std::int32_t r = 0; r < db.GetCount(); ++r)
             points.push_back({Kernel::Point_2(db.GetX(r), db.GetY(r)), db.GetHeight(r)});
         dt = std::make_unique<Delaunay>(points.begin(), points.end());
+        drain.BuildStations(*view);
+        samples = SamplePositions(drain);
+        cgalNatural.assign(samples.size(), 0);
+        cgalDesign.assign(samples.size(), 0);
         ok = true;
     }
 
-    // The same ground samples looked up in CGAL's triangulation.
-    double CgalSampling() const
+    // The same ground samples looked up in CGAL's triangulation, kept as the
+    // sections keep theirs.
+    double CgalSampling()
     {
         double sink = 0;
         Delaunay::Face_handle hint;
-        for (const auto& [x, y] : SamplePositions(drain)) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto [x, y] = samples[i];
             const Kernel::Point_2 q(x, y);
             hint = dt->locate(q, hint);
             if (dt->is_infinite(hint)) continue;
@@ -150,9 +174,49 @@ struct DrainBench {
             const double v = ((c.x() - x) * (a.y() - y) - (a.x() - x) * (c.y() - y)) / det;
             // The natural and the design height (the field has none: its ground).
             const double h = u * ha + v * hb + (1 - u - v) * hc;
-            sink += h + h;
+            cgalNatural[i] = h;
+            cgalDesign[i] = h;
+            sink += h;
         }
         return sink;
+    }
+
+    // The sampled heights that differ, bit for bit, from those asked one
+    // point at a time.
+    double Mismatches()
+    {
+        const drains::DrainSectionSet* sections = drain.m_Sections.get();
+        if (!sections) return -1;
+        std::size_t at = 0;
+        double differ = 0;
+        for (int i = 0; i < sections->GetCount(); ++i) {
+            const auto& natural = sections->m_NaturalHeights[static_cast<std::size_t>(i)];
+            const auto& design = sections->m_DesignHeights[static_cast<std::size_t>(i)];
+            const std::size_t n = natural.size();
+            if (at + n > samples.size()) return -1;
+            // The left half stands outermost first.
+            const auto s = static_cast<std::size_t>(i);
+            const bool hasLeft = !drains::IsMissing(drain.m_LeftX[s]) &&
+                                 !drains::IsMissing(drain.m_LeftY[s]) &&
+                                 PointDistance(drain.m_CentreX[s], drain.m_CentreY[s],
+                                               drain.m_LeftX[s], drain.m_LeftY[s]) >= 1e-6;
+            const std::size_t left = hasLeft ? 201 : 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t sample = k < left ? at + left - 1 - k : at + k;
+                double h = 0, d = 0;
+                drains::ModelHeightsAt(job.Model(), samples[sample].first, samples[sample].second,
+                                       h, d);
+                // Where there is no design surface the section keeps the ground;
+                // gaps (beyond the model) are filled along the line.
+                if (drains::IsMissing(h)) continue;
+                if (drains::IsMissing(d)) d = h;
+                if (std::memcmp(&h, &natural[k], sizeof h) != 0 ||
+                    std::memcmp(&d, &design[k], sizeof d) != 0)
+                    ++differ;
+            }
+            at += n;
+        }
+        return differ;
     }
 };
 
@@ -160,21 +224,6 @@ DrainBench& Bench()
 {
     static DrainBench bench;
     return bench;
-}
-
-void Report(benchmark::State& state, int stations, const benchsupport::Timing& ours,
-            const benchsupport::Timing& sampling, const benchsupport::Timing& cgal)
-{
-    const double n = stations > 0 ? stations : 1;
-    state.counters["stations"] = stations;
-    state.counters["us_per_station"] = ours.wall * 1e3 / n;
-    state.counters["cpu_us_per_station"] = ours.cpu * 1e3 / n;
-    state.counters["sampling_us_per_station"] = sampling.wall * 1e3 / n;
-    state.counters["cgal_us_per_station"] = cgal.wall * 1e3 / n;
-    state.counters["cpu_sampling_us_per_station"] = sampling.cpu * 1e3 / n;
-    state.counters["cgal_cpu_us_per_station"] = cgal.cpu * 1e3 / n;
-    state.counters["ratio"] = cgal.wall > 0 ? sampling.wall / cgal.wall : 0;
-    state.counters["cpu_ratio"] = cgal.cpu > 0 ? sampling.cpu / cgal.cpu : 0;
 }
 
 // Stations and sections (without the drain surface).
@@ -185,7 +234,7 @@ void BM_DrainStationsAndSections(benchmark::State& state)
         state.SkipWithError("cannot make the job");
         return;
     }
-    benchsupport::Timing ours, sampling, cgal;
+    benchsupport::Timing whole;
     double sink = 0;
     for (auto _ : state) {
         {
@@ -195,21 +244,28 @@ void BM_DrainStationsAndSections(benchmark::State& state)
             b.drain.InterpolateDesignHeights(*b.view);
             b.drain.BuildSections(*b.view);
             b.drain.ComputeSections(*b.view);
-            watch.AddTo(ours);
+            watch.AddTo(whole);
         }
-        {
-            benchsupport::Stopwatch watch;
-            b.drain.BuildSections(*b.view);
-            watch.AddTo(sampling);
-        }
-        {
-            benchsupport::Stopwatch watch;
-            sink += b.CgalSampling();
-            watch.AddTo(cgal);
-        }
+        benchsupport::Alternate(
+            state, 5,
+            [&] {
+                b.drain.BuildSections(*b.view);
+                return true;
+            },
+            [&] {
+                sink += b.CgalSampling();
+                return true;
+            });
     }
     benchmark::DoNotOptimize(sink);
-    Report(state, b.drain.GetStationCount(), ours, sampling, cgal);
+    const double n = b.drain.GetStationCount() > 0 ? b.drain.GetStationCount() : 1;
+    state.counters["stations"] = n;
+    state.counters["samples"] = static_cast<double>(b.samples.size());
+    state.counters["us_per_station"] = whole.Wall() * 1e3 / n;
+    state.counters["cpu_us_per_station"] = whole.Cpu() * 1e3 / n;
+    state.counters["sampling_cpu_us_per_station"] = state.counters["cpu_ms"] * 1e3 / n;
+    state.counters["cgal_cpu_us_per_station"] = state.counters["ref_cpu_ms"] * 1e3 / n;
+    state.counters["mismatches"] = b.Mismatches();
 }
 
 // The whole recalculation: the above, the drain surface's triangles and its
@@ -221,27 +277,30 @@ void BM_RecalculateDrain(benchmark::State& state)
         state.SkipWithError("cannot make the job");
         return;
     }
-    benchsupport::Timing ours, sampling, cgal;
+    benchsupport::Timing whole;
     double sink = 0;
     for (auto _ : state) {
         {
             benchsupport::Stopwatch watch;
             b.drain.Recalculate(*b.view);
-            watch.AddTo(ours);
+            watch.AddTo(whole);
         }
-        {
-            benchsupport::Stopwatch watch;
-            b.drain.BuildSections(*b.view);
-            watch.AddTo(sampling);
-        }
-        {
-            benchsupport::Stopwatch watch;
-            sink += b.CgalSampling();
-            watch.AddTo(cgal);
-        }
+        benchsupport::Alternate(
+            state, 3,
+            [&] {
+                b.drain.BuildSections(*b.view);
+                return true;
+            },
+            [&] {
+                sink += b.CgalSampling();
+                return true;
+            });
     }
     benchmark::DoNotOptimize(sink);
-    Report(state, b.drain.GetStationCount(), ours, sampling, cgal);
+    const double n = b.drain.GetStationCount() > 0 ? b.drain.GetStationCount() : 1;
+    state.counters["stations"] = n;
+    state.counters["us_per_station"] = whole.Wall() * 1e3 / n;
+    state.counters["cpu_us_per_station"] = whole.Cpu() * 1e3 / n;
     state.counters["triangles"] = static_cast<double>(b.drain.m_TriX1.size());
     state.counters["contour_segments"] = static_cast<double>(b.drain.m_ContourLevels.size());
 }

@@ -3,6 +3,7 @@
 // section of each side at a station.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/Geometry.h"
 #include "drains/Drain.h"
@@ -293,33 +294,48 @@ void CDrain::SampleSection(CDrainView& view, double lx, double ly, double cx, do
     if (!surface) surface = view.SelectNaturalSurface();
 
     constexpr int kSteps = 200;
+    constexpr std::size_t kSamples = kSteps + 1;
+    // Each half's samples from the centre outward, asked of the view at once;
+    // the left half goes in front, outermost first.
+    const bool leftHalf = m_LeftEnabled && Present(lx, ly);
+    const bool rightHalf = m_RightEnabled && Present(rx, ry);
+    if (!Present(cx, cy)) return;
     auto half = [&](double ex, double ey, bool left) {
         const double length = PointDistance(cx, cy, ex, ey);
         // A half of no length has nothing to sample.
         if (length < 1e-6) return;
-        std::vector<double> o, hn, hd;
+        double xs[kSamples], ys[kSamples], os[kSamples], hn[kSamples], hd[kSamples];
         for (int k = 0; k <= kSteps; ++k) {
             const double s = length * k / kSteps;
-            const double x = cx + (ex - cx) * (s / length), y = cy + (ey - cy) * (s / length);
-            double natural = kNoValue, design = kNoValue;
-            if (surface) view.HeightsAt(x, y, natural, design);
-            o.push_back(left ? -s : s);
-            hn.push_back(natural);
-            hd.push_back(design);
+            xs[k] = cx + (ex - cx) * (s / length);
+            ys[k] = cy + (ey - cy) * (s / length);
+            os[k] = left ? -s : s;
+        }
+        if (surface) {
+            view.HeightsAlong(xs, ys, kSamples, hn, hd);
+        } else {
+            std::fill(hn, hn + kSamples, kNoValue);
+            std::fill(hd, hd + kSamples, kNoValue);
         }
         if (left) {
-            offsets.insert(offsets.begin(), o.rbegin(), o.rend());
-            natural.insert(natural.begin(), hn.rbegin(), hn.rend());
-            design.insert(design.begin(), hd.rbegin(), hd.rend());
+            offsets.insert(offsets.begin(), std::reverse_iterator(os + kSamples),
+                           std::reverse_iterator(os));
+            natural.insert(natural.begin(), std::reverse_iterator(hn + kSamples),
+                           std::reverse_iterator(hn));
+            design.insert(design.begin(), std::reverse_iterator(hd + kSamples),
+                          std::reverse_iterator(hd));
         } else {
-            offsets.insert(offsets.end(), o.begin(), o.end());
-            natural.insert(natural.end(), hn.begin(), hn.end());
-            design.insert(design.end(), hd.begin(), hd.end());
+            offsets.insert(offsets.end(), os, os + kSamples);
+            natural.insert(natural.end(), hn, hn + kSamples);
+            design.insert(design.end(), hd, hd + kSamples);
         }
     };
-    if (!Present(cx, cy)) return;
-    if (m_LeftEnabled && Present(lx, ly)) half(lx, ly, true);
-    if (m_RightEnabled && Present(rx, ry)) half(rx, ry, false);
+    const std::size_t total = (leftHalf ? kSamples : 0) + (rightHalf ? kSamples : 0);
+    offsets.reserve(total);
+    natural.reserve(total);
+    design.reserve(total);
+    if (leftHalf) half(lx, ly, true);
+    if (rightHalf) half(rx, ry, false);
 
     for (double& h : natural)
         if (IsMissing(h)) h = kNoValue;

@@ -10,6 +10,7 @@
 // line crosses anything of it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ void SetFieldLinkFinders(CrossingFinder nearest, CrossingFinder collected);
 // The natural and the design height at a point on a triangle model, the
 // triangle found once; kNoValue outside it.
 void ModelHeightsAt(FormTri& model, double x, double y, double& natural, double& design);
+// ModelHeightsAt at each of n points, answered alike; the corners' heights
+// are read once while the points stay in one triangle.
+void ModelHeightsAlong(FormTri& model, const double* x, const double* y, std::size_t n,
+                       double* natural, double* design);
 
 // The banks' stop lines: the crossing with the first bank in list order
 // that the segment crosses; installed by the banks.
@@ -66,6 +71,12 @@ public:
     // Both at once (the sections sample both at every point): on the job's
     // working model; a view without a job answers with the two above.
     virtual void HeightsAt(double x, double y, double& natural, double& design);
+    // HeightsAt at each of n points (a section line's samples): on the job's
+    // working model when there is one, else point by point through
+    // HeightsAt. A view that answers HeightsAt from elsewhere answers this
+    // the same way.
+    virtual void HeightsAlong(const double* x, const double* y, std::size_t n, double* natural,
+                              double* design);
 
     virtual bool FindFieldLinkCrossing(double x1, double y1, double x2, double y2, double& x,
                                        double& y);

@@ -1,5 +1,6 @@
 #include "surface/Tria.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Geometry.h"
@@ -156,4 +157,143 @@ int Tria::RefreshTriangle(int t)
         }
     }
     return 0;
+}
+
+namespace {
+
+// A place this far inside a triangle, or farther, is beyond every tolerance
+// of the point tests (0.001 across a side or around a corner) of any
+// triangle that does not overlap it.
+constexpr double kWellInside = 0.003;
+
+// A side the point test treats as level (rise below 1e-6) without being
+// level, or so nearly level that its crossing test reaches past its ends:
+// a point test by such a side can answer for places far from it.
+bool NearlyLevel(double x0, double y0, double x1, double y1)
+{
+    const double dy = std::fabs(y1 - y0), dx = std::fabs(x1 - x0);
+    return dy != 0 && (dy < 1e-6 || dy * 1e5 < dx);
+}
+
+// Whether the line through a and b keeps the points p on one side and q on
+// the other (or on it).
+bool Separates(const double ax, const double ay, const double bx, const double by,
+               const double P[3][2], const double Q[3][2])
+{
+    double sp = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double c = (bx - ax) * (P[k][1] - ay) - (by - ay) * (P[k][0] - ax);
+        if (c != 0) {
+            sp = c;
+            break;
+        }
+    }
+    if (sp == 0) return false;
+    for (int k = 0; k < 3; ++k) {
+        const double c = (bx - ax) * (Q[k][1] - ay) - (by - ay) * (Q[k][0] - ax);
+        if (sp > 0 ? c > 0 : c < 0) return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double c = (bx - ax) * (P[k][1] - ay) - (by - ay) * (P[k][0] - ax);
+        if (sp > 0 ? c < 0 : c > 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Tria::StandsAlone(int t)
+{
+    if (m_aloneGeometry != m_geometryRevision || m_aloneSlots != m_slotsRevision) {
+        m_alone.assign(static_cast<std::size_t>(m_count), 0);
+        m_aloneGeometry = m_geometryRevision;
+        m_aloneSlots = m_slotsRevision;
+    }
+    const std::size_t at = static_cast<std::size_t>(t);
+    if (at >= m_alone.size()) m_alone.resize(static_cast<std::size_t>(m_count), 0);
+    if (at >= m_alone.size()) return false;
+    if (m_alone[at] != 0) return m_alone[at] == 1;
+    auto answer = [&](bool alone) {
+        m_alone[at] = alone ? 1 : 2;
+        return alone;
+    };
+    for (int k = 0; k < 3; ++k)
+        if (at >= m_x[k].size() || at >= m_y[k].size()) return answer(false);
+    const double T[3][2] = {
+        {m_x[0][at], m_y[0][at]}, {m_x[1][at], m_y[1][at]}, {m_x[2][at], m_y[2][at]}};
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        if (std::fabs(T[k][0]) > kNoValueLimit || std::fabs(T[k][1]) > kNoValueLimit ||
+            NearlyLevel(T[k][0], T[k][1], T[j][0], T[j][1]))
+            return answer(false);
+    }
+    const double reach = kWellInside + 0.0011;
+    const double lx = std::min({T[0][0], T[1][0], T[2][0]}) - reach,
+                 hx = std::max({T[0][0], T[1][0], T[2][0]}) + reach,
+                 ly = std::min({T[0][1], T[1][1], T[2][1]}) - reach,
+                 hy = std::max({T[0][1], T[1][1], T[2][1]}) + reach;
+    if (m_gridN < 1 || m_buckets.empty()) return answer(false);
+    int c0, c1, r0, r1;
+    BucketRange(t, c0, c1, r0, r1);
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r)
+            for (const int s : m_buckets[static_cast<std::size_t>(c) * m_gridN + r]) {
+                if (s == t) continue;
+                const std::size_t o = static_cast<std::size_t>(s);
+                bool placed = true;
+                double S[3][2];
+                for (int k = 0; k < 3; ++k) {
+                    if (o >= m_x[k].size() || o >= m_y[k].size()) return answer(false);
+                    S[k][0] = m_x[k][o];
+                    S[k][1] = m_y[k][o];
+                    if (std::fabs(S[k][0]) > kNoValueLimit || std::fabs(S[k][1]) > kNoValueLimit)
+                        placed = false;
+                }
+                // Corners beyond the value limit are never found.
+                if (!placed) continue;
+                if (std::max({S[0][0], S[1][0], S[2][0]}) < lx ||
+                    std::min({S[0][0], S[1][0], S[2][0]}) > hx ||
+                    std::max({S[0][1], S[1][1], S[2][1]}) < ly ||
+                    std::min({S[0][1], S[1][1], S[2][1]}) > hy)
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                    if (NearlyLevel(S[k][0], S[k][1], S[(k + 1) % 3][0], S[(k + 1) % 3][1]))
+                        return answer(false);
+                // Two triangles that do not overlap have a side of one whose
+                // line parts them.
+                bool apart = false;
+                for (int k = 0; k < 3 && !apart; ++k) {
+                    const int j = (k + 1) % 3;
+                    apart = Separates(T[k][0], T[k][1], T[j][0], T[j][1], T, S) ||
+                            Separates(S[k][0], S[k][1], S[j][0], S[j][1], S, T);
+                }
+                if (!apart) return answer(false);
+            }
+    return answer(true);
+}
+
+int Tria::FindTriangleAlong(int& hint, double x, double y, double X[3], double Y[3], double Z[3],
+                            bool& heightsKnown)
+{
+    heightsKnown = false;
+    if (hint >= 0 && hint < m_count && !m_gridDirty && !IsDeleted(hint) && StandsAlone(hint)) {
+        const std::size_t at = static_cast<std::size_t>(hint);
+        const double x0 = m_x[0][at], y0 = m_y[0][at], x1 = m_x[1][at], y1 = m_y[1][at],
+                     x2 = m_x[2][at], y2 = m_y[2][at];
+        const double turn = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+        // Well inside: at least kWellInside from each side's line.
+        auto inside = [&](double ax, double ay, double bx, double by) {
+            const double c = ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) * (turn > 0 ? 1 : -1);
+            const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+            return c > 0 && c * c > kWellInside * kWellInside * length2;
+        };
+        if (turn != 0 && inside(x0, y0, x1, y1) && inside(x1, y1, x2, y2) &&
+            inside(x2, y2, x0, y0)) {
+            X[0] = x0, X[1] = x1, X[2] = x2;
+            Y[0] = y0, Y[1] = y1, Y[2] = y2;
+            return hint;
+        }
+    }
+    hint = FindTriangle(x, y, X, Y, Z, heightsKnown);
+    return hint;
 }

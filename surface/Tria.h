@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "surface/Basetri.h"
 
@@ -32,6 +33,22 @@ public:
     // Brings the slot's cached indexes and coordinates up to date; 0.
     int RefreshTriangle(int t);
 
+    // FindTriangle for one of a run of points that lie near each other (a
+    // section line's samples), answering as FindTriangle does. `hint` is the
+    // triangle found for the run's last point (-1 at the start) and becomes
+    // the one found; a point well inside it answers without the buckets
+    // when no other triangle comes near the hint (heightsKnown is then
+    // false: the heights are the corners' own).
+    int FindTriangleAlong(int& hint, double x, double y, double X[3], double Y[3], double Z[3],
+                          bool& heightsKnown);
+
 private:
     double PlaneAt(int t, double x, double y, double h0, double h1, double h2) const;
+    // Whether no other triangle of the hint's buckets comes near slot t, and
+    // the point tests cannot count a place well inside t as in another (or
+    // outside t); kept per slot while the triangles stay as they are.
+    bool StandsAlone(int t);
+    std::vector<std::uint8_t> m_alone;  // per slot: 0 not known, 1 alone, 2 not
+    std::uint64_t m_aloneGeometry = 0;
+    std::uint64_t m_aloneSlots = 0;
 };

@@ -170,6 +170,11 @@ ROWS = [
      *paired("ponding", "BM_FixPondingVsFlood/500000"), "<= 1.5x", ratio_below(1.5)),
     ("HeightAt along rows, 100k-point survey vs CGAL locate hinted by the last face",
      *paired("triangulation_cgal", "BM_HeightAtAlongRowsVsCgal/100000"), "<= 1.0x", ratio_below(1.0)),
+    # The sections' ground samples (201 a half section) beside CGAL's locate
+    # hinted by the last face and the plane, on the same sample positions;
+    # "mismatches" (heights differing from point-by-point queries) must be 0.
+    ("drain sections, 5,836 stations: the sections' sampling vs hinted CGAL locate + plane, same samples",
+     *paired("drain_sections_cgal", "BM_DrainStationsAndSections"), "<= 1.5x", ratio_below(1.5)),
     ("FindWithin radius query (a few found)",
      ("points", "BM_FindWithinRadius10", counter("us_per_query"), None, "us"),
      ("points", "BM_FindWithinRadius10", counter("walk_us_per_query"), None, "us (old walk)"),

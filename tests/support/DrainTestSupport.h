@@ -65,6 +65,11 @@ public:
         natural = NaturalHeightAt(x, y);
         design = DesignHeightAt(x, y);
     }
+    void HeightsAlong(const double* x, const double* y, std::size_t n, double* natural,
+                      double* design) override
+    {
+        for (std::size_t i = 0; i < n; ++i) HeightsAt(x[i], y[i], natural[i], design[i]);
+    }
 
     struct Segment {
         double x1, y1, x2, y2;

@@ -298,3 +298,75 @@ TEST_F(SurfaceQueriesTest, HeightAtOnASharedEdgeAgreesAndFollowsTheKind)
     for (int r = 0; r < 4; ++r) m_attributes.SetDoubleByName(r, "TempSmooth", 10.0);
     EXPECT_DOUBLE_EQ(m.SmoothHeightAt(5, 5), 10.0);
 }
+
+namespace {
+
+// FindTriangleAlong over lines of close points through a model answers, at
+// every point, as FindTriangle does.
+void ExpectAlongAsFind(Tria& m, double x0, double y0, double x1, double y1, int n)
+{
+    int hint = -1;
+    for (int k = 0; k <= n; ++k) {
+        const double x = x0 + (x1 - x0) * k / n, y = y0 + (y1 - y0) * k / n;
+        double X[3], Y[3], Z[3], FX[3], FY[3];
+        bool known = false;
+        const int along = m.FindTriangleAlong(hint, x, y, X, Y, Z, known);
+        const int found = m.FindTriangle(x, y, FX, FY);
+        ASSERT_EQ(along, found) << x << "," << y;
+        EXPECT_EQ(hint, found);
+        for (int j = 0; j < 3 && found >= 0; ++j) {
+            EXPECT_EQ(X[j], FX[j]);
+            EXPECT_EQ(Y[j], FY[j]);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(SurfaceQueriesTest, SearchAlongALineAnswersAsTheBucketSearch)
+{
+    // A lattice 0..100 a little off square, one cell's corner nudged so
+    // that a side rises by less than the point test's level tolerance.
+    int n = 0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            Add(++n, i * 10.0 + 0.01 * ((i * 7 + j * 3) % 5),
+                j * 10.0 + (i == 4 && j == 4 ? 5e-7 : 0.01 * ((i * 3 + j * 11) % 7)), 1.0f);
+    // Corners of a triangle laid over others, added after the lattice's.
+    Add(++n, 31, 31, 2.0f);
+    Add(++n, 58, 36, 2.0f);
+    Add(++n, 37, 62, 2.0f);
+    Index();
+    Tria m;
+    Bind(m);
+    m.SetSurfaceKind(0);
+    auto id = [](int i, int j) { return 1 + i * 11 + j; };
+    // Laid over the lattice in the first slot, so that the search meets it
+    // before the lattice's triangles under it.
+    Tri(m, n - 2, n - 1, n);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            Tri(m, id(i, j), id(i + 1, j), id(i + 1, j + 1));
+            Tri(m, id(i, j), id(i, j + 1), id(i + 1, j + 1));
+        }
+    struct Line {
+        double x0, y0, x1, y1;
+    };
+    const Line lines[] = {{1, 1, 99, 97},   {0, 50, 100, 50}, {-5, 20, 105, 25},
+                          {40, 0, 41, 100}, {20, 20, 80, 80}, {35, 40, 55, 40.0000002},
+                          {30, 35, 60, 60}};
+    for (int round = 0; round < 3; ++round)
+        for (const Line& l : lines) ExpectAlongAsFind(m, l.x0, l.y0, l.x1, l.y1, 997);
+    // The same laid over again in the last slot.
+    m.AddTriangle(n - 2, n - 1, n);
+    for (int round = 0; round < 3; ++round)
+        for (const Line& l : lines) ExpectAlongAsFind(m, l.x0, l.y0, l.x1, l.y1, 997);
+    // A hint that has gone (the triangle deleted) is not answered.
+    int hint = -1;
+    double X[3], Y[3], Z[3];
+    bool known = false;
+    const int t = m.FindTriangleAlong(hint, 15.2, 13.3, X, Y, Z, known);
+    ASSERT_GE(t, 0);
+    m.DeleteTriangle(t);
+    EXPECT_EQ(m.FindTriangleAlong(hint, 15.3, 13.3, X, Y, Z, known), m.FindTriangle(15.3, 13.3));
+}
