@@ -55,22 +55,25 @@ public:
                std::vector<std::uint8_t>& out)
     {
         const std::size_t n = records.size();
-        // The ends that are loose whatever the sides pair (on a corner, or
-        // near another side) are more loose ends still once the sides are
-        // paired: where they alone already meet other than in exact pairs,
-        // the linker joins the level, and the sides need not be paired.
-        m_loose.clear();
-        for (std::size_t i = 0; i < n; ++i)
-            for (int end = 0; end < 2; ++end)
-                if (OnCorner(records[i], end) || !Clear(records[i], end))
-                    m_loose.push_back(static_cast<std::int32_t>(i * 2) + end);
-        if (!PairLooseEnds(records, false)) return false;
         m_link.assign(n * 2, -1);
         m_loose.clear();
-        bool ok = PairSides(records);
-        if (ok) ok = PairLooseEnds(records, true);
+        m_looseLinked.clear();
+        m_sidesPaired = PairSides(records);
+        bool ok = m_sidesPaired;
+        if (ok) ok = PairLooseEnds(records);
         if (ok) ok = WriteLines(records, level, major, out);
         return ok;
+    }
+
+    // After a Trace that failed: for each end of its records (2 * position +
+    // end), the end it meets across a side shared by two triangles, clear of
+    // everything else, or -1; null when not even the sides could be paired.
+    const std::int32_t* SidePartners()
+    {
+        if (!m_sidesPaired) return nullptr;
+        for (std::int32_t id : m_looseLinked) m_link[static_cast<std::size_t>(id)] = -1;
+        m_looseLinked.clear();
+        return m_link.data();
     }
 
 private:
@@ -186,9 +189,8 @@ private:
     }
 
     // Pairs the loose ends by position: each must meet exactly one other end,
-    // at exactly its point, and no end of its own segment. With link false
-    // only the test.
-    bool PairLooseEnds(const std::vector<std::int32_t>& records, bool link)
+    // at exactly its point, and no end of its own segment.
+    bool PairLooseEnds(const std::vector<std::int32_t>& records)
     {
         struct Loose {
             std::int32_t x, y, id;
@@ -216,13 +218,14 @@ private:
                 with[j] = static_cast<std::int32_t>(i);
             }
         }
-        if (!link) return true;
         // An end that meets none of the loose ends must meet no end at all;
         // the paired ends lie clear of every loose end (see the top).
         for (std::size_t i = 0; i < loose.size(); ++i)
-            if (with[i] >= 0)
+            if (with[i] >= 0) {
                 m_link[static_cast<std::size_t>(loose[i].id)] =
                     loose[static_cast<std::size_t>(with[i])].id;
+                m_looseLinked.push_back(loose[i].id);
+            }
         return true;
     }
 
@@ -306,6 +309,8 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::int32_t> m_link;   // per end, the end it joins (2 * position + end), -1 none
     std::vector<std::int32_t> m_loose;  // ends to pair by position
+    std::vector<std::int32_t> m_looseLinked;  // loose ends linked by position
+    bool m_sidesPaired = false;
     std::vector<char> m_done;
     std::vector<std::array<std::int32_t, 2>> m_line;
 };
@@ -421,7 +426,9 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
                 level.clear();
                 for (std::int32_t r : records)
                     level.push_back(cuts.records[static_cast<std::size_t>(r)]);
-                linker.ProcessLevel(level, 0, level.size(), out);
+                // What the sides pair stands; the linker looks up the rest.
+                linker.ProcessLevel(level, 0, level.size(), out,
+                                    shared ? nullptr : tracer.SidePartners());
             }
         }
     }
