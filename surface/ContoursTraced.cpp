@@ -40,9 +40,32 @@ constexpr int kMaxPointsPerRecord = 32767;
 constexpr int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 constexpr int kOtherSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
 
+// The segments of one level, gathered together as the tracing reads them:
+// a level's records are spread over the whole cutting, and reading them
+// there again and again costs a trip to memory each time.
+struct LevelOrder {
+    std::vector<CContourCuts::Record> records;
+    std::vector<std::int32_t> slots;
+    std::vector<std::uint8_t> ends;
+
+    // The records of the cutting at the indexes given, in that order.
+    void Gather(const CContourCuts& cuts, const std::int32_t* from, std::size_t n)
+    {
+        records.resize(n);
+        slots.resize(n);
+        ends.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t r = static_cast<std::size_t>(from[i]);
+            records[i] = cuts.records[r];
+            slots[i] = cuts.slots[r];
+            ends[i] = cuts.ends[r];
+        }
+    }
+};
+
 class LevelTracer {
 public:
-    explicit LevelTracer(const CContourCuts& cuts) : m_cuts(cuts)
+    LevelTracer(const CContourCuts& cuts, const LevelOrder& order) : m_cuts(cuts), m_order(order)
     {
         std::int32_t points = 0;
         for (std::int32_t c : cuts.corners) points = std::max(points, c + 1);
@@ -79,7 +102,7 @@ public:
 private:
     const CContourCuts::Record& Rec(std::int32_t r) const
     {
-        return m_cuts.records[static_cast<std::size_t>(r)];
+        return m_order.records[static_cast<std::size_t>(r)];
     }
     static void EndPoint(const CContourCuts::Record& r, int end, std::int32_t& x, std::int32_t& y)
     {
@@ -88,11 +111,11 @@ private:
     }
     int Side(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] >> (2 * end)) & 3;
+        return (m_order.ends[static_cast<std::size_t>(r)] >> (2 * end)) & 3;
     }
     bool OnCorner(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
+        return (m_order.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
     }
     // The record indexes of a side's corners.
     void SideCorners(std::int32_t slot, int side, std::int32_t& a, std::int32_t& b) const
@@ -104,7 +127,7 @@ private:
 
     bool Clear(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
+        return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
     }
 
     // Pairs the ends that cross one side of two triangles; the rest are loose.
@@ -115,7 +138,7 @@ private:
         bool ok = true;
         for (std::size_t i = 0; i < n && ok; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 const std::int32_t id = static_cast<std::int32_t>(i * 2) + end;
                 if (OnCorner(r, end)) {
@@ -178,7 +201,7 @@ private:
     {
         for (std::size_t i = 0; i < upTo; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 if (OnCorner(r, end)) continue;
                 std::int32_t a, b;
@@ -305,6 +328,7 @@ private:
     };
 
     const CContourCuts& m_cuts;
+    const LevelOrder& m_order;            // the level's records, by the numbers Trace is given
     std::vector<std::int32_t> m_pending;  // entries by a side's lower corner
     std::vector<Entry> m_entries;
     std::vector<std::int32_t> m_link;   // per end, the end it joins (2 * position + end), -1 none
@@ -407,9 +431,9 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
     surface::PutContourStreamHeader(out, cuts.major, cuts.minor, cuts.lowest, cuts.highest);
 
     surface::CCutsLevelLinker linker(cuts.refX, cuts.refY, cuts.major);
-    LevelTracer tracer(cuts);
+    LevelOrder order;
+    LevelTracer tracer(cuts, order);
     std::vector<std::int32_t> records;
-    std::vector<CContourCuts::Record> level;
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t g = 0; g + 1 < first.size(); ++g) {
             const float value = levelOf(byLevel[first[g]]);
@@ -422,12 +446,13 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
             const bool shared = cuts.levels[static_cast<std::size_t>(records.front())] !=
                                 cuts.levels[static_cast<std::size_t>(records.back())];
             if (shared) std::sort(records.begin(), records.end());
+            order.Gather(cuts, records.data(), records.size());
+            // The tracer numbers the level's records by their place in it.
+            for (std::size_t i = 0; i < records.size(); ++i)
+                records[i] = static_cast<std::int32_t>(i);
             if (shared || !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out)) {
-                level.clear();
-                for (std::int32_t r : records)
-                    level.push_back(cuts.records[static_cast<std::size_t>(r)]);
                 // What the sides pair stands; the linker looks up the rest.
-                linker.ProcessLevel(level, 0, level.size(), out,
+                linker.ProcessLevel(order.records, 0, order.records.size(), out,
                                     shared ? nullptr : tracer.SidePartners());
             }
         }
