@@ -304,10 +304,36 @@ public:
     }
 
 private:
+    // Orders the table by end X, keeping the order of equal ones: a radix
+    // sort on 11-bit digits of the X, skipping the digits all share.
     void SortByEndX()
     {
-        std::stable_sort(m_table.begin(), m_table.end(),
-                         [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+        const std::size_t n = m_table.size();
+        if (n < 256) {
+            std::stable_sort(
+                m_table.begin(), m_table.end(),
+                [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+            return;
+        }
+        auto key = [](const LevelSegment& s) {
+            return static_cast<std::uint32_t>(s.x2) ^ 0x80000000u;
+        };
+        std::uint32_t all = ~0u, any = 0;
+        for (const LevelSegment& s : m_table) {
+            all &= key(s);
+            any |= key(s);
+        }
+        const std::uint32_t differ = all ^ any;  // the bits not all keys share
+        m_sortScratch.resize(n);
+        for (int shift = 0; shift < 32; shift += 11) {
+            if (((differ >> shift) & 0x7FF) == 0) continue;
+            std::size_t count[2049] = {};
+            for (const LevelSegment& s : m_table) ++count[((key(s) >> shift) & 0x7FF) + 1];
+            for (std::size_t d = 0; d < 2048; ++d) count[d + 1] += count[d];
+            for (const LevelSegment& s : m_table)
+                m_sortScratch[count[(key(s) >> shift) & 0x7FF]++] = s;
+            m_table.swap(m_sortScratch);
+        }
     }
 
     // The first remaining record at or after `from` (in table order) whose
@@ -633,6 +659,7 @@ private:
     std::uint64_t m_counter = 0;
     std::vector<LevelSegment> m_table;
     std::vector<LevelSegment> m_order;
+    std::vector<LevelSegment> m_sortScratch;
     std::vector<std::uint64_t> m_keys;
     FlatIndex m_starts;  // records by start X, then by end X, for pairing
     FlatIndex m_ends;
