@@ -13,7 +13,8 @@
 // sides, near a corner) are few, and are sorted by position to find what lies
 // near them. Where more than two ends come together, or ends meet a
 // thousandth apart, the linker's join depends on the order it meets them in,
-// and such a level is joined by the linker itself.
+// and such a level is joined by the linker itself, which takes the pairs
+// across shared sides as they are and looks up only the other ends.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -369,28 +370,35 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
     auto counts = [&](const CContourCuts::Record& r) {
         return !(r.x1 == r.x2 && r.y1 == r.y2) && r.level > -1e9f && r.level < 1e9f;
     };
-    std::vector<std::int32_t> byLevel;
-    byLevel.reserve(cuts.records.size());
+    std::size_t counted = 0;
     std::int64_t lowK = INT64_MAX, highK = INT64_MIN;
     for (std::size_t i = 0; i < cuts.records.size(); ++i) {
         if (!counts(cuts.records[i])) continue;
-        byLevel.push_back(static_cast<std::int32_t>(i));
+        ++counted;
         lowK = std::min<std::int64_t>(lowK, cuts.levels[i]);
         highK = std::max<std::int64_t>(highK, cuts.levels[i]);
     }
-    if (!byLevel.empty() && lowK > INT32_MIN &&
-        highK - lowK <= 4 * static_cast<std::int64_t>(byLevel.size()) + 1024) {
-        // By their level numbers: one pass to count, one to place.
+    std::vector<std::int32_t> byLevel;
+    if (counted > 0 && lowK > INT32_MIN &&
+        highK - lowK <= 4 * static_cast<std::int64_t>(counted) + 1024) {
+        // By their level numbers: one pass to count, one to place (fresh
+        // memory is dear: no list of the records is made first).
         const std::size_t levelCount = static_cast<std::size_t>(highK - lowK + 1);
         std::vector<std::int32_t> place(levelCount + 1, 0);
-        for (std::int32_t i : byLevel)
-            ++place[static_cast<std::size_t>(cuts.levels[static_cast<std::size_t>(i)] - lowK) + 1];
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i]))
+                ++place[static_cast<std::size_t>(cuts.levels[i] - lowK) + 1];
         for (std::size_t k = 0; k < levelCount; ++k) place[k + 1] += place[k];
-        std::vector<std::int32_t> sorted(byLevel.size());
-        for (std::int32_t i : byLevel)
-            sorted[static_cast<std::size_t>(place[static_cast<std::size_t>(
-                cuts.levels[static_cast<std::size_t>(i)] - lowK)]++)] = i;
-        byLevel.swap(sorted);
+        byLevel.resize(counted);
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i]))
+                byLevel[static_cast<std::size_t>(
+                    place[static_cast<std::size_t>(cuts.levels[i] - lowK)]++)] =
+                    static_cast<std::int32_t>(i);
+    } else {
+        byLevel.reserve(counted);
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i])) byLevel.push_back(static_cast<std::int32_t>(i));
     }
     auto levelOf = [&](std::int32_t i) { return cuts.records[static_cast<std::size_t>(i)].level; };
     auto lower = [&](std::int32_t a, std::int32_t b) { return levelOf(a) < levelOf(b); };
