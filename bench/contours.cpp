@@ -325,10 +325,19 @@ void BM_ContoursVsGdal(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines.lines.size());
     state.counters["lines_hash48"] =
         static_cast<double>(std::stoull(lines.Hash(), nullptr, 16) >> 16);
+    // The stream's bytes as written, lines in their order.
+    std::uint64_t bytesHash = 1469598103934665603ull;
+    if (auto stream = job.Surface()->OpenStream(CContours::StreamName(1))) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+        bytes.resize(stream->Read(bytes.data(), bytes.size()));
+        for (std::uint8_t c : bytes) bytesHash = (bytesHash ^ c) * 1099511628211ull;
+    }
     // On stderr: stdout carries the benchmark's JSON for the speed table.
-    std::fprintf(stderr, "contour lines of the %s survey: %zu lines, %zu points, hash %s\n",
+    std::fprintf(stderr,
+                 "contour lines of the %s survey: %zu lines, %zu points, hash %s, stream bytes "
+                 "%016llx\n",
                  rover ? "rover" : "synthetic", lines.lines.size(), lines.points,
-                 lines.Hash().c_str());
+                 lines.Hash().c_str(), static_cast<unsigned long long>(bytesHash));
     GDALClose(raster);
 }
 BENCHMARK(BM_ContoursVsGdal)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

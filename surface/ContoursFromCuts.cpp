@@ -7,6 +7,7 @@
 // are walked into lines. Ends are found through a hash of their coordinates, so a level of n
 // segments costs O(n) apart from its sorts.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,8 @@ struct LevelSegment {
     std::int32_t x1, y1, x2, y2;
     std::int32_t startLink = kFree;
     std::int32_t endLink = kFree;
+    std::int32_t id = 0;   // its place in the level as given
+    bool flipped = false;  // its ends are the other way round from as given
     bool IsDone() const { return startLink == kDone; }
 };
 
@@ -72,18 +75,36 @@ float GetFloat(const std::uint8_t* p)
     return f;
 }
 
-void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v)
+// Little-endian bytes of a value at p.
+void StoreInt16(std::uint8_t* p, std::int16_t v)
 {
     auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<std::uint8_t>(u));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+void StoreDouble(std::uint8_t* p, double v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 8);
+    } else {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+}
+
+// Room for n more bytes at the end of out.
+std::uint8_t* Grow(std::vector<std::uint8_t>& out, std::size_t n)
+{
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
 
 void PutDouble(std::vector<std::uint8_t>& out, double v)
 {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    StoreDouble(Grow(out, 8), v);
 }
 
 bool NearX(std::int64_t a, std::int64_t b)
@@ -118,6 +139,7 @@ void ReverseSegment(LevelSegment& s)
 {
     std::swap(s.x1, s.x2);
     std::swap(s.y1, s.y2);
+    s.flipped = !s.flipped;
 }
 
 std::uint64_t PointKey(std::int32_t x, std::int32_t y)
@@ -249,17 +271,24 @@ public:
     }
 
     // Processes the segments [begin, end) of one level, appending its lines.
+    // partners, when given, holds for each end of the level's segments
+    // (2 * (segment - begin) + end) the one end lying within a thousandth of
+    // it, known from the triangles, or -1 when that is not known.
     void ProcessLevel(const std::vector<CutSegment>& cuts, std::size_t begin, std::size_t end,
-                      std::vector<std::uint8_t>& out)
+                      std::vector<std::uint8_t>& out, const std::int32_t* partners = nullptr)
     {
-        char text[64];
-        std::snprintf(text, sizeof text, "Processing Contour Level %9.3f",
-                      static_cast<double>(cuts[begin].level));
-        Text(text);
+        if (m_progress) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Processing Contour Level %9.3f",
+                          static_cast<double>(cuts[begin].level));
+            Text(text);
+        }
+        m_partners = partners;
         m_table.clear();
         for (std::size_t i = begin; i < end; ++i) {
             const CutSegment& c = cuts[i];
-            m_table.push_back({c.x1, c.y1, c.x2, c.y2, kFree, kFree});
+            m_table.push_back(
+                {c.x1, c.y1, c.x2, c.y2, kFree, kFree, static_cast<std::int32_t>(i - begin)});
             if ((i - begin) % 100 == 0) Step();
         }
         SortByEndX();
@@ -275,10 +304,36 @@ public:
     }
 
 private:
+    // Orders the table by end X, keeping the order of equal ones: a radix
+    // sort on 11-bit digits of the X, skipping the digits all share.
     void SortByEndX()
     {
-        std::stable_sort(m_table.begin(), m_table.end(),
-                         [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+        const std::size_t n = m_table.size();
+        if (n < 256) {
+            std::stable_sort(
+                m_table.begin(), m_table.end(),
+                [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+            return;
+        }
+        auto key = [](const LevelSegment& s) {
+            return static_cast<std::uint32_t>(s.x2) ^ 0x80000000u;
+        };
+        std::uint32_t all = ~0u, any = 0;
+        for (const LevelSegment& s : m_table) {
+            all &= key(s);
+            any |= key(s);
+        }
+        const std::uint32_t differ = all ^ any;  // the bits not all keys share
+        m_sortScratch.resize(n);
+        for (int shift = 0; shift < 32; shift += 11) {
+            if (((differ >> shift) & 0x7FF) == 0) continue;
+            std::size_t count[2049] = {};
+            for (const LevelSegment& s : m_table) ++count[((key(s) >> shift) & 0x7FF) + 1];
+            for (std::size_t d = 0; d < 2048; ++d) count[d + 1] += count[d];
+            for (const LevelSegment& s : m_table)
+                m_sortScratch[count[(key(s) >> shift) & 0x7FF]++] = s;
+            m_table.swap(m_sortScratch);
+        }
     }
 
     // The first remaining record at or after `from` (in table order) whose
@@ -389,22 +444,61 @@ private:
         return j;
     }
 
+    // The end of the record at table place a (0: its start, 1: its end)
+    // whose partner is known, as the table place of the partner's record;
+    // -1 when the partner is not known.
+    std::int32_t KnownPartner(std::int32_t a, int end) const
+    {
+        if (!m_partners) return -1;
+        const LevelSegment& s = m_table[static_cast<std::size_t>(a)];
+        const std::int32_t p = m_partners[2 * static_cast<std::size_t>(s.id) + (end ^ s.flipped)];
+        return p < 0 ? -1 : m_place[static_cast<std::size_t>(p) / 2];
+    }
+
+    // The candidates of an end whose partner is known: the partner's record
+    // when it comes after `after` and is not a copy (no other end lies near).
+    void PartnerCandidate(std::int32_t partner, std::int32_t after)
+    {
+        m_candidates.clear();
+        if (partner > after && !m_table[static_cast<std::size_t>(partner)].IsDone())
+            m_candidates.push_back(partner);
+    }
+
     // Links the ends of the level's records (see the top of this file).
     void LinkSegments()
     {
         const std::int32_t n = static_cast<std::int32_t>(m_table.size());
-        m_keys.resize(static_cast<std::size_t>(n) * 2);
+        // Ends whose partner is known are found through it; the rest are
+        // looked up by position, among themselves only (no other end lies
+        // near an end whose partner is known).
+        if (m_partners) {
+            m_place.resize(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i)
+                m_place[static_cast<std::size_t>(m_table[static_cast<std::size_t>(i)].id)] = i;
+        }
+        m_keys.clear();
+        m_owner.clear();
         for (std::int32_t i = 0; i < n; ++i) {
             const LevelSegment& s = m_table[static_cast<std::size_t>(i)];
-            m_keys[static_cast<std::size_t>(i) * 2] = PointKey(s.x1, s.y1);
-            m_keys[static_cast<std::size_t>(i) * 2 + 1] = PointKey(s.x2, s.y2);
+            if (KnownPartner(i, 0) < 0) {
+                m_keys.push_back(PointKey(s.x1, s.y1));
+                m_owner.push_back(i);
+            }
+            if (KnownPartner(i, 1) < 0) {
+                m_keys.push_back(PointKey(s.x2, s.y2));
+                m_owner.push_back(i);
+            }
         }
         m_points.Build(m_keys);
         for (std::int32_t a = 0; a < n; ++a) {
             Tick();
             LevelSegment& A = m_table[static_cast<std::size_t>(a)];
             if (A.startLink == kFree) {
-                Candidates(A.x1, A.y1, a);
+                const std::int32_t partner = KnownPartner(a, 0);
+                if (partner >= 0)
+                    PartnerCandidate(partner, a);
+                else
+                    Candidates(A.x1, A.y1, a);
                 for (std::int32_t b : m_candidates) {
                     LevelSegment& B = m_table[static_cast<std::size_t>(b)];
                     if (B.startLink == kFree && NearEnds(A.x1, A.y1, B.x1, B.y1)) {
@@ -428,7 +522,11 @@ private:
                 }
             }
             if (A.endLink == kFree) {
-                Candidates(A.x2, A.y2, a);
+                const std::int32_t partner = KnownPartner(a, 1);
+                if (partner >= 0)
+                    PartnerCandidate(partner, a);
+                else
+                    Candidates(A.x2, A.y2, a);
                 for (std::int32_t b : m_candidates) {
                     LevelSegment& B = m_table[static_cast<std::size_t>(b)];
                     if (B.endLink == kFree && NearEnds(A.x2, A.y2, B.x2, B.y2)) {
@@ -479,7 +577,7 @@ private:
                 PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
             if (slot < 0) continue;
             for (const std::int32_t* it = m_points.Begin(slot); it != m_points.End(slot); ++it) {
-                std::int32_t b = *it / 2;
+                std::int32_t b = m_owner[static_cast<std::size_t>(*it)];
                 if (b > after && !m_table[static_cast<std::size_t>(b)].IsDone())
                     m_candidates.push_back(b);
             }
@@ -561,10 +659,14 @@ private:
     std::uint64_t m_counter = 0;
     std::vector<LevelSegment> m_table;
     std::vector<LevelSegment> m_order;
+    std::vector<LevelSegment> m_sortScratch;
     std::vector<std::uint64_t> m_keys;
     FlatIndex m_starts;  // records by start X, then by end X, for pairing
     FlatIndex m_ends;
-    FlatIndex m_points;  // segment ends (2 * record + end) by position, for linking
+    FlatIndex m_points;                 // segment ends by position, for linking
+    std::vector<std::int32_t> m_owner;  // the table place of each end in m_points
+    const std::int32_t* m_partners = nullptr;
+    std::vector<std::int32_t> m_place;  // the table place of each record as given
     std::vector<std::int32_t> m_candidates;
     std::vector<std::uint64_t> m_line;
 };
@@ -601,25 +703,27 @@ bool CCutsLevelLinker::IsMajor(double level) const
 
 void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cuts,
                                     std::size_t begin, std::size_t end,
-                                    std::vector<std::uint8_t>& out)
+                                    std::vector<std::uint8_t>& out, const std::int32_t* partners)
 {
-    m_build->ProcessLevel(cuts, begin, end, out);
+    m_build->ProcessLevel(cuts, begin, end, out, partners);
 }
 
 void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
                         std::int16_t count)
 {
-    PutInt16(out, closed ? 1 : 0);
-    PutDouble(out, level);
-    PutInt16(out, major ? 1 : 0);
-    PutInt16(out, 0);
-    PutInt16(out, count);
+    std::uint8_t* p = Grow(out, 16);
+    StoreInt16(p, closed ? 1 : 0);
+    StoreDouble(p + 2, level);
+    StoreInt16(p + 10, major ? 1 : 0);
+    StoreInt16(p + 12, 0);
+    StoreInt16(p + 14, count);
 }
 
 void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y)
 {
-    PutDouble(out, x);
-    PutDouble(out, y);
+    std::uint8_t* p = Grow(out, 16);
+    StoreDouble(p, x);
+    StoreDouble(p + 8, y);
 }
 
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,

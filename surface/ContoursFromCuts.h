@@ -22,9 +22,13 @@ public:
     bool IsMajor(double level) const;
     // Joins the segments [begin, end) of `cuts`, all of one level in the cuts
     // file's order with no segment of equal ends, and appends the lines'
-    // records to `out`.
+    // records to `out`. partners, when given, names for each end
+    // (2 * (segment - begin) + end) the one other end of the level lying
+    // within a thousandth of it, or -1 where that is not known; the lines are
+    // the same, found sooner.
     void ProcessLevel(const std::vector<CContourCuts::Record>& cuts, std::size_t begin,
-                      std::size_t end, std::vector<std::uint8_t>& out);
+                      std::size_t end, std::vector<std::uint8_t>& out,
+                      const std::int32_t* partners = nullptr);
 
 private:
     class Build;

@@ -13,7 +13,8 @@
 // sides, near a corner) are few, and are sorted by position to find what lies
 // near them. Where more than two ends come together, or ends meet a
 // thousandth apart, the linker's join depends on the order it meets them in,
-// and such a level is joined by the linker itself.
+// and such a level is joined by the linker itself, which takes the pairs
+// across shared sides as they are and looks up only the other ends.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -40,9 +41,32 @@ constexpr int kMaxPointsPerRecord = 32767;
 constexpr int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 constexpr int kOtherSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
 
+// The segments of one level, gathered together as the tracing reads them:
+// a level's records are spread over the whole cutting, and reading them
+// there again and again costs a trip to memory each time.
+struct LevelOrder {
+    std::vector<CContourCuts::Record> records;
+    std::vector<std::int32_t> slots;
+    std::vector<std::uint8_t> ends;
+
+    // The records of the cutting at the indexes given, in that order.
+    void Gather(const CContourCuts& cuts, const std::int32_t* from, std::size_t n)
+    {
+        records.resize(n);
+        slots.resize(n);
+        ends.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t r = static_cast<std::size_t>(from[i]);
+            records[i] = cuts.records[r];
+            slots[i] = cuts.slots[r];
+            ends[i] = cuts.ends[r];
+        }
+    }
+};
+
 class LevelTracer {
 public:
-    explicit LevelTracer(const CContourCuts& cuts) : m_cuts(cuts)
+    LevelTracer(const CContourCuts& cuts, const LevelOrder& order) : m_cuts(cuts), m_order(order)
     {
         std::int32_t points = 0;
         for (std::int32_t c : cuts.corners) points = std::max(points, c + 1);
@@ -55,28 +79,31 @@ public:
                std::vector<std::uint8_t>& out)
     {
         const std::size_t n = records.size();
-        // The ends that are loose whatever the sides pair (on a corner, or
-        // near another side) are more loose ends still once the sides are
-        // paired: where they alone already meet other than in exact pairs,
-        // the linker joins the level, and the sides need not be paired.
-        m_loose.clear();
-        for (std::size_t i = 0; i < n; ++i)
-            for (int end = 0; end < 2; ++end)
-                if (OnCorner(records[i], end) || !Clear(records[i], end))
-                    m_loose.push_back(static_cast<std::int32_t>(i * 2) + end);
-        if (!PairLooseEnds(records, false)) return false;
         m_link.assign(n * 2, -1);
         m_loose.clear();
-        bool ok = PairSides(records);
-        if (ok) ok = PairLooseEnds(records, true);
+        m_looseLinked.clear();
+        m_sidesPaired = PairSides(records);
+        bool ok = m_sidesPaired;
+        if (ok) ok = PairLooseEnds(records);
         if (ok) ok = WriteLines(records, level, major, out);
         return ok;
+    }
+
+    // After a Trace that failed: for each end of its records (2 * position +
+    // end), the end it meets across a side shared by two triangles, clear of
+    // everything else, or -1; null when not even the sides could be paired.
+    const std::int32_t* SidePartners()
+    {
+        if (!m_sidesPaired) return nullptr;
+        for (std::int32_t id : m_looseLinked) m_link[static_cast<std::size_t>(id)] = -1;
+        m_looseLinked.clear();
+        return m_link.data();
     }
 
 private:
     const CContourCuts::Record& Rec(std::int32_t r) const
     {
-        return m_cuts.records[static_cast<std::size_t>(r)];
+        return m_order.records[static_cast<std::size_t>(r)];
     }
     static void EndPoint(const CContourCuts::Record& r, int end, std::int32_t& x, std::int32_t& y)
     {
@@ -85,11 +112,11 @@ private:
     }
     int Side(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] >> (2 * end)) & 3;
+        return (m_order.ends[static_cast<std::size_t>(r)] >> (2 * end)) & 3;
     }
     bool OnCorner(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
+        return (m_order.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
     }
     // The record indexes of a side's corners.
     void SideCorners(std::int32_t slot, int side, std::int32_t& a, std::int32_t& b) const
@@ -101,7 +128,7 @@ private:
 
     bool Clear(std::int32_t r, int end) const
     {
-        return (m_cuts.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
+        return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
     }
 
     // Pairs the ends that cross one side of two triangles; the rest are loose.
@@ -112,7 +139,7 @@ private:
         bool ok = true;
         for (std::size_t i = 0; i < n && ok; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 const std::int32_t id = static_cast<std::int32_t>(i * 2) + end;
                 if (OnCorner(r, end)) {
@@ -175,7 +202,7 @@ private:
     {
         for (std::size_t i = 0; i < upTo; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_cuts.slots[static_cast<std::size_t>(r)];
+            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 if (OnCorner(r, end)) continue;
                 std::int32_t a, b;
@@ -186,9 +213,8 @@ private:
     }
 
     // Pairs the loose ends by position: each must meet exactly one other end,
-    // at exactly its point, and no end of its own segment. With link false
-    // only the test.
-    bool PairLooseEnds(const std::vector<std::int32_t>& records, bool link)
+    // at exactly its point, and no end of its own segment.
+    bool PairLooseEnds(const std::vector<std::int32_t>& records)
     {
         struct Loose {
             std::int32_t x, y, id;
@@ -216,13 +242,14 @@ private:
                 with[j] = static_cast<std::int32_t>(i);
             }
         }
-        if (!link) return true;
         // An end that meets none of the loose ends must meet no end at all;
         // the paired ends lie clear of every loose end (see the top).
         for (std::size_t i = 0; i < loose.size(); ++i)
-            if (with[i] >= 0)
+            if (with[i] >= 0) {
                 m_link[static_cast<std::size_t>(loose[i].id)] =
                     loose[static_cast<std::size_t>(with[i])].id;
+                m_looseLinked.push_back(loose[i].id);
+            }
         return true;
     }
 
@@ -302,10 +329,13 @@ private:
     };
 
     const CContourCuts& m_cuts;
+    const LevelOrder& m_order;            // the level's records, by the numbers Trace is given
     std::vector<std::int32_t> m_pending;  // entries by a side's lower corner
     std::vector<Entry> m_entries;
     std::vector<std::int32_t> m_link;   // per end, the end it joins (2 * position + end), -1 none
     std::vector<std::int32_t> m_loose;  // ends to pair by position
+    std::vector<std::int32_t> m_looseLinked;  // loose ends linked by position
+    bool m_sidesPaired = false;
     std::vector<char> m_done;
     std::vector<std::array<std::int32_t, 2>> m_line;
 };
@@ -340,28 +370,35 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
     auto counts = [&](const CContourCuts::Record& r) {
         return !(r.x1 == r.x2 && r.y1 == r.y2) && r.level > -1e9f && r.level < 1e9f;
     };
-    std::vector<std::int32_t> byLevel;
-    byLevel.reserve(cuts.records.size());
+    std::size_t counted = 0;
     std::int64_t lowK = INT64_MAX, highK = INT64_MIN;
     for (std::size_t i = 0; i < cuts.records.size(); ++i) {
         if (!counts(cuts.records[i])) continue;
-        byLevel.push_back(static_cast<std::int32_t>(i));
+        ++counted;
         lowK = std::min<std::int64_t>(lowK, cuts.levels[i]);
         highK = std::max<std::int64_t>(highK, cuts.levels[i]);
     }
-    if (!byLevel.empty() && lowK > INT32_MIN &&
-        highK - lowK <= 4 * static_cast<std::int64_t>(byLevel.size()) + 1024) {
-        // By their level numbers: one pass to count, one to place.
+    std::vector<std::int32_t> byLevel;
+    if (counted > 0 && lowK > INT32_MIN &&
+        highK - lowK <= 4 * static_cast<std::int64_t>(counted) + 1024) {
+        // By their level numbers: one pass to count, one to place (fresh
+        // memory is dear: no list of the records is made first).
         const std::size_t levelCount = static_cast<std::size_t>(highK - lowK + 1);
         std::vector<std::int32_t> place(levelCount + 1, 0);
-        for (std::int32_t i : byLevel)
-            ++place[static_cast<std::size_t>(cuts.levels[static_cast<std::size_t>(i)] - lowK) + 1];
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i]))
+                ++place[static_cast<std::size_t>(cuts.levels[i] - lowK) + 1];
         for (std::size_t k = 0; k < levelCount; ++k) place[k + 1] += place[k];
-        std::vector<std::int32_t> sorted(byLevel.size());
-        for (std::int32_t i : byLevel)
-            sorted[static_cast<std::size_t>(place[static_cast<std::size_t>(
-                cuts.levels[static_cast<std::size_t>(i)] - lowK)]++)] = i;
-        byLevel.swap(sorted);
+        byLevel.resize(counted);
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i]))
+                byLevel[static_cast<std::size_t>(
+                    place[static_cast<std::size_t>(cuts.levels[i] - lowK)]++)] =
+                    static_cast<std::int32_t>(i);
+    } else {
+        byLevel.reserve(counted);
+        for (std::size_t i = 0; i < cuts.records.size(); ++i)
+            if (counts(cuts.records[i])) byLevel.push_back(static_cast<std::int32_t>(i));
     }
     auto levelOf = [&](std::int32_t i) { return cuts.records[static_cast<std::size_t>(i)].level; };
     auto lower = [&](std::int32_t a, std::int32_t b) { return levelOf(a) < levelOf(b); };
@@ -402,9 +439,9 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
     surface::PutContourStreamHeader(out, cuts.major, cuts.minor, cuts.lowest, cuts.highest);
 
     surface::CCutsLevelLinker linker(cuts.refX, cuts.refY, cuts.major);
-    LevelTracer tracer(cuts);
+    LevelOrder order;
+    LevelTracer tracer(cuts, order);
     std::vector<std::int32_t> records;
-    std::vector<CContourCuts::Record> level;
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t g = 0; g + 1 < first.size(); ++g) {
             const float value = levelOf(byLevel[first[g]]);
@@ -417,11 +454,14 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
             const bool shared = cuts.levels[static_cast<std::size_t>(records.front())] !=
                                 cuts.levels[static_cast<std::size_t>(records.back())];
             if (shared) std::sort(records.begin(), records.end());
+            order.Gather(cuts, records.data(), records.size());
+            // The tracer numbers the level's records by their place in it.
+            for (std::size_t i = 0; i < records.size(); ++i)
+                records[i] = static_cast<std::int32_t>(i);
             if (shared || !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out)) {
-                level.clear();
-                for (std::int32_t r : records)
-                    level.push_back(cuts.records[static_cast<std::size_t>(r)]);
-                linker.ProcessLevel(level, 0, level.size(), out);
+                // What the sides pair stands; the linker looks up the rest.
+                linker.ProcessLevel(order.records, 0, order.records.size(), out,
+                                    shared ? nullptr : tracer.SidePartners());
             }
         }
     }
