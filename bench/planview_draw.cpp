@@ -347,6 +347,14 @@ public:
     // A full redraw at the view's transform.
     void Full() { Run(m_transform, nullptr); }
 
+    // Forgets the indexes a pan's strips are drawn through.
+    void DropIndexes() const
+    {
+        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
+        caches.positions.index.Clear();
+        caches.triangles.DropIndex();
+    }
+
     // With PLAN_SCENE_OUT set, the scene as a PNG under that name and its
     // pixels' FNV-1a hash beside it (to compare drawings of two builds).
     void WriteScene(const char* what) const
@@ -450,6 +458,26 @@ void BM_PassPan(benchmark::State& state)
     job->WriteScene(state.range(0) != 0 ? "pan-rover" : "pan-uniform");
 }
 BENCHMARK(BM_PassPan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first pan step after the job's points or model were read again: it
+// makes the indexes of points and edges the strips are drawn from.
+void BM_PassPanFirst(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();
+    const std::pair<int, int> steps[] = {{12, 5}, {-12, -5}};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        job->DropIndexes();
+        state.ResumeTiming();
+        const auto [dx, dy] = steps[k++ % 2];
+        job->Pan(dx, dy);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassPanFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_PassZoom(benchmark::State& state)
 {

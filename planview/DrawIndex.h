@@ -7,9 +7,10 @@
 // and drops it whenever it reads its items again.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "planview/ScreenConversions.h"
@@ -27,8 +28,60 @@ public:
     // Files `count` items; box(i, r) sets item i's world box and answers
     // false for an item never drawn (left out). Aims at about `perCell`
     // items a cell.
-    void Build(std::size_t count, const std::function<bool(std::size_t, WorldRect&)>& box,
-               double perCell = 8.0);
+    template <class Box>
+    void Build(std::size_t count, Box&& box, double perCell = 16.0)
+    {
+        Clear();
+        m_built = true;
+        if (count == 0 || count >= kNotFiled) return;
+        // Each item's box is asked again in each of the three rounds below
+        // rather than kept (the boxes would take more than the index).
+        const auto boxOf = [&](std::size_t i, WorldRect& b) {
+            if (!box(i, b)) return false;
+            if (!Finite(b)) return false;
+            if (b.x0 > b.x1) std::swap(b.x0, b.x1);
+            if (b.y0 > b.y1) std::swap(b.y0, b.y1);
+            return true;
+        };
+        WorldRect extent{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        std::size_t items = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            WorldRect b;
+            if (!boxOf(i, b)) continue;
+            ++items;
+            extent.x0 = std::min(extent.x0, b.x0);
+            extent.y0 = std::min(extent.y0, b.y0);
+            extent.x1 = std::max(extent.x1, b.x1);
+            extent.y1 = std::max(extent.y1, b.y1);
+        }
+        if (items == 0) return;
+        Layout(extent, items, perCell, count);
+        // Counted, then filed (cell by cell, each cell's items in their order).
+        for (std::size_t i = 0; i < count; ++i) {
+            WorldRect b;
+            if (!boxOf(i, b)) continue;
+            const int c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+            if (c1 - c0 >= kMostSpan || r1 - r0 >= kMostSpan) {
+                m_long.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            m_first[i] = static_cast<std::uint32_t>(c0) | static_cast<std::uint32_t>(r0) << 16;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    ++m_start[static_cast<std::size_t>(r) * m_cols + c + 1];
+        }
+        std::vector<std::uint32_t> at = Prefix(items);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_first[i] == kNotFiled) continue;
+            WorldRect b;
+            boxOf(i, b);
+            const int c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    m_items[at[static_cast<std::size_t>(r) * m_cols + c]++] =
+                        static_cast<std::uint32_t>(i);
+        }
+    }
     void Clear();
     bool Built() const { return m_built; }
 
@@ -62,10 +115,37 @@ public:
     double Share(const WorldRect& r) const;
 
 private:
+    static constexpr std::uint32_t kNotFiled = 0xFFFFFFFFu;
+    // Cells an item may reach along each side before it is kept apart (a
+    // line across much of the job).
+    static constexpr int kMostSpan = 8;
+
+    static bool Finite(const WorldRect& b)
+    {
+        return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+               std::isfinite(b.y1);
+    }
+    // The cell column and row of a coordinate (the nearest at the edges):
+    // never smaller for a larger coordinate.
+    int Column(double x) const
+    {
+        const double t = (x - m_x0) * m_inverse;
+        return t <= 0.0 ? 0 : t >= m_cols - 1 ? m_cols - 1 : static_cast<int>(t);
+    }
+    int Row(double y) const
+    {
+        const double t = (y - m_y0) * m_inverse;
+        return t <= 0.0 ? 0 : t >= m_rows - 1 ? m_rows - 1 : static_cast<int>(t);
+    }
+    // The grid over the items' extent; the cell counts and first cells cleared.
+    void Layout(const WorldRect& extent, std::size_t items, double perCell, std::size_t count);
+    // The cells' starts from their counts; answers where each cell's filing begins.
+    std::vector<std::uint32_t> Prefix(std::size_t items);
     bool CellRange(const WorldRect& r, int& c0, int& c1, int& r0, int& r1) const;
 
     bool m_built = false;
-    double m_x0 = 0.0, m_y0 = 0.0, m_cell = 1.0;
+    double m_x0 = 0.0, m_y0 = 0.0, m_inverse = 1.0;
+    WorldRect m_extent;
     int m_cols = 0, m_rows = 0;
     std::vector<std::uint32_t> m_start;  // per cell, into m_items; one more at the end
     std::vector<std::uint32_t> m_items;
