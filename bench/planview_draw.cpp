@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
@@ -346,6 +347,34 @@ public:
     // A full redraw at the view's transform.
     void Full() { Run(m_transform, nullptr); }
 
+    // Forgets the indexes a pan's strips are drawn through.
+    void DropIndexes() const
+    {
+        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
+        caches.positions.index.Clear();
+        caches.triangles.DropIndex();
+    }
+
+    // With PLAN_SCENE_OUT set, the scene as a PNG under that name and its
+    // pixels' FNV-1a hash beside it (to compare drawings of two builds).
+    void WriteScene(const char* what) const
+    {
+        const char* out = std::getenv("PLAN_SCENE_OUT");
+        if (!out || !*out) return;
+        const std::string base = std::string(out) + "-" + what;
+        m_scene.WritePng(base + ".png");
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < m_scene.Height(); ++y)
+            for (int x = 0; x < m_scene.Width(); ++x) {
+                hash ^= m_scene.PixelRgb(x, y);
+                hash *= 1099511628211ull;
+            }
+        if (std::FILE* f = std::fopen((base + ".hash").c_str(), "w")) {
+            std::fprintf(f, "%016llx\n", static_cast<unsigned long long>(hash));
+            std::fclose(f);
+        }
+    }
+
     // One pan step of (dx, dy) pixels from the cached scene.
     void Pan(int dx, int dy)
     {
@@ -409,6 +438,7 @@ void BM_PassFull(benchmark::State& state)
         job->Full();
         benchmark::ClobberMemory();
     }
+    job->WriteScene(state.range(0) != 0 ? "full-rover" : "full-uniform");
 }
 BENCHMARK(BM_PassFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -425,8 +455,29 @@ void BM_PassPan(benchmark::State& state)
         job->Pan(dx, dy);
         benchmark::ClobberMemory();
     }
+    job->WriteScene(state.range(0) != 0 ? "pan-rover" : "pan-uniform");
 }
 BENCHMARK(BM_PassPan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first pan step after the job's points or model were read again: it
+// makes the indexes of points and edges the strips are drawn from.
+void BM_PassPanFirst(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();
+    const std::pair<int, int> steps[] = {{12, 5}, {-12, -5}};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        job->DropIndexes();
+        state.ResumeTiming();
+        const auto [dx, dy] = steps[k++ % 2];
+        job->Pan(dx, dy);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PassPanFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_PassZoom(benchmark::State& state)
 {

@@ -171,16 +171,58 @@ void PointPositionCache::Refresh(const CPointDatabase& points, bool force)
     x.resize(static_cast<std::size_t>(std::max(n, 0)));
     y.resize(x.size());
     number.resize(x.size());
+    WorldRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (std::int32_t i = 0; i < n; ++i) {
         const PointRecord r = points.GetRecord(i);
         const auto k = static_cast<std::size_t>(i);
         x[k] = Finite(r.x);
         y[k] = Finite(r.y);
         number[k] = r.number;
+        if (r.number < 0) continue;
+        box.x0 = std::min(box.x0, x[k]);
+        box.y0 = std::min(box.y0, y[k]);
+        box.x1 = std::max(box.x1, x[k]);
+        box.y1 = std::max(box.y1, y[k]);
     }
+    extent = box.x0 <= box.x1 ? box : WorldRect{1.0, 1.0, 0.0, 0.0};
+    index.Clear();
     count = n;
     valid = true;
 }
+
+const CDrawIndex& PointPositionCache::Index()
+{
+    if (!index.Built())
+        index.Build(x.size(), [this](std::size_t i, WorldRect& b) {
+            if (number[i] < 0) return false;
+            b = {x[i], y[i], x[i], y[i]};
+            return true;
+        });
+    return index;
+}
+
+namespace {
+
+// The records to look at for the part of the target a canvas draws on now:
+// all of them (false), or those the index finds near the part (`near`,
+// in record order when `ordered`).
+bool NearRecords(const platform::Canvas& canvas, PointPositionCache& positions,
+                 const Matrix3x2D& transform, double left, double top, double right, double bottom,
+                 bool ordered, std::vector<std::uint32_t>& near)
+{
+    WorldRect visible;
+    if (!VisibleWorldRect(canvas, transform, left, top, right, bottom, visible)) return false;
+    if (positions.index.Built() ? positions.index.Share(visible) > 0.5
+                                : !WorthAnIndex(visible, positions.extent))
+        return false;
+    near.clear();
+    positions.Index().ForEach(
+        visible, [&](std::size_t i) { near.push_back(static_cast<std::uint32_t>(i)); });
+    if (ordered) std::sort(near.begin(), near.end());
+    return true;
+}
+
+}  // namespace
 
 PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& points,
                            PointPositionCache& positions, const Matrix3x2D& transform, double width,
@@ -192,19 +234,28 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
     const double dip = options.dip > 0.0 ? options.dip : 1.0;
     canvas.Save();
     canvas.ResetTransform();
+    // When only a part of the target is drawn (the strips of a pan, or a
+    // view of a corner of the job), the points near it are found by the
+    // index; the rest could put nothing there.
+    std::vector<std::uint32_t> near;
     if (options.showPoints) {
         const platform::Pen red(platform::MakeColour(255, 0, 0), 0.5 * dip);
         const double arm = 2.0 * dip, margin = 3.0 * dip;
+        const double reach = margin + 1.0;
+        const bool some =
+            NearRecords(canvas, positions, transform, reach, reach, reach, reach, false, near);
+        const std::size_t records = some ? near.size() : count;
         // Every cross one shape: where crosses overlap they are coloured once.
         platform::SegmentShape shape(canvas, red);
         std::vector<platform::CanvasPoint> ends;
-        ends.reserve(std::min<std::size_t>(count, 1u << 16) * 4);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0 && i % kCheckEvery == 0 && options.abort &&
+        ends.reserve(std::min<std::size_t>(records, 1u << 16) * 4);
+        for (std::size_t k = 0; k < records; ++k) {
+            if (k > 0 && k % kCheckEvery == 0 && options.abort &&
                 options.abort->load(std::memory_order_relaxed) != 0) {
                 result.crossesStopped = true;
                 break;
             }
+            const std::size_t i = some ? near[k] : k;
             if (positions.number[i] < 0) continue;
             const Matrix3x2D::PointD p = transform.TransformPointD(positions.x[i], positions.y[i]);
             if (p.x < -margin || p.x > width + margin || p.y < -margin || p.y > height + margin)
@@ -227,7 +278,14 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
     if (mode >= kLabelNumbers && mode <= kLabelDescriptions) {
         const platform::Font font("Verdana", 0.6 * options.textHeight * dip);
         const platform::Colour red = platform::MakeColour(255, 0, 0);
-        for (std::size_t i = 0; i < count; ++i) {
+        // A label lies right of and below its point: at most 20 characters
+        // wide and a line high.
+        const double em = 0.6 * options.textHeight * dip;
+        const bool some = NearRecords(canvas, positions, transform, 32.0 * em + 1.0, 4.0 * em + 1.0,
+                                      1.0, 1.0, true, near);
+        const std::size_t records = some ? near.size() : count;
+        for (std::size_t k = 0; k < records; ++k) {
+            const std::size_t i = some ? near[k] : k;
             if (positions.number[i] < 0) continue;
             const Matrix3x2D::PointD p = transform.TransformPointD(positions.x[i], positions.y[i]);
             if (p.x < 0.0 || p.x > width || p.y < 0.0 || p.y > height) continue;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "planview/DrawIndex.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
 
@@ -74,8 +75,15 @@ struct PointPositionCache {
     std::int32_t count = -1;
     std::vector<double> x, y;
     std::vector<std::int32_t> number;  // negative for a deleted record
+    // The live points by where they lie, made when only a part of the plan
+    // is drawn; dropped whenever the positions are read again.
+    CDrawIndex index;
+    // The box of the live points (x0 above x1 when there are none).
+    WorldRect extent{1.0, 1.0, 0.0, 0.0};
 
     void Refresh(const CPointDatabase& points, bool force);
+    // Builds the index when it is not built.
+    const CDrawIndex& Index();
 };
 
 struct PointDrawOptions {

@@ -2,6 +2,7 @@
 #include "planview/TriangleEdges.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/PointDatabase.h"
@@ -93,6 +94,42 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list)
     }
 }
 
+void TriangleEdgeCache::DropIndex()
+{
+    index.Clear();
+    extent = {1.0, 1.0, 0.0, 0.0};
+}
+
+const CDrawIndex& TriangleEdgeCache::Index()
+{
+    if (!index.Built()) {
+        const std::vector<platform::CanvasPoint>& ends = edges.EndPoints();
+        index.Build(ends.size() / 2, [&ends](std::size_t i, WorldRect& b) {
+            const platform::CanvasPoint &p = ends[2 * i], &q = ends[2 * i + 1];
+            b = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+            return true;
+        });
+    }
+    return index;
+}
+
+const WorldRect& TriangleEdgeCache::Extent()
+{
+    if (extent.x0 > extent.x1) {
+        WorldRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const platform::CanvasPoint& p : edges.EndPoints()) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            box.x0 = std::min(box.x0, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.x1 = std::max(box.x1, p.x);
+            box.y1 = std::max(box.y1, p.y);
+        }
+        // An empty list keeps x0 above x1 (asked again, and cheap then).
+        if (box.x0 <= box.x1) extent = box;
+    }
+    return extent;
+}
+
 TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
                                  const CPointDatabase* points, TriangleEdgeCache& cache,
                                  int currentSurface, const Matrix3x2D& transform,
@@ -106,6 +143,7 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
                             cache.triangleCount != model.GetTriangleCount();
     if (!model.m_edgeCacheValid || pointsChanged || otherModel) {
         CollectTriangleEdges(model, cache.edges);
+        cache.DropIndex();
         cache.built = true;
         cache.model = &model;
         cache.modelNumber = model.GetModelNumber();
@@ -115,19 +153,35 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
     }
     if (model.GetTriangleCount() == 0) return result;
 
-    const platform::Pen pen(kTriangleEdgeColour, 1.0 * (dip > 0.0 ? dip : 1.0));
-    const std::vector<platform::CanvasPoint>& ends = cache.edges.EndPoints();
+    const double width = 1.0 * (dip > 0.0 ? dip : 1.0);
+    const platform::Pen pen(kTriangleEdgeColour, width);
+    const std::vector<platform::CanvasPoint>* ends = &cache.edges.EndPoints();
+    // When only a part of the target is drawn (the strips of a pan, or a
+    // view of a corner of the model) the edges near it are found by the
+    // index; the others could put nothing there.
+    std::vector<platform::CanvasPoint> near;
+    WorldRect visible;
+    if (VisibleWorldRect(canvas, transform, width + 2.0, visible) &&
+        (cache.index.Built() ? cache.index.Share(visible) <= 0.5
+                             : WorthAnIndex(visible, cache.Extent()))) {
+        const std::vector<platform::CanvasPoint>& all = *ends;
+        cache.Index().ForEach(visible, [&](std::size_t i) {
+            near.push_back(all[2 * i]);
+            near.push_back(all[2 * i + 1]);
+        });
+        ends = &near;
+    }
     canvas.Save();
     canvas.SetTransform(transform.ToCanvas());
     // All the edges as one shape: where they meet they are coloured once.
     platform::SegmentShape shape(canvas, pen);
-    for (std::size_t i = 0; i < ends.size(); i += 2 * kEdgesPerBatch) {
+    for (std::size_t i = 0; i < ends->size(); i += 2 * kEdgesPerBatch) {
         if (abort && abort->exchange(0) != 0) {
             result.stopped = true;
             break;
         }
-        const std::size_t n = std::min(ends.size() - i, 2 * kEdgesPerBatch);
-        shape.Add(ends.data() + i, n);
+        const std::size_t n = std::min(ends->size() - i, 2 * kEdgesPerBatch);
+        shape.Add(ends->data() + i, n);
         result.edges += static_cast<int>(n / 2);
     }
     shape.Finish();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "planview/DrawIndex.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
 
@@ -42,6 +43,16 @@ struct TriangleEdgeCache {
     const Basetri* model = nullptr;
     int modelNumber = -1;
     int triangleCount = -1;
+    // The edges by where they lie, made when only a part of the plan is
+    // drawn; dropped with the list.
+    CDrawIndex index;
+    // The box of the edges (x0 above x1 while not known).
+    WorldRect extent{1.0, 1.0, 0.0, 0.0};
+
+    // Forgets the index and the box (call when the list changes).
+    void DropIndex();
+    const CDrawIndex& Index();
+    const WorldRect& Extent();
 };
 
 // Reads the current surface into the model when it holds another surface

@@ -541,6 +541,14 @@ void Canvas::ResetClip()
     RestoreBaseClip();
 }
 
+bool Canvas::ClipExtents(double& x1, double& y1, double& x2, double& y2) const
+{
+    if (!Ok()) return false;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) &&
+           x1 <= x2 && y1 <= y2;
+}
+
 void Canvas::Clear(Colour colour, double opacity)
 {
     if (!Ok()) return;

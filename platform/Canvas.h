@@ -204,6 +204,9 @@ public:
     // Back to the clip the context had when the canvas was made (a window's
     // context comes clipped to the window: that clip always stays).
     void ResetClip();
+    // The box of what can be drawn on now (the clip, within the target), in
+    // user units (before the canvas transform). False when it is not known.
+    bool ClipExtents(double& x1, double& y1, double& x2, double& y2) const;
 
     // Fills the whole target (ignoring clip and transform; within the clip
     // the context came with).

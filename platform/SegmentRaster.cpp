@@ -74,6 +74,15 @@ inline int CeilInt(double v)
     return i + (static_cast<double>(i) < v);
 }
 
+// llround(v) for |v| below 2^52, without the library call: v less its
+// truncation is exact there.
+inline long long RoundHalfAway(double v)
+{
+    const long long t = static_cast<long long>(v);
+    const double f = v - static_cast<double>(t);
+    return t + (f >= 0.5) - (f <= -0.5);
+}
+
 // Liang-Barsky against [x0, x1] x [y0, y1]; false when nothing is left.
 bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
           double y1)
@@ -178,7 +187,7 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     // lie does not hang on which part of the target is sampled.
     if (!near && !Clip(ax, ay, bx, by, left, upper, right, bottom)) return;
     const auto fix = [](double v, int origin) {
-        return static_cast<std::int32_t>(std::llround(v * kFix) -
+        return static_cast<std::int32_t>(RoundHalfAway(v * kFix) -
                                          static_cast<long long>(origin) * kFixOne);
     };
     const Line kept{

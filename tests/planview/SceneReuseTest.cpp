@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -331,6 +332,76 @@ TEST_F(ScenePanTest, OnlyTheStripsAreDrawnAgain)
     EXPECT_EQ(cache.PixelColour(110 + 10, 85 + 5), 0x000000u);
     EXPECT_EQ(cache.PixelColour(199 + 10, 159 + 5), 0x000000u);
     EXPECT_NE(cache.PixelColour(99 + 10, 85 + 5), 0x000000u);
+}
+
+// The parts of a pan find their points and edges through an index made the
+// first time a part is drawn: an edit of the job between two pans (a point
+// moved, a surface formed, a layer hidden) must show in the parts drawn
+// after it as in a fresh drawing.
+TEST_F(ScenePanTest, PartsDrawnAfterAnEditShowTheEdit)
+{
+    FormTri* model = surface::GetWorkingModel(*m_doc);
+    ASSERT_NE(model, nullptr);
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    bool hideTriangles = false;
+    const Edit edits[] = {
+        {"a point moved",
+         [&] {
+             const std::int32_t i = 12 * 30 + 15;  // one near the middle of the view
+             m_doc->m_points.SetX(i, m_doc->m_points.GetX(i) + 17.0, true);
+             m_doc->m_points.SetY(i, m_doc->m_points.GetY(i) - 9.0, true);
+         }},
+        {"a surface formed",
+         [&] {
+             model->AddTriangle(5 * 30 + 6, 9 * 30 + 20, 14 * 30 + 9);
+             model->m_edgeCacheValid = false;
+         }},
+        {"the triangles hidden", [&] { hideTriangles = true; }},
+    };
+    // The window cut into rectangles, each drawn on its own as a pan's strips are.
+    std::vector<PixelRect> parts;
+    for (int y = 0; y < kH; y += 60)
+        for (int x = 0; x < kW; x += 80) parts.push_back({x, y, x + 80, y + 60});
+    const auto draw = [&](platform::ImageSurface& img, const Matrix3x2D& t,
+                          const std::vector<PixelRect>* regions) {
+        platform::Canvas scene(img);
+        PassTargets targets = Targets(scene, t, 0);
+        targets.sceneSurface = &img;
+        targets.regions = regions;
+        targets.moveScene = [] {};
+        targets.flags.showTriangles = !hideTriangles;
+        PassViewState state;
+        state.initialised = true;
+        state.firstDraw = false;
+        state.abortDraw = &m_abort;
+        return RunDrawingPass(state, *m_doc, targets, nullptr).result;
+    };
+    for (const Edit& e : edits) {
+        platform::ImageSurface cache(kW, kH);
+        ASSERT_EQ(draw(cache, m_base, nullptr), PassResult::FullScene) << e.what;
+        // A pan step: the strips are drawn through the indexes.
+        const Matrix3x2D moved = Moved(m_base, 9, -4);
+        const std::vector<PixelRect> strips = StripsToRedraw(9, -4, kW, kH, Reach(0));
+        ASSERT_EQ(draw(cache, moved, &strips), PassResult::SceneRegions) << e.what;
+        e.apply();
+        platform::ImageSurface inParts(kW, kH);
+        ASSERT_EQ(draw(inParts, moved, &parts), PassResult::SceneRegions) << e.what;
+        platform::ImageSurface fresh(kW, kH);
+        ASSERT_EQ(draw(fresh, moved, nullptr), PassResult::FullScene) << e.what;
+        const Difference d = Compare(inParts, fresh);
+        EXPECT_LE(d.largest, 2) << e.what;
+        EXPECT_LE(d.pixels, kW * kH / 1000) << e.what;
+        // And the edit shows against the drawing before it.
+        EXPECT_GT(Compare(cache, fresh).pixels, 0) << e.what;
+        if (::testing::Test::HasFailure()) {
+            inParts.WritePng(m_dir + "/../parts.png");
+            fresh.WritePng(m_dir + "/../fresh.png");
+            return;
+        }
+    }
 }
 
 }  // namespace
