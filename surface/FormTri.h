@@ -187,6 +187,7 @@ private:
     void OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c);
     void ReserveSlots(std::size_t more);
     void AppendWorkTriangle(const std::int32_t w[3]);
+    bool AppendsSweptWhole() const;
     bool AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles);
     void FinishFormedModel();
 
