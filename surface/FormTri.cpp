@@ -523,8 +523,9 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     // every corner's index is the record it was read from.
     const bool indexesCurrent = areas == 1 && surface.removeSkinny != 1;
     if (WriteModel(indexesCurrent) != 0) {
-        // The new triangles stay in memory; the job file still holds the
-        // previous model until a later save succeeds.
+        // The new triangles stay in memory, their stream empty (its previous
+        // bytes went when the triangulation succeeded); the job file still
+        // holds the previous model until the job is saved.
         m_surface = nullptr;
         return 0;
     }

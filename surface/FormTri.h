@@ -101,7 +101,8 @@ public:
     // Forms the surface into this model, writes its stream and reads it back.
     // 1 when formed; 0 when refused, when the points could not be read, when
     // cancelled (the previous model then stays) or when the stream could not
-    // be written (the new triangles then stay in memory, unsaved). With areas
+    // be written (the new triangles then stay in memory, unsaved, and the
+    // stream is left empty). With areas
     // on, the surface's extents are set to those of the points used.
     int FormModel(FormTriView* view, FormSurfaceParams& surface);
     // Triangulates the listed points without touching the model: 1, 0 when a
