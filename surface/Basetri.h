@@ -232,6 +232,17 @@ protected:
     // Whether (x, y) lies in or on live triangle s, its corners given back.
     bool TestTriangle(int s, double x, double y, double X[3], double Y[3]) const;
     void RemoveSlots(const std::vector<char>& remove);
+    // Whether the stream "model<number>" holds, record for record, every
+    // slot's corner numbers, cached indexes and words (no slot deleted) under
+    // a header of the slot count and kind; its revision is given back.
+    bool StreamHoldsSlots(int number, std::uint64_t& revision) const;
+    // Fills the corner numbers and cached indexes of the slots from that
+    // stream, as StreamHoldsSlots found it: false (nothing filled) when it is
+    // no longer at that revision.
+    bool ReadSlotsFromStream(int number, std::uint64_t revision);
+    // Lets go of the bytes of the stream "model<number>", which is left empty
+    // (about to be written again).
+    void EmptyModelStream(int number);
 
     platform::Storage* m_pStorage = nullptr;
     CPointDatabase* m_pPoints = nullptr;

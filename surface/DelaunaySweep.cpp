@@ -332,6 +332,15 @@ bool DelaunaySweep::Insert(std::int32_t p, Cell at)
 bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
                         const ProgressFn& progress, const platform::CancelToken* cancel)
 {
+    if (!Triangulate(x, y, sweep, progress, cancel)) return false;
+    GiveOutTriangles();
+    return true;
+}
+
+bool DelaunaySweep::Triangulate(const std::vector<double>& x, const std::vector<double>& y,
+                                bool sweep, const ProgressFn& progress,
+                                const platform::CancelToken* cancel)
+{
     Clear();
     m_sweep = sweep;
     m_x = x.data();
@@ -372,8 +381,8 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
         Insert(s, at);
         at = next;
     }
-
-    GiveOutTriangles();
+    // The points are not looked at again.
+    m_x = m_y = nullptr;
     return true;
 }
 

@@ -34,6 +34,13 @@ public:
     // False when cancelled (Triangles() is then empty).
     bool Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
              const ProgressFn& progress = {}, const platform::CancelToken* cancel = nullptr);
+    // Run in two steps, for a caller that lets go of memory between them:
+    // Triangulate inserts the points (false when cancelled) and needs x and y
+    // throughout; GiveOutTriangles then fills Triangles() without them.
+    bool Triangulate(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
+                     const ProgressFn& progress = {},
+                     const platform::CancelToken* cancel = nullptr);
+    void GiveOutTriangles();
 
     struct Triangle {
         std::int32_t a, b, c;
@@ -62,7 +69,6 @@ private:
     bool Insert(std::int32_t p, Cell at);
     static bool InCircle(const Tri& t, double px, double py);
     Cell CellOf(std::int32_t p) const;
-    void GiveOutTriangles();
 
     const double* m_x = nullptr;
     const double* m_y = nullptr;

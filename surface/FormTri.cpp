@@ -28,11 +28,17 @@ constexpr double kListSuper[6] = {-100.51, -100.01, 10.5, 120.0, 110.51, -100.01
 // their memory) where every one is, bit for bit, that of the record at the
 // corner's cached index, as forming leaves them: they are read back from the
 // records when it is put back, which nothing changes meanwhile.
+//
+// Where the job's stream of the model holds its slots as they are (a model
+// formed or read and not changed since), the corner numbers and indexes go as
+// well, to be read back from that stream, which nothing writes meanwhile.
 class HeldModel : public Basetri {
 public:
     explicit HeldModel(Basetri& model)
     {
         SetPointDatabase(model.GetPointDatabase());
+        m_pStorage = model.GetStorage();
+        m_number = model.GetModelNumber();
         SwapTriangles(model);
         if (!PositionsAreRecords()) return;
         for (int k = 0; k < 3; ++k) {
@@ -42,11 +48,30 @@ public:
             std::vector<double>().swap(m_y[k]);
         }
         m_positionsReleased = true;
+        if (!StreamHoldsSlots(m_number, m_revision)) return;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<std::int32_t>().swap(m_p[k]);
+            std::vector<std::int32_t>().swap(m_i[k]);
+        }
+        m_slotsReleased = true;
     }
 
     // Puts the model back into `model`.
     void Restore(Basetri& model)
     {
+        if (m_slotsReleased) {
+            // Nothing writes the stream while forming runs; should it have
+            // changed all the same, no slot is put back rather than wrong ones.
+            if (!ReadSlotsFromStream(m_number, m_revision)) {
+                m_count = 0;
+                m_positionsReleased = false;
+                for (int k = 0; k < 3; ++k) {
+                    m_x[k].clear();
+                    m_y[k].clear();
+                }
+            }
+            m_slotsReleased = false;
+        }
         if (m_positionsReleased) {
             std::vector<double> rx, ry;
             GatherRecordPositions(rx, ry);
@@ -65,6 +90,7 @@ public:
         Basetri gone;
         gone.SwapTriangles(*this);
         m_positionsReleased = false;
+        m_slotsReleased = false;
     }
 
 private:
@@ -121,6 +147,9 @@ private:
     }
 
     bool m_positionsReleased = false;
+    bool m_slotsReleased = false;
+    int m_number = 1;
+    std::uint64_t m_revision = 0;
     std::size_t m_released[6] = {};
 };
 
@@ -242,10 +271,9 @@ void FormTri::AppendWorkTriangle(const std::int32_t w[3])
     m_gridDirty = true;
 }
 
-// The common case of OutputTriangle in one pass: every triangle off the
-// super-triangle goes in, with no side limit, no area and no view to draw on.
-// False (and nothing appended) where OutputTriangle must judge each one.
-bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles)
+// Whether AppendSweptTriangles takes the triangles: with no side limit, no
+// area and no view to draw on, every corner one of the job's records.
+bool FormTri::AppendsSweptWhole() const
 {
     if (m_sideCheck || m_view || !m_pPoints ||
         (m_surface && m_surface->useAreas && !m_areaX.empty()))
@@ -257,6 +285,15 @@ bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& t
     // A corner that is not one of the job's records goes through AppendTriangle.
     for (std::size_t v = 3; v < m_widx.size(); ++v)
         if (m_widx[v] < 0) return false;
+    return true;
+}
+
+// The common case of OutputTriangle in one pass: every triangle off the
+// super-triangle goes in. False (and nothing appended) where OutputTriangle
+// must judge each one.
+bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles)
+{
+    if (!AppendsSweptWhole()) return false;
 
     const std::int32_t* num = m_wnum.data();
     const std::int32_t* idx = m_widx.data();
@@ -435,7 +472,7 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
         if (previous.GetTriangleCount() > 0) malloc_trim(0);
         DelaunaySweep sweep;
         char text[64];
-        bool done = sweep.Run(
+        bool done = sweep.Triangulate(
             m_wx, m_wy, true,
             [&](int s, int count) {
                 std::snprintf(text, sizeof text, "using pt %d of %d", s, count);
@@ -443,9 +480,24 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
             },
             &progress.Token());
         if (!done) return fail();
-        if (i + 1 == areas) previous.Drop();
+        if (i + 1 == areas) {
+            // Nothing brings the previous model back now, and the stream
+            // about to be written is written whole: both let go of their
+            // memory before the new triangles take theirs.
+            previous.Drop();
+            EmptyModelStream(surface.number);
+        }
+        // Taken whole, the triangles need no more of the unit-square points.
+        const bool whole = AppendsSweptWhole();
+        if (whole) {
+            std::vector<double>().swap(m_wx);
+            std::vector<double>().swap(m_wy);
+        }
+        sweep.GiveOutTriangles();
         ReserveSlots(sweep.Triangles().size());
-        if (!AppendSweptTriangles(sweep.Triangles()))
+        if (whole)
+            AppendSweptTriangles(sweep.Triangles());
+        else
             for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
         sweep.Clear();
         m_areaX.clear();
@@ -471,8 +523,9 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     // every corner's index is the record it was read from.
     const bool indexesCurrent = areas == 1 && surface.removeSkinny != 1;
     if (WriteModel(indexesCurrent) != 0) {
-        // The new triangles stay in memory; the job file still holds the
-        // previous model until a later save succeeds.
+        // The new triangles stay in memory, their stream empty (its previous
+        // bytes went when the triangulation succeeded); the job file still
+        // holds the previous model until the job is saved.
         m_surface = nullptr;
         return 0;
     }

@@ -101,7 +101,8 @@ public:
     // Forms the surface into this model, writes its stream and reads it back.
     // 1 when formed; 0 when refused, when the points could not be read, when
     // cancelled (the previous model then stays) or when the stream could not
-    // be written (the new triangles then stay in memory, unsaved). With areas
+    // be written (the new triangles then stay in memory, unsaved, and the
+    // stream is left empty). With areas
     // on, the surface's extents are set to those of the points used.
     int FormModel(FormTriView* view, FormSurfaceParams& surface);
     // Triangulates the listed points without touching the model: 1, 0 when a
@@ -187,6 +188,7 @@ private:
     void OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c);
     void ReserveSlots(std::size_t more);
     void AppendWorkTriangle(const std::int32_t w[3]);
+    bool AppendsSweptWhole() const;
     bool AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles);
     void FinishFormedModel();
 

@@ -167,6 +167,81 @@ int Basetri::WriteModel(bool indexesCurrent)
     return 0;
 }
 
+bool Basetri::StreamHoldsSlots(int number, std::uint64_t& revision) const
+{
+    if (!m_pStorage || m_count <= 0) return false;
+    auto stream = m_pStorage->OpenStream(ModelStreamName(number));
+    const std::size_t count = static_cast<std::size_t>(m_count);
+    if (!stream || stream->Size() != kHeaderSize + kRecordSize * count) return false;
+    for (int k = 0; k < 3; ++k)
+        if (m_p[k].size() < count || m_i[k].size() < count) return false;
+    auto word = [](const std::vector<std::uint32_t>& v, std::size_t s) {
+        return s < v.size() ? v[s] : 0u;
+    };
+    std::uint8_t header[kHeaderSize];
+    if (stream->Read(header, kHeaderSize) != kHeaderSize || GetInt16(&header[0]) != kVersion ||
+        GetInt32(&header[2]) != m_count ||
+        GetInt16(&header[6]) != static_cast<std::int16_t>(m_kind))
+        return false;
+    constexpr std::size_t kBlockRecords = 1024;
+    std::vector<std::uint8_t> block(kRecordSize * kBlockRecords);
+    for (std::size_t from = 0; from < count; from += kBlockRecords) {
+        const std::size_t n = std::min(kBlockRecords, count - from);
+        if (stream->Read(block.data(), n * kRecordSize) != n * kRecordSize) return false;
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::uint8_t* rec = &block[r * kRecordSize];
+            const std::size_t s = from + r;
+            for (int k = 0; k < 3; ++k)
+                if (GetInt32(rec + 4 * k) != m_p[k][s] || m_p[k][s] == -1 ||
+                    GetInt32(rec + 12 + 4 * k) != m_i[k][s])
+                    return false;
+            if (GetUInt32(rec + 24) != word(m_flags, s) ||
+                GetUInt32(rec + 28) != word(m_colour, s) || GetUInt32(rec + 32) != word(m_spare, s))
+                return false;
+        }
+    }
+    revision = stream->Revision();
+    return true;
+}
+
+bool Basetri::ReadSlotsFromStream(int number, std::uint64_t revision)
+{
+    if (!m_pStorage) return false;
+    auto stream = m_pStorage->OpenStream(ModelStreamName(number));
+    const std::size_t count = static_cast<std::size_t>(std::max(0, m_count));
+    if (!stream || stream->Revision() != revision ||
+        stream->Size() != kHeaderSize + kRecordSize * count ||
+        stream->Seek(static_cast<std::int64_t>(kHeaderSize)) != platform::StorageError::None)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].clear();
+        m_i[k].clear();
+        m_p[k].reserve(count);
+        m_i[k].reserve(count);
+    }
+    constexpr std::size_t kBlockRecords = 1024;
+    std::vector<std::uint8_t> block(kRecordSize * kBlockRecords);
+    for (std::size_t from = 0; from < count; from += kBlockRecords) {
+        const std::size_t n = std::min(kBlockRecords, count - from);
+        stream->Read(block.data(), n * kRecordSize);
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::uint8_t* rec = &block[r * kRecordSize];
+            for (int k = 0; k < 3; ++k) {
+                m_p[k].push_back(GetInt32(rec + 4 * k));
+                m_i[k].push_back(GetInt32(rec + 12 + 4 * k));
+            }
+        }
+    }
+    return true;
+}
+
+void Basetri::EmptyModelStream(int number)
+{
+    if (!m_pStorage) return;
+    if (auto stream = m_pStorage->OpenStream(ModelStreamName(number)); stream && stream->Size() > 0)
+        stream->Assign({});
+}
+
 int Basetri::ReadModel(bool showError)
 {
     if (m_modelNumber < 1 || m_modelNumber > 99) return 0;

@@ -308,6 +308,17 @@ TEST_F(FormTriTest, FormedModelIsStoredAndReadBack)
     other.SetModelNumber(3);
     other.ReadModel(true);
     EXPECT_EQ(ModelTriangles(other), ModelTriangles(model));
+
+    // Formed again over the stored model, and once more into another model
+    // number, it stores the same bytes.
+    const Bytes first = ReadStreamBytes(*m_surface->OpenStream("model3"));
+    ASSERT_EQ(model.FormModel(nullptr, s), 1);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model3")), first);
+    FormSurfaceParams four = Everything(1, 4);
+    four.kind = 0;
+    ASSERT_EQ(model.FormModel(nullptr, four), 1);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model3")), first);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model4")), first);
 }
 
 TEST_F(FormTriTest, LockedSurfaceLeavesTheStoredModelAlone)
@@ -371,7 +382,9 @@ TEST_F(FormTriTest, FailuresKeepThePreviousModelWhole)
         void (*change)(FormTri& model, CPointDatabase& points);
     };
     const Case cases[] = {
-        {"as formed", [](FormTri&, CPointDatabase&) {}},
+        {"as formed and stored", [](FormTri&, CPointDatabase&) {}},
+        {"recoloured since it was stored",
+         [](FormTri& model, CPointDatabase&) { model.SetTriangleColour(3, 0x00123456); }},
         {"a point moved since",
          [](FormTri& model, CPointDatabase& points) {
              const std::int32_t r = model.GetIndex1(5);
@@ -401,9 +414,12 @@ TEST_F(FormTriTest, FailuresKeepThePreviousModelWhole)
         Bind(model);
         FormSurfaceParams s = Everything();
         ASSERT_EQ(model.FormModel(nullptr, s), 1);
-        model.SetTriangleColour(3, 0x00123456);
         c.change(model, m_points);
         const std::vector<Slot> before = slots(model);
+        std::vector<std::array<std::int32_t, 3>> indexes;
+        for (int t = 0; t < model.GetTriangleCount(); ++t)
+            indexes.push_back({model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)});
+        const Bytes stored = ReadStreamBytes(*m_surface->OpenStream("model1"));
         std::vector<double> heights;
         for (int q = 0; q < 50; ++q) heights.push_back(model.HeightAt(1010 + q * 1.7, 5020 + q));
 
@@ -419,9 +435,15 @@ TEST_F(FormTriTest, FailuresKeepThePreviousModelWhole)
         EXPECT_EQ(model.FormModel(nullptr, s), 0);
         platform::SetCurrentProgress(nullptr);
         EXPECT_EQ(slots(model), before);
+        for (int t = 0; t < model.GetTriangleCount(); ++t)
+            EXPECT_EQ((std::array<std::int32_t, 3>{model.GetIndex0(t), model.GetIndex1(t),
+                                                   model.GetIndex2(t)}),
+                      indexes[static_cast<std::size_t>(t)]);
         for (int q = 0; q < 50; ++q)
             EXPECT_EQ(model.HeightAt(1010 + q * 1.7, 5020 + q),
                       heights[static_cast<std::size_t>(q)]);
+        // The job's stream of the model is as it was.
+        EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model1")), stored);
     }
 }
 
