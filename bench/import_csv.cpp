@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Storage.h"
 
 namespace {
 
@@ -44,6 +46,22 @@ public:
         return true;
     }
 };
+
+// FNV-1a of the job's point records (positions, heights, codes, numbers and
+// the index columns), to show an import gives the same job as before.
+std::uint64_t PointStreamHash(CBrantlowDoc& doc)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    platform::Stream* stream = doc.m_points.GetStream();
+    if (!stream || stream->Seek(0) != platform::StorageError::None) return 0;
+    std::vector<unsigned char> block(1 << 20);
+    for (;;) {
+        const std::size_t got = stream->Read(block.data(), block.size());
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) hash = (hash ^ block[i]) * 1099511628211ull;
+    }
+    return hash;
+}
 
 std::string MakeFolder()
 {
@@ -101,6 +119,8 @@ void BM_ImportMillionLineCsv(benchmark::State& state)
         if (summary.pointsAdded != 1000000) state.SkipWithError("not every point was added");
 
         state.PauseTiming();
+        // The low 48 bits, which a double counter holds exactly.
+        state.counters["job_hash"] = static_cast<double>(PointStreamHash(*doc) & 0xffffffffffffull);
         doc->ReleaseStorages();
         doc.reset();
         std::error_code ec;
