@@ -2,9 +2,11 @@
 // new job: the file read and split, every point added, the four index columns
 // rebuilt once; and the same beside a plain reader of the file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Storage.h"
 
 namespace {
 
@@ -44,6 +47,30 @@ public:
         return true;
     }
 };
+
+// FNV-1a of the job's point records (positions, heights, codes, numbers and
+// the index columns), to show an import gives the same job as before.
+std::uint64_t PointStreamHash(CBrantlowDoc& doc)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    platform::Stream* stream = doc.m_points.GetStream();
+    if (!stream || stream->Seek(0) != platform::StorageError::None) return 0;
+    std::vector<unsigned char> block(1 << 20);
+    for (;;) {
+        const std::size_t got = stream->Read(block.data(), block.size());
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) hash = (hash ^ block[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The page faults of this thread so far (each first touch of a fresh page).
+long ThreadFaults()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 std::string MakeFolder()
 {
@@ -101,6 +128,8 @@ void BM_ImportMillionLineCsv(benchmark::State& state)
         if (summary.pointsAdded != 1000000) state.SkipWithError("not every point was added");
 
         state.PauseTiming();
+        // The low 48 bits, which a double counter holds exactly.
+        state.counters["job_hash"] = static_cast<double>(PointStreamHash(*doc) & 0xffffffffffffull);
         doc->ReleaseStorages();
         doc.reset();
         std::error_code ec;
@@ -248,10 +277,12 @@ void BM_ImportCsvVsFromChars(benchmark::State& state)
     } columns;
     for (auto _ : state) {
         benchsupport::Timing ours, reference;
+        long ourFaults = 0, referenceFaults = 0;
         for (int k = 0; k < 5; ++k) {
             for (int half = 0; half < 2; ++half) {
                 if ((k + half) % 2 == 0) {
                     freshJob();
+                    const long faults = ThreadFaults();
                     benchsupport::Stopwatch watch;
                     FixedLayout ui;
                     platform::NullProgress progress;
@@ -260,10 +291,12 @@ void BM_ImportCsvVsFromChars(benchmark::State& state)
                     work.SetFlag(static_cast<int>(import::ReaderFlag::VariableAscii));
                     const auto summary = work.RunFlagged(platform::CurrentPrompt(), progress, &ui);
                     watch.AddTo(ours);
+                    ourFaults += ThreadFaults() - faults;
                     if (summary.pointsAdded != 1000000)
                         state.SkipWithError("not every point was added");
                 } else {
                     columns = Columns{};
+                    const long faults = ThreadFaults();
                     benchsupport::Stopwatch watch;
                     std::string text;
                     if (std::FILE* f = std::fopen(csv.c_str(), "rb")) {
@@ -304,11 +337,15 @@ void BM_ImportCsvVsFromChars(benchmark::State& state)
                         p = eol + 1;
                     }
                     watch.AddTo(reference);
+                    referenceFaults += ThreadFaults() - faults;
                     if (columns.x.size() != lines) state.SkipWithError("not every line was read");
                 }
             }
         }
         benchsupport::SetReferenceCounters(state, ours, reference);
+        // Page faults (fresh pages touched) of a repetition, on average.
+        state.counters["faults"] = static_cast<double>(ourFaults) / 5;
+        state.counters["ref_faults"] = static_cast<double>(referenceFaults) / 5;
     }
     if (doc) {
         doc->ReleaseStorages();

@@ -274,6 +274,8 @@ bool CLandXmlImport::ReadDocument(const import::CXmlText& xml, platform::Progres
     const xml_node root = xml.Root();
     m_pText = &xml.Text();
     m_pProgress = &progress;
+    m_lineOffset = 0;
+    m_lineAtOffset = 1;
     struct Forget {
         const std::string*& text;
         platform::Progress*& progress;
@@ -499,7 +501,15 @@ std::int64_t CLandXmlImport::LineOfNode(xml_node node) const
 {
     const std::ptrdiff_t offset = node.offset_debug();
     if (!m_pText || offset < 0) return 0;
-    return import::LineOf(*m_pText, static_cast<std::size_t>(offset));
+    const std::size_t at = std::min(static_cast<std::size_t>(offset), m_pText->size());
+    if (at < m_lineOffset) {
+        m_lineOffset = 0;
+        m_lineAtOffset = 1;
+    }
+    const char* text = m_pText->data();
+    m_lineAtOffset += std::count(text + m_lineOffset, text + at, '\n');
+    m_lineOffset = at;
+    return static_cast<int>(m_lineAtOffset);
 }
 
 bool CLandXmlImport::ResolvePoint(xml_node point, PointRef& ref)

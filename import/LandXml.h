@@ -195,6 +195,10 @@ private:
     // The text and progress of the read under way.
     const std::string* m_pText = nullptr;
     platform::Progress* m_pProgress = nullptr;
+    // The last offset whose line was sought and that line: the nodes are met
+    // in the order of the text, so each count goes on from the last.
+    mutable std::size_t m_lineOffset = 0;
+    mutable std::int64_t m_lineAtOffset = 1;
 };
 
 // The questions asked through the program's message boxes: the kind of a

@@ -17,6 +17,7 @@
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
 #include "import/SourceFile.h"
+#include "platform/LargeBuffer.h"
 
 namespace import {
 
@@ -286,6 +287,10 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept)
     const std::uint64_t candidates = total > skip ? (total - skip - 1) / (skip + 1) + 1 : 0;
     kept.reserve(kept.size() +
                  static_cast<std::size_t>(std::min<std::uint64_t>(candidates, m_nMaxKept)));
+    // A cloud of millions of points fills its room with huge pages where the
+    // system has them, not page by page.
+    if (kept.capacity() * sizeof(LasPoint) >= platform::LargeAllocator<LasPoint>::kMappedBytes)
+        platform::AdviseHugePages(kept.data(), kept.capacity() * sizeof(LasPoint));
     while (m_source && record < total) {
         if (!m_bRunning.load(std::memory_order_relaxed)) {
             m_bStopped = true;

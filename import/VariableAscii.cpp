@@ -100,6 +100,28 @@ std::int64_t CountLines(const std::string& path)
     return ends + ((last != '\n' && last != '\r') ? 1 : 0);
 }
 
+// Whether no byte of the text has its high bit set, eight bytes at a time.
+bool IsAscii(std::string_view text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        high |= word;
+    }
+    for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+// The fields that can refuse a record or keep it out of the reading (its
+// number and position); the others never do.
+bool DecidesKeeping(char r)
+{
+    return r == role::kNumber || r == role::kEasting || r == role::kNorthing;
+}
+
 bool OptionalNumber(const std::string& text, double& value)
 {
     bool ok = false;
@@ -613,13 +635,7 @@ bool TextLineReader::Next(std::string& line)
         scan = m_pos + offset;
     }
     while (!line.empty() && IsSpace(line.back())) line.pop_back();
-    bool ascii = true;
-    for (char c : line)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (!ascii && !platform::IsValidUtf8(line)) line = platform::Cp1252ToUtf8(line);
+    if (!IsAscii(line) && !platform::IsValidUtf8(line)) line = platform::Cp1252ToUtf8(line);
     return true;
 }
 
@@ -876,7 +892,8 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         if (line.empty() || line[0] == '\x1A') continue;
         if (s.dataType == kDelimited && line == "\"\"") continue;
         if (s.dataType == kDelimited && delimiter != ' ' &&
-            line.find_first_of("\"'") == std::string::npos) {
+            !std::memchr(line.data(), '"', line.size()) &&
+            !std::memchr(line.data(), '\'', line.size())) {
             // Without quotes the fields are the pieces between delimiters, read in place.
             const char* p = line.data();
             const char* end = p + line.size();
@@ -897,10 +914,12 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
                 views[static_cast<std::size_t>(k)] = fields[static_cast<std::size_t>(k)];
         }
         std::string malformed;
-        for (int k = 0; k < count; ++k)
-            AddField(r, s.roles[static_cast<std::size_t>(k)],
-                     TrimView(views[static_cast<std::size_t>(k)]), false, malformed, prompt,
-                     roleErrorShown);
+        for (int k = 0; k < count; ++k) {
+            const char fieldRole = s.roles[static_cast<std::size_t>(k)];
+            if (m_numbersOnly && !DecidesKeeping(fieldRole)) continue;
+            AddField(r, fieldRole, TrimView(views[static_cast<std::size_t>(k)]), false, malformed,
+                     prompt, roleErrorShown);
+        }
         if (!malformed.empty())
             malformedAt(lineNumber, malformed);
         else
@@ -1013,6 +1032,7 @@ bool CVariableAsciiImport::PointNumberRange(const std::string& path,
         }
     } quiet;
     RecordSink sink = std::move(m_sink);
+    m_numbersOnly = true;
     std::int32_t low = 0, high = 0;
     m_sink = [&](VariableAsciiRecord& r) {
         // Only the numbers the job can keep; the reading refuses the others.
@@ -1022,6 +1042,7 @@ bool CVariableAsciiImport::PointNumberRange(const std::string& path,
         high = std::max(high, number);
     };
     ReadRecords(path, settings, 1, 0, false, 0, 0, quiet);
+    m_numbersOnly = false;
     m_sink = std::move(sink);
     m_records.clear();
     if (low == 0) return false;

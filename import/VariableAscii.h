@@ -261,6 +261,9 @@ private:
     VariableAsciiSettings m_settings;
     bool m_bLatLong = false;
     RecordSink m_sink;
+    // While the range of the file's numbers is sought: only the fields that
+    // decide whether a record is kept are read.
+    bool m_numbersOnly = false;
     std::int64_t m_nExpected = 0;
 };
 

@@ -696,4 +696,39 @@ TEST_F(VariableAsciiTest, StoredLayoutComesBackWithoutGrowing)
     EXPECT_EQ(back.dataType, kFixedWidth);
 }
 
+// The range offered runs over the numbers of the lines the reading keeps: a
+// line whose number or position is not a number counts for nothing, one with
+// a bad height, an empty code or quotes counts as it is read.
+TEST_F(VariableAsciiTest, RangeOfferedCoversTheLinesTheReadingKeeps)
+{
+    struct Offered : ScriptedVariableAsciiUi {
+        bool AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum) override
+        {
+            offeredMin = minimum;
+            offeredMax = maximum;
+            return ScriptedVariableAsciiUi::AskAllOrRange(choice, minimum, maximum);
+        }
+        std::int32_t offeredMin = 0, offeredMax = 0;
+    };
+    const struct {
+        const char* file;
+        std::int32_t low, high;
+    } cases[] = {
+        {"5,10,20,1,A\n900,x,20,1,B\n2,10,20,,C\n700,10,20,1,\"Q\"\n1,10,zz,1,D\n"
+         "800,10,20,nan,E\n",
+         2, 800},
+        {"40,10,20,1,A\n0,10,20,1,B\n30,10,20,-,\n\"60\",'10',20,1,\n99,10,,1,C\n", 30, 60},
+        {"7,1e999,20,1,A\n8,10,20,1e999,A\n9,10,20,1,A,extra\n", 8, 9},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        Offered ui;
+        ui.settings = Delimited("12345");
+        const auto s = RunFlagged(File("range" + std::to_string(k++) + ".csv", c.file), ui);
+        ASSERT_EQ(ui.rangeDialogs, 1) << c.file;
+        EXPECT_EQ(ui.offeredMin, c.low) << c.file;
+        EXPECT_EQ(ui.offeredMax, c.high) << c.file;
+    }
+}
+
 }  // namespace variable_ascii_test
