@@ -3,8 +3,9 @@
 // beside GDAL's ogr2ogr converting the same file to CSV (run once in this
 // program; the counter "vs_ogr2ogr" is our time over its time). Where GDAL's
 // library is at hand, the import also runs beside OGR's C API reading every
-// feature of the file (its position and every attribute) into columns, in
-// alternating repetitions.
+// feature of the file into columns, in alternating repetitions: like the
+// import, which takes nothing from the attribute table of shapes that carry
+// their own heights, OGR is told to leave the attributes unread.
 #include <benchmark/benchmark.h>
 
 #ifdef BRANTLOW_BENCH_GDAL
@@ -13,6 +14,8 @@
 #endif
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/FormBenchJob.h"
+#include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "export/ShapefileExport.h"
 #include "import/ImportReader.h"
@@ -132,6 +136,22 @@ void BM_ExportPointZ(benchmark::State& state)
 }
 BENCHMARK(BM_ExportPointZ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// FNV-1a over every point record of the job (numbers, positions, heights,
+// codes, layers, flags), in record order: a faster import must leave the
+// same job.
+std::uint64_t JobPointsHash(CBrantlowDoc& doc)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&](const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    const std::int32_t count = doc.m_points.GetCount();
+    add(reinterpret_cast<const std::uint8_t*>(&count), sizeof count);
+    doc.m_points.VisitRecords(
+        [&](std::int32_t, const std::uint8_t* record) { add(record, PointRecord::kSize); });
+    return hash;
+}
+
 void BM_ImportPointZ(benchmark::State& state)
 {
     if (ExportedFile().empty()) {
@@ -156,6 +176,11 @@ void BM_ImportPointZ(benchmark::State& state)
         ++runs;
         if (summary.pointsAdded != kPoints) state.SkipWithError("points missing");
         state.PauseTiming();
+        const std::uint64_t hash = JobPointsHash(*job);
+        state.counters["points_hash48"] = static_cast<double>(hash >> 16);
+        // On stderr: stdout carries the benchmark's JSON for the speed table.
+        std::fprintf(stderr, "shapefile import, %d points: job's points hash %016" PRIx64 "\n",
+                     kPoints, hash);
         job.reset();
         state.ResumeTiming();
     }
@@ -164,10 +189,11 @@ void BM_ImportPointZ(benchmark::State& state)
 BENCHMARK(BM_ImportPointZ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef BRANTLOW_BENCH_GDAL
-// OGR reading every feature of the file: the position and each attribute
-// field's value, kept in columns. False when the file cannot be read.
+// OGR reading every feature of the file: its position, kept in columns, and
+// (when `attributes`) each attribute field's value. False when the file
+// cannot be read.
 bool ReadWithOgr(const std::string& path, std::vector<double>& xyz,
-                 std::vector<std::string>& fields)
+                 std::vector<std::string>& fields, bool attributes)
 {
     GDALDatasetH ds =
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -177,6 +203,17 @@ bool ReadWithOgr(const std::string& path, std::vector<double>& xyz,
     fields.clear();
     xyz.reserve(3 * static_cast<std::size_t>(kPoints));
     if (layer) {
+        std::vector<const char*> ignored;
+        if (!attributes) {
+            OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+            for (int k = 0, n = OGR_FD_GetFieldCount(defn); k < n; ++k)
+                ignored.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, k)));
+            ignored.push_back(nullptr);
+            if (OGR_L_SetIgnoredFields(layer, ignored.data()) != OGRERR_NONE) {
+                GDALClose(ds);
+                return false;
+            }
+        }
         OGR_L_ResetReading(layer);
         while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
             if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
@@ -184,7 +221,7 @@ bool ReadWithOgr(const std::string& path, std::vector<double>& xyz,
                 xyz.push_back(OGR_G_GetY(g, 0));
                 xyz.push_back(OGR_G_GetZ(g, 0));
             }
-            for (int k = 0, n = OGR_F_GetFieldCount(f); k < n; ++k)
+            for (int k = 0, n = attributes ? OGR_F_GetFieldCount(f) : 0; k < n; ++k)
                 fields.emplace_back(OGR_F_GetFieldAsString(f, k));
             OGR_F_Destroy(f);
         }
@@ -220,7 +257,7 @@ void BM_ImportPointZVsOgr(benchmark::State& state)
                     if (summary.pointsAdded != kPoints) state.SkipWithError("points missing");
                 } else {
                     benchsupport::Stopwatch watch;
-                    const bool read = ReadWithOgr(ExportedFile(), xyz, fields);
+                    const bool read = ReadWithOgr(ExportedFile(), xyz, fields, false);
                     watch.AddTo(reference);
                     if (!read || xyz.size() != 3 * static_cast<std::size_t>(kPoints))
                         state.SkipWithError("OGR did not read every feature");

@@ -8,7 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifdef BRANTLOW_BENCH_PROJ
@@ -98,15 +102,37 @@ bool ServiceConversions(std::vector<double>& lat, std::vector<double>& lon)
     return true;
 }
 
+// FNV-1a over the bits of every latitude and longitude: a faster service
+// must hand back the same answers to the last bit.
+std::uint64_t AnswersHash(const std::vector<double>& lat, const std::vector<double>& lon)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < lat.size(); ++i)
+        for (double v : {lat[i], lon[i]}) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+        }
+    return hash;
+}
+
 void BM_Service(benchmark::State& state)
 {
     platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
     std::vector<double> lat(kPoints), lon(kPoints);
+    bool ok = true;
     for (auto _ : state) {
-        ServiceConversions(lat, lon);
+        ok = ServiceConversions(lat, lon) && ok;
         benchmark::DoNotOptimize(lat.data());
     }
+    if (!ok) state.SkipWithError("a conversion failed");
     state.SetItemsProcessed(state.iterations() * kPoints);
+    // The hash's first 48 bits, which a counter holds exactly; the whole on
+    // stderr (stdout carries the benchmark's JSON for the speed table).
+    const std::uint64_t hash = AnswersHash(lat, lon);
+    state.counters["answers_hash48"] = static_cast<double>(hash >> 16);
+    std::fprintf(stderr, "state plane to lat/long, %d points: answers hash %016" PRIx64 "\n",
+                 kPoints, hash);
 }
 BENCHMARK(BM_Service)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "coords/Usng.h"
 
@@ -338,9 +339,12 @@ int NoUsngInput(CDatumContext&, double*, double*, double*, double*, std::string*
     return 1;
 }
 
+// The text of a side that is no USNG reference.
+constexpr std::string_view kNoUsngText = "0ZZZ0000000000";
+
 int NoUsngOutput(CDatumContext&, double, double, int, std::string* text, double*, double*)
 {
-    *text = "0ZZZ0000000000";
+    text->assign(kNoUsngText);
     return 1;
 }
 
@@ -509,101 +513,10 @@ CDatumContext::CDatumContext()
     DatumReset();
 }
 
-int CDatumContext::DatumReset()
+int CDatumContext::BindStages()
 {
-    m_in = Side{};
-    m_out = Side{};
-    m_in.datum = 1927;
-    m_out.datum = 1983;
-    m_geoidCode = 0;
-    m_usngDigits = 5;
-    return 1;
-}
-
-int CDatumContext::DatumSetInSystem(int system)
-{
-    if (system < 1 || system > 4) return -70;
-    m_in.system = system;
-    return 1;
-}
-
-int CDatumContext::DatumSetOutSystem(int system)
-{
-    if (system < 1 || system > 4) return -73;
-    m_out.system = system;
-    return 1;
-}
-
-int CDatumContext::DatumSetInDatum(int datum)
-{
-    if (datum != 1927 && datum != 1983 && datum != 1991) return -71;
-    m_in.datum = datum;
-    return 1;
-}
-
-int CDatumContext::DatumSetOutDatum(int datum)
-{
-    if (datum != 1927 && datum != 1983 && datum != 1991) return -74;
-    m_out.datum = datum;
-    return 1;
-}
-
-int CDatumContext::DatumSetInUnits(int units)
-{
-    if (units < 1 || units > 3) return -72;
-    m_in.units = units;
-    return 1;
-}
-
-int CDatumContext::DatumSetOutUnits(int units)
-{
-    if (units < 1 || units > 3) return -75;
-    m_out.units = units;
-    return 1;
-}
-
-int CDatumContext::DatumSetInZone(int zone)
-{
-    m_in.zone = zone;
-    return 1;
-}
-
-int CDatumContext::DatumSetOutZone(int zone)
-{
-    m_out.zone = zone;
-    return 1;
-}
-
-int CDatumContext::DatumSetInX(double x)
-{
-    m_inX = x;
-    return 1;
-}
-
-int CDatumContext::DatumSetInY(double y)
-{
-    m_inY = y;
-    return 1;
-}
-
-int CDatumContext::DatumSetInZ(double z)
-{
-    m_inZ = z;
-    return 1;
-}
-
-int CDatumContext::DatumInitialise()
-{
-    m_gridProblem.clear();
-    // A caller that converts point by point sets the same sides up before
-    // each point; the stages bound for them last time still serve.
-    if (m_bound && m_boundSides.valid && m_in == m_boundSides.in && m_out == m_boundSides.out &&
-        m_geoidCode == m_boundSides.geoidCode) {
-        m_in = m_boundSides.boundIn;
-        m_out = m_boundSides.boundOut;
-        return 1;
-    }
     m_boundSides.valid = false;
+    m_plain = false;
     const Side setIn = m_in, setOut = m_out;
     // 1. Defaults.
     m_inputProjection = &GeographicInput;
@@ -798,10 +711,60 @@ int CDatumContext::DatumInitialise()
     if (SelectUnitConversion(m_in.units, m_out.units, &h) == 1) m_horizontalUnits = h;
     // Stages bound without a grid depend on nothing but the sides.
     if (!gridNeeded) m_boundSides = {true, setIn, setOut, m_geoidCode, m_in, m_out};
+    m_plain = m_usngReader == &NoUsngInput && m_inputShift == &NoDatumShift &&
+              m_geoid == &NoGeoidModel && m_vertcon == &NoVertconModel &&
+              m_inputFactor == &NoCombinedFactor && m_outputFactor == &NoCombinedFactor &&
+              m_inputVertical == &VerticalUnchanged && m_outputVertical == &VerticalUnchanged &&
+              m_outputShift == &NoDatumShift && m_usngWriter == &NoUsngOutput &&
+              m_inputVerticalUnits == &SameLengthUnit && m_outputVerticalUnits == &SameLengthUnit;
     return 1;
 }
 
-int CDatumContext::DatumConvert()
+int CDatumContext::ConvertPlain()
+{
+    // What the whole pipeline does with these stages: the shifts hand the
+    // position on as it is (the longitude's sign turned there and back), the
+    // height passes unchanged, and the auxiliary values are those the
+    // stages without work give.
+    // (Field by field: clearing the whole record at once compiles to a
+    // string instruction that costs more than the rest of this.)
+    m_aux.inConvergence = m_aux.inScale = m_aux.outConvergence = m_aux.outScale = 0;
+    m_aux.inFactor = m_aux.outFactor = m_aux.geoidHeight = m_aux.vertconShift = 0;
+    m_aux.latShift = m_aux.lonShift = m_aux.northShift = m_aux.eastShift = 0;
+    double lat = 0, lon = 0;
+    int rc = m_inputProjection(*this, m_in.zone, m_in.units, &lat, &lon, &m_inY, &m_inX,
+                               &m_aux.inConvergence, &m_aux.inScale);
+    if (rc == 1) rc = CheckGeographic(lat, lon);
+    if (rc != 1) {
+        m_lastStatus = rc;
+        return rc;
+    }
+    m_aux.geoidHeight = m_aux.vertconShift = m_aux.inFactor = -999;
+    double northing = lat, easting = lon;
+    if (m_outputProjection != &GeographicOutput)
+        rc = m_outputProjection(*this, m_out.zone, m_out.units, &lat, &lon, &northing, &easting,
+                                &m_aux.outConvergence, &m_aux.outScale);
+    if (rc == 1) {
+        m_aux.outFactor = -999;
+        if (CheckGeographic(lat, lon) != 1 || CheckGrid(northing, easting) != 1)
+            rc = kErrorBadGridValue;
+    }
+    if (rc != 1) {
+        m_lastStatus = rc;
+        return rc;
+    }
+    if (!m_usngOutputNone) {
+        m_usngOutput = kNoUsngText;
+        m_usngOutputNone = true;
+    }
+    m_outX = easting;
+    m_outY = northing;
+    m_outZ = m_inZ;
+    m_lastStatus = 1;
+    return 1;
+}
+
+int CDatumContext::ConvertStaged()
 {
     if (!m_bound) {
         m_lastStatus = 0;
@@ -865,6 +828,7 @@ int CDatumContext::DatumConvert()
         return fail(kErrorBadGridValue);
 
     m_usngOutput = usng;
+    m_usngOutputNone = false;
     m_outX = easting;
     m_outY = northing;
     m_outZ = m_outputVerticalUnits(heightOut);

@@ -82,22 +82,95 @@ class CDatumContext {
 public:
     CDatumContext();
 
-    int DatumReset();
-    int DatumSetInSystem(int system);
-    int DatumSetOutSystem(int system);
-    int DatumSetInDatum(int datum);
-    int DatumSetOutDatum(int datum);
-    int DatumSetInUnits(int units);
-    int DatumSetOutUnits(int units);
-    int DatumSetInZone(int zone);
-    int DatumSetOutZone(int zone);
-    int DatumSetInX(double x);
-    int DatumSetInY(double y);
-    int DatumSetInZ(double z);
-    int DatumInitialise();
+    // The setters are kept inline: a caller that converts point by point
+    // sets its sides up again before every point.
+    int DatumReset()
+    {
+        m_in = Side{};
+        m_out = Side{};
+        m_in.datum = 1927;
+        m_out.datum = 1983;
+        m_geoidCode = 0;
+        m_usngDigits = 5;
+        return 1;
+    }
+    int DatumSetInSystem(int system)
+    {
+        if (system < 1 || system > 4) return -70;
+        m_in.system = system;
+        return 1;
+    }
+    int DatumSetOutSystem(int system)
+    {
+        if (system < 1 || system > 4) return -73;
+        m_out.system = system;
+        return 1;
+    }
+    int DatumSetInDatum(int datum)
+    {
+        if (datum != 1927 && datum != 1983 && datum != 1991) return -71;
+        m_in.datum = datum;
+        return 1;
+    }
+    int DatumSetOutDatum(int datum)
+    {
+        if (datum != 1927 && datum != 1983 && datum != 1991) return -74;
+        m_out.datum = datum;
+        return 1;
+    }
+    int DatumSetInUnits(int units)
+    {
+        if (units < 1 || units > 3) return -72;
+        m_in.units = units;
+        return 1;
+    }
+    int DatumSetOutUnits(int units)
+    {
+        if (units < 1 || units > 3) return -75;
+        m_out.units = units;
+        return 1;
+    }
+    int DatumSetInZone(int zone)
+    {
+        m_in.zone = zone;
+        return 1;
+    }
+    int DatumSetOutZone(int zone)
+    {
+        m_out.zone = zone;
+        return 1;
+    }
+    int DatumSetInX(double x)
+    {
+        m_inX = x;
+        return 1;
+    }
+    int DatumSetInY(double y)
+    {
+        m_inY = y;
+        return 1;
+    }
+    int DatumSetInZ(double z)
+    {
+        m_inZ = z;
+        return 1;
+    }
+    int DatumInitialise()
+    {
+        m_gridProblem.clear();
+        // The same sides set up again bind the same stages: those bound last
+        // time still serve.
+        if (m_bound && m_boundSides.valid && m_in == m_boundSides.in && m_out == m_boundSides.out &&
+            m_geoidCode == m_boundSides.geoidCode) {
+            m_in = m_boundSides.boundIn;
+            m_out = m_boundSides.boundOut;
+            return 1;
+        }
+        return BindStages();
+    }
     // 1, 0 when the stages were never bound, or the failing stage's code. The
     // output registers change only on success.
-    int DatumConvert();
+    int DatumConvert() { return m_plain ? ConvertPlain() : ConvertStaged(); }
     double DatumGetOutX() const { return m_outX; }
     double DatumGetOutY() const { return m_outY; }
     double DatumGetOutZ() const { return m_outZ; }
@@ -134,12 +207,22 @@ public:
     CDatumGrids grids;
 
 private:
+    // The stages for the sides set: DatumInitialise's work when they are not
+    // those bound last.
+    int BindStages();
+    // DatumConvert through the projection stages alone, for sides bound to
+    // no datum shift, grid value, height change or USNG text.
+    int ConvertPlain();
+    // DatumConvert through every stage bound.
+    int ConvertStaged();
+
     Side m_in;
     Side m_out;
     int m_geoidCode = 0;
     int m_usngDigits = 5;
     std::string m_usngInput;
     std::string m_usngOutput;
+    bool m_usngOutputNone = false;  // m_usngOutput holds the text of no USNG reference
 
     double m_inX = 0, m_inY = 0, m_inZ = 0;
     double m_outX = 0, m_outY = 0, m_outZ = 0;
@@ -162,6 +245,9 @@ private:
     LengthConversion m_inputVerticalUnits = nullptr;
     LengthConversion m_outputVerticalUnits = nullptr;
     LengthConversion m_horizontalUnits = nullptr;
+    // The stages bound leave positions and heights as the projections give
+    // them (ConvertPlain serves).
+    bool m_plain = false;
 
     // The sides the stages were last bound for by a DatumInitialise that
     // opened no grid, as they were set and as it left them: initialising the

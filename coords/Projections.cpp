@@ -34,18 +34,6 @@ double WFactor(double phi, double e)
 
 }  // namespace
 
-int CheckGeographic(double lat, double lon)
-{
-    if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
-    if (!std::isfinite(lon)) return kErrorBadLongitude;
-    return 1;
-}
-
-int CheckGrid(double northing, double easting)
-{
-    return std::isfinite(northing) && std::isfinite(easting) ? 1 : kErrorBadGridValue;
-}
-
 namespace {
 
 // The geographic result of an inverse projection: a grid position far

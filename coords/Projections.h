@@ -9,6 +9,8 @@
 // (DatumErrorText in coords/Datum.h).
 #pragma once
 
+#include <cmath>
+
 #include "coords/TransverseMercator.h"
 
 namespace coords {
@@ -19,9 +21,17 @@ inline constexpr int kErrorBadLongitude = -221;  // not finite
 inline constexpr int kErrorBadUtmZone = -222;    // outside 1 to 60
 inline constexpr int kErrorBadGridValue = -223;  // a northing or easting not finite
 // 1 when the geographic position can be projected, else its code.
-int CheckGeographic(double lat, double lon);
+inline int CheckGeographic(double lat, double lon)
+{
+    if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
+    if (!std::isfinite(lon)) return kErrorBadLongitude;
+    return 1;
+}
 // 1 when the grid position is finite, else kErrorBadGridValue.
-int CheckGrid(double northing, double easting);
+inline int CheckGrid(double northing, double easting)
+{
+    return std::isfinite(northing) && std::isfinite(easting) ? 1 : kErrorBadGridValue;
+}
 
 // Unit codes: 1 US survey foot, 2 international foot, 3 metre.
 inline constexpr int kUnitUsFoot = 1;

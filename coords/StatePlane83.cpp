@@ -344,9 +344,17 @@ int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units,
     if (easting == nullptr) return -10;
     if (convergence == nullptr) return -12;
     if (scale == nullptr) return -11;
-    const int prep = PrepareStage(state, 2, zone, units);
-    if (prep != 1) return prep;
-    double n = state.conversion(*northing), e = state.conversion(*easting);
+    // The zone and unit of the last point need no set-up.
+    if (zone != state.zone || units != state.units || state.routine == nullptr ||
+        state.conversion == nullptr) {
+        const int prep = PrepareStage(state, 2, zone, units);
+        if (prep != 1) return prep;
+    }
+    double n = *northing, e = *easting;
+    if (state.conversion != &SameLengthUnit) {
+        n = state.conversion(n);
+        e = state.conversion(e);
+    }
     double la = 0, lo = 0, g = 0, k = 0;
     const int rc = state.routine(&state.record, la, lo, n, e, g, k);
     if (lo > 180) lo -= 360;

@@ -282,7 +282,7 @@ double DbfNumber(const std::string& text)
     return NumberOrNaN(text, kShapeNoValue);
 }
 
-bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error)
+bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error, bool values)
 {
     table = DbfTable{};
     ClearError();
@@ -312,6 +312,7 @@ bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error)
         table.names.emplace_back(name);
     }
     table.records = dbf->nRecords;
+    if (!values) return true;
     table.deleted.assign(static_cast<std::size_t>(table.records), false);
     table.values.resize(static_cast<std::size_t>(table.records));
     for (int r = 0; r < table.records; ++r) {
@@ -411,7 +412,9 @@ bool CShapeFileReader::Read(const std::string& path)
     const std::string dbfPath = FindPartner(path, ".dbf");
     if (!dbfPath.empty()) {
         std::string error;
-        if (!ReadDbfTable(dbfPath, m_Dbf, error)) {
+        // Shapes with heights of their own take none from the table: its
+        // values are not read (its header still has to fit the shapes).
+        if (!ReadDbfTable(dbfPath, m_Dbf, error, !HasZ())) {
             m_strError = error;
             m_Shapes.clear();
             return false;
@@ -527,7 +530,8 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     auto column = [&](int field, std::int32_t record) {
         if (field < 0 || !reader.HasDbf()) return kShapeNoValue;
         const DbfTable& t = reader.Dbf();
-        if (record < 0 || record >= t.records || t.deleted[static_cast<std::size_t>(record)])
+        if (record < 0 || static_cast<std::size_t>(record) >= t.values.size() ||
+            t.deleted[static_cast<std::size_t>(record)])
             return kShapeNoValue;
         const auto& row = t.values[static_cast<std::size_t>(record)];
         if (static_cast<std::size_t>(field) >= row.size() ||

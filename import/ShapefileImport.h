@@ -101,13 +101,16 @@ int PreselectedHeightColumn(const std::vector<std::string>& names);
 struct DbfTable {
     std::vector<std::string> names;  // field names as stored (at most 11 characters)
     std::int32_t records = 0;
-    std::vector<bool> deleted;                     // by record
+    // By record (both empty when only the header was read):
+    std::vector<bool> deleted;
     std::vector<std::vector<std::string>> values;  // by record, then field: the trimmed texts
 };
 
-// Reads the whole table; false with a reason when it cannot be opened or is
-// damaged (a header or record count the file's length cannot hold).
-bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error);
+// Reads the whole table (with `values` false only the field names and the
+// record count, which are checked all the same); false with a reason when it
+// cannot be opened or is damaged (a header or record count the file's length
+// cannot hold).
+bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error, bool values = true);
 
 // A dBASE number as the import reads a height: optional sign, digits with a
 // decimal point, optional exponent; reading stops at the first character
