@@ -230,6 +230,7 @@ struct Solved {
     double cpuMs = 0, wallMs = 0, objective = 0;
     int columns = 0, rows = 0;
     bool autoClp = false;
+    bool clpPrimal = false;  // CLP's primal simplex solved it
 };
 
 // The model file read by lp_solve and solved by lp_solve (within the limit)
@@ -250,6 +251,7 @@ Solved SolveHere(const std::string& path, bool clp, int scaling)
         core::CClpSolve solver(lp);
         s.ok = solver.Solve({}) == OPTIMAL;
         s.objective = solver.Objective();
+        s.clpPrimal = solver.UsesPrimal();
     } else {
         if (scaling >= 0) set_scaling(lp, scaling);
         set_timeout(lp, static_cast<long>(kLimitSeconds));
@@ -298,6 +300,7 @@ void BM_LpSolverChoice(benchmark::State& state)
     state.counters["lp_solve_finished"] = a.ok;
     state.counters["clp_finished"] = b.ok;
     state.counters["run_picks_clp"] = a.autoClp;
+    state.counters["clp_primal"] = b.clpPrimal;
     state.counters["objective_rel"] =
         a.ok && b.ok ? std::fabs(a.objective - b.objective) / std::max(1.0, std::fabs(a.objective))
                      : -1;
