@@ -9,7 +9,8 @@
 // the way the run does (lp_solve's read_LP, then lp_solve's solve or CLP's),
 // in alternating repetitions. The counters give the columns and rows, the
 // median thread processor milliseconds of each, their ratio, the solver the
-// run picks and the relative difference of the two objectives. An lp_solve
+// run picks, whether CLP solved it by its primal simplex and the relative
+// difference of the two objectives. An lp_solve
 // solve that has not ended after the time limit counts as the limit.
 //
 // BM_PlaneFixedSlopes20k and BM_ConstrainedLp20k time what the designer
