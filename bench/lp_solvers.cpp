@@ -9,7 +9,8 @@
 // the way the run does (lp_solve's read_LP, then lp_solve's solve or CLP's),
 // in alternating repetitions. The counters give the columns and rows, the
 // median thread processor milliseconds of each, their ratio, the solver the
-// run picks and the relative difference of the two objectives. An lp_solve
+// run picks, whether CLP solved it by its primal simplex and the relative
+// difference of the two objectives. An lp_solve
 // solve that has not ended after the time limit counts as the limit.
 //
 // BM_PlaneFixedSlopes20k and BM_ConstrainedLp20k time what the designer
@@ -230,6 +231,7 @@ struct Solved {
     double cpuMs = 0, wallMs = 0, objective = 0;
     int columns = 0, rows = 0;
     bool autoClp = false;
+    bool clpPrimal = false;  // CLP's primal simplex solved it
 };
 
 // The model file read by lp_solve and solved by lp_solve (within the limit)
@@ -250,6 +252,7 @@ Solved SolveHere(const std::string& path, bool clp, int scaling)
         core::CClpSolve solver(lp);
         s.ok = solver.Solve({}) == OPTIMAL;
         s.objective = solver.Objective();
+        s.clpPrimal = solver.UsesPrimal();
     } else {
         if (scaling >= 0) set_scaling(lp, scaling);
         set_timeout(lp, static_cast<long>(kLimitSeconds));
@@ -298,6 +301,7 @@ void BM_LpSolverChoice(benchmark::State& state)
     state.counters["lp_solve_finished"] = a.ok;
     state.counters["clp_finished"] = b.ok;
     state.counters["run_picks_clp"] = a.autoClp;
+    state.counters["clp_primal"] = b.clpPrimal;
     state.counters["objective_rel"] =
         a.ok && b.ok ? std::fabs(a.objective - b.objective) / std::max(1.0, std::fabs(a.objective))
                      : -1;

@@ -1,5 +1,6 @@
 #include "core/LpClpSolve.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <lp_lib.h>
@@ -85,6 +86,7 @@ CClpSolve::CClpSolve(lprec* lp)
     std::vector<int> rowOf(column.size());
     index.reserve(static_cast<std::size_t>(get_nonzeros(lp)));
     value.reserve(index.capacity());
+    int longest = 0;  // the most rows a column stands in
     for (int j = 1; j <= columns; ++j) {
         const int count = get_columnex(lp, j, column.data(), rowOf.data());
         for (int k = 0; k < count; ++k) {
@@ -95,6 +97,8 @@ CClpSolve::CClpSolve(lprec* lp)
                 value.push_back(column[k]);
             }
         }
+        longest = std::max(longest,
+                           static_cast<int>(index.size() - static_cast<std::size_t>(start.back())));
         start.push_back(static_cast<CoinBigIndex>(index.size()));
         columnLow[j - 1] = bound(get_lowbo(lp, j));
         columnHigh[j - 1] = bound(get_upbo(lp, j));
@@ -122,6 +126,7 @@ CClpSolve::CClpSolve(lprec* lp)
         rowLow[i - 1] = bound(low);
         rowHigh[i - 1] = bound(high);
     }
+    m_primal = rows > 0 && longest >= kPrimalColumnShare * rows;
     m_constant = get_rh(lp, 0);
     m_clp->loadProblem(columns, rows, start.data(), index.data(), value.data(), columnLow.data(),
                        columnHigh.data(), m_cost.data(), rowLow.data(), rowHigh.data());
@@ -134,7 +139,8 @@ int CClpSolve::Solve(ClpHooks hooks)
 {
     m_hooks = std::move(hooks);
     m_stopped = false;
-    ClpSolve how;  // presolve, then the dual simplex
+    ClpSolve how;  // presolve, then the dual simplex or the primal
+    if (m_primal) how.setSolveType(ClpSolve::usePrimal);
     m_clp->initialSolve(how);
     m_iterations = m_clp->numberIterations();
     // Optimal in the scaled model but a little off in the model as written

@@ -5,6 +5,17 @@
 // answers take lp_solve's forms: its result codes, the column values in its
 // column order, its objective. CLP has no integer, semi-continuous or SOS
 // columns here; such a model stays with lp_solve (`CClpSolve::Fits`).
+//
+// The dual simplex solves most of the program's models fastest. A plane
+// model is the exception: its offset (and free slope) columns stand in every
+// point row, and the dual then takes an iteration per point row, each costing
+// in proportion to the rows, where the primal simplex takes fewer and cheaper
+// ones (a plane of fixed slopes over 20,000 points: about 5 s against 25 s;
+// with free slopes about 1 min against several). So a model with a column in
+// nearly every row (`kPrimalColumnShare`) is solved by the primal simplex;
+// hinged planes (each section's columns in its own rows only), the constrained
+// sections and the outlet channels stay with the dual, which is the faster
+// there (bench/lp_solvers.cpp).
 #pragma once
 
 #include <functional>
@@ -24,6 +35,9 @@ struct ClpHooks {
     // A line of CLP's log.
     std::function<void(const std::string& line)> log;
 };
+
+// The share of the rows a column must stand in for the primal simplex.
+inline constexpr double kPrimalColumnShare = 0.9;
 
 class CClpSolve {
 public:
@@ -48,6 +62,8 @@ public:
     double Objective() const { return m_objective; }
     const std::vector<double>& Values() const { return m_values; }
     long long Iterations() const { return m_iterations; }
+    // The primal simplex solves this model (else the dual does).
+    bool UsesPrimal() const { return m_primal; }
 
 private:
     ClpHooks m_hooks;  // what the handlers CLP holds call
@@ -58,6 +74,7 @@ private:
     double m_constant = 0.0;
     double m_objective = 0.0;
     long long m_iterations = 0;
+    bool m_primal = false;
     std::vector<double> m_values;
 };
 

@@ -1,6 +1,8 @@
 // The LP run: worker, notifications, cancel, resume and the failures.
 #include "core/LpRun.h"
 
+#include "core/LpClpSolve.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +93,24 @@ std::string WideModel(int n)
     s << ";\nc1: ";
     for (int j = 0; j < n; ++j) s << " +w" << j;
     s << " >= 3;\n";
+    return s.str();
+}
+
+// A plane's model over n points: every point row holds the offset columns
+// A1 and A2 beside its own cut and fill, and one ratio row binds the cut to
+// the fill.
+std::string OffsetModel(int n)
+{
+    std::ostringstream s;
+    s << "min: ";
+    for (int i = 0; i < n; ++i) s << " +" << (1 + i % 5) << " X" << i;
+    s << ";\n";
+    for (int i = 0; i < n; ++i)
+        s << (20 + 0.37 * ((i * 37) % 23) + 0.01 * i) << " + X" << i << " - Y" << i
+          << " + A1 - A2 = 0.0;\n";
+    for (int i = 0; i < n; ++i) s << "X" << i << " >= 0.0;\nY" << i << " >= 0.0;\n";
+    for (int i = 0; i < n; ++i) s << " + X" << i << " - 0.8 Y" << i;
+    s << " >= 0;\n";
     return s.str();
 }
 
@@ -418,6 +438,61 @@ TEST(LpRunSolvers, TheRunChoosesBySizeAndKind)
         EXPECT_EQ(run.SolvedWith(), c.used);
         run.Finish();
     }
+}
+
+// A model with a column in (nearly) every row goes to CLP's primal simplex,
+// the others to its dual; the primal answers lp_solve's optimum, and Cancel
+// and Resume work in it alike.
+TEST(LpRunSolvers, ModelsWithAColumnInEveryRowAreSolvedByThePrimal)
+{
+    struct Case {
+        const char* what;
+        std::string model;
+        bool primal;
+    };
+    const Case cases[] = {
+        {"offset columns in every row", OffsetModel(400), true},
+        {"rows of their own columns", LongModel(20), false},
+        {"one row", WideModel(kClpFromColumns), true},
+        {"both columns in both rows", kSmallModel, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = TempPath("lprun_method.lpx");
+        WriteText(path, c.model);
+        static char name[] = "method";
+        lprec* lp = read_LP(path.data(), NEUTRAL, name);
+        ASSERT_NE(lp, nullptr);
+        CClpSolve clp(lp);
+        EXPECT_EQ(clp.UsesPrimal(), c.primal);
+        ASSERT_EQ(clp.Solve({}), OPTIMAL);
+        delete_lp(lp);
+        const Reference reference = LpSolveReference(path);
+        ASSERT_EQ(reference.result, OPTIMAL);
+        EXPECT_NEAR(clp.Objective(), reference.objective, 1e-7 * std::abs(reference.objective));
+        std::remove(path.c_str());
+    }
+
+    CLpRun run;
+    run.SetSolver(LpSolver::Clp);
+    Sink sink;
+    std::atomic<bool> cancel{true};
+    run.Attach(&sink, [&] {
+        if (cancel.exchange(false)) run.Cancel();
+    });
+    std::string path = TempPath("lprun_offset.lpx");
+    WriteText(path, OffsetModel(3000));
+    int owner = 0;
+    ASSERT_TRUE(run.Start(path, &owner));
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Stopped);
+    EXPECT_EQ(run.ResultCode(), kLpUserAbort);
+    ASSERT_TRUE(run.Resume(&owner));
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Solved);
+    EXPECT_EQ(run.SolvedWith(), LpSolver::Clp);
+    const Reference reference = LpSolveReference(path);
+    EXPECT_NEAR(run.Objective(), reference.objective, 1e-7 * std::abs(reference.objective));
+    run.Detach(&sink);
+    run.Finish();
 }
 
 TEST(LpRun, ClassRunStateOutlivesItsDialogs)
