@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -210,12 +211,16 @@ TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
     ASSERT_NE(view, nullptr);
     CBrantlowDoc* job = view->GetJob();
     const std::string png = FixtureText("red16.png");
+    // A slow picture: it is sent only once the test has typed into the dialog, so a loaded
+    // machine cannot finish the download before the typing is checked.
+    std::atomic<bool> send{false};
     testhttp::LocalHttpServer server([&](const std::string& target) {
         if (target.find("mapArea=") != std::string::npos)
             return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"zoom":"16"})");
         if (target.find("mapMetadata=1") != std::string::npos)
             return testhttp::LocalHttpServer::Answer(200, "application/json", kCentreJson);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a slow picture
+        for (int i = 0; i < 200 && !send; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return testhttp::LocalHttpServer::Answer(200, "image/png", png);
     });
     ASSERT_TRUE(server.Ok());
@@ -234,7 +239,9 @@ TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
     dialog.ZoneCtrl()->ChangeValue("57");
     uitest::Pump(std::chrono::milliseconds(250));
     EXPECT_EQ(dialog.ZoneCtrl()->GetValue(), "57");
+    EXPECT_TRUE(dialog.IsDownloading());
     dialog.ZoneCtrl()->ChangeValue("56");
+    send = true;
     WaitForDownload(dialog);
     ASSERT_FALSE(dialog.IsDownloading());
     EXPECT_EQ(m_prompt->MessageCount(), shown) << m_prompt->LastText();
