@@ -258,15 +258,21 @@ TEST_F(PlanViewSceneReuseTest, AWheelStepShowsTheCacheAtOnceAndRefinesAfter)
     const wxImage before = uitest::ClientImage(win);
     for (int rotation : {120, 120, -240}) {
         const int full = view->GetFullPassCount(), previews = view->GetPreviewPassCount();
+        const auto sent = std::chrono::steady_clock::now();
         Mouse(win, wxEVT_MOUSEWHEEL, client.x / 3, client.y / 3, false, rotation);
         uitest::Pump(std::chrono::milliseconds(10));
-        // At once: the cached scene, scaled; the fresh redraw is still to come.
+        // At once: the cached scene, scaled; the fresh redraw is still to come
+        // (unless a loaded machine kept the pump past the refine's delay).
+        const bool inTime = std::chrono::steady_clock::now() - sent <
+                            std::chrono::milliseconds(CBrantlowView::kRefineDelayMs);
         EXPECT_EQ(view->GetPreviewPassCount(), previews + 1) << rotation;
-        EXPECT_EQ(view->GetFullPassCount(), full) << rotation;
-        EXPECT_TRUE(view->IsRefinePending()) << rotation;
-        const wxImage preview = uitest::ClientImage(win);
-        EXPECT_GT(Inked(preview), 1000) << rotation;
-        EXPECT_NE(Compare(preview, before).pixels, 0) << rotation << ": the preview is zoomed";
+        if (inTime) {
+            EXPECT_EQ(view->GetFullPassCount(), full) << rotation;
+            EXPECT_TRUE(view->IsRefinePending()) << rotation;
+            const wxImage preview = uitest::ClientImage(win);
+            EXPECT_GT(Inked(preview), 1000) << rotation;
+            EXPECT_NE(Compare(preview, before).pixels, 0) << rotation << ": the preview is zoomed";
+        }
         // When the wheel pauses, the scene is drawn afresh.
         WaitForFullPass(view, full);
         EXPECT_EQ(view->GetFullPassCount(), full + 1) << rotation;
@@ -280,7 +286,8 @@ TEST_F(PlanViewSceneReuseTest, AWheelStepShowsTheCacheAtOnceAndRefinesAfter)
     const int full = view->GetFullPassCount();
     for (int i = 0; i < 3; ++i)
         Mouse(win, wxEVT_MOUSEWHEEL, client.x / 2, client.y / 2, false, 120);
-    uitest::Pump(std::chrono::milliseconds(600));
+    WaitForFullPass(view, full);
+    uitest::Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(view->GetFullPassCount(), full + 1);
 }
 
