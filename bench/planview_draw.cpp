@@ -351,7 +351,7 @@ public:
     void DropIndexes() const
     {
         planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
-        caches.positions.index.Clear();
+        caches.positions.index.Stop();
         caches.triangles.DropIndex();
     }
 
@@ -459,8 +459,10 @@ void BM_PassPan(benchmark::State& state)
 }
 BENCHMARK(BM_PassPan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The first pan step after the job's points or model were read again: it
-// makes the indexes of points and edges the strips are drawn from.
+// The first pan step after the job's points or model were read again: the
+// strips find their points and edges by a look at each, and start the
+// making of the indexes the steps that follow use (on a thread of their
+// own, not counted here).
 void BM_PassPanFirst(benchmark::State& state)
 {
     PassJob* job = PassJobOf(state, state.range(0) != 0);
