@@ -2,9 +2,17 @@
 #include "platform/SegmentRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BRANTLOW_WIDE_STEPS 1
+#include <immintrin.h>
+#else
+#define BRANTLOW_WIDE_STEPS 0
+#endif
 
 namespace platform {
 
@@ -208,7 +216,57 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
                                 static_cast<std::uint16_t>(b1)});
 }
 
+namespace {
+std::atomic<bool> g_allowWide{true};
+
+bool ProcessorIsWide()
+{
+#if BRANTLOW_WIDE_STEPS
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return wide;
+#else
+    return false;
+#endif
+}
+}  // namespace
+
+void SegmentCoverage::AllowWide(bool allow)
+{
+    g_allowWide.store(allow);
+}
+
+bool SegmentCoverage::WideInUse()
+{
+    return g_allowWide.load() && ProcessorIsWide();
+}
+
 void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
+{
+#if BRANTLOW_WIDE_STEPS
+    if (WideInUse()) {
+        WriteAlphaWide(data, stride);
+        return;
+    }
+#endif
+    WriteAlphaPlain(data, stride);
+}
+
+void SegmentCoverage::SortIntoBands(std::vector<std::uint32_t>& start) const
+{
+    const std::vector<Line>& lines = m_scratch->lines;
+    start.assign(static_cast<std::size_t>(m_bands) + 1, 0);
+    for (const Line& line : lines)
+        for (int b = line.band0; b <= line.band1; ++b) ++start[static_cast<std::size_t>(b) + 1];
+    for (int b = 0; b < m_bands; ++b) start[b + 1] += start[b];
+    std::vector<std::uint32_t>& order = m_scratch->order;
+    order.resize(start[m_bands]);
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (int b = lines[i].band0; b <= lines[i].band1; ++b)
+            order[at[b]++] = static_cast<std::uint32_t>(i);
+}
+
+void SegmentCoverage::WriteAlphaPlain(std::uint8_t* data, int stride) const
 {
     const int words = (m_width + kPixelsPerWord - 1) / kPixelsPerWord;
     const int rowWords = words + 1;  // and a spare word, left 0, closing each sample row
@@ -222,18 +280,9 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
     const double h = m_lineWidth / 2.0;
 
     // The lines of each band, by a counting sort.
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(m_bands) + 1, 0);
-    for (const Line& line : lines)
-        for (int b = line.band0; b <= line.band1; ++b) ++start[static_cast<std::size_t>(b) + 1];
-    for (int b = 0; b < m_bands; ++b) start[b + 1] += start[b];
-    std::vector<std::uint32_t>& order = m_scratch->order;
-    order.resize(start[m_bands]);
-    {
-        std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            for (int b = lines[i].band0; b <= lines[i].band1; ++b)
-                order[at[b]++] = static_cast<std::uint32_t>(i);
-    }
+    std::vector<std::uint32_t> start;
+    SortIntoBands(start);
+    const std::vector<std::uint32_t>& order = m_scratch->order;
 
     std::vector<Span>& spans = m_scratch->spans;
     for (int b = 0; b < m_bands; ++b) {
@@ -389,5 +438,397 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
         }
     }
 }
+
+#if BRANTLOW_WIDE_STEPS
+namespace {
+
+// The wide way keeps a band's samples by pixel row and word: the eight
+// sample rows of one word of one pixel row lie side by side (one cache
+// line), so a short line's samples fall in a few cache lines rather than
+// in one per sample row. A sample row's word w is at row[w * kSubY].
+
+// Sets the sample columns [c0, c1) of a sample row so kept.
+inline void SetSpanTiled(std::uint64_t* row, int c0, int c1)
+{
+    const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+    const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+    if (w0 == w1) {
+        row[w0 * kSubY] |= first & last;
+        return;
+    }
+    row[w0 * kSubY] |= first;
+    for (int w = w0 + 1; w < w1; ++w) row[w * kSubY] = ~std::uint64_t{0};
+    row[w1 * kSubY] |= last;
+}
+
+inline void SetRunTiled(std::uint64_t* row, int c0, int c1)
+{
+    const int n = c1 - c0;
+    if (n <= 0) return;
+    if (n > 64) {
+        SetSpanTiled(row, c0, c1);
+        return;
+    }
+    const unsigned __int128 run = static_cast<unsigned __int128>(~std::uint64_t{0} >> (64 - n))
+                                  << (c0 & 63);
+    std::uint64_t* at = row + (c0 >> 6) * kSubY;
+    at[0] |= static_cast<std::uint64_t>(run);
+    at[kSubY] |= static_cast<std::uint64_t>(run >> 64);
+}
+
+// The set bits of each byte of x, by its two halves' counts in `nibbles`.
+__attribute__((target("avx2"))) inline __m256i Count8(__m256i x, __m256i nibbles, __m256i low4)
+{
+    return _mm256_add_epi8(
+        _mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low4)),
+        _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4)));
+}
+
+}  // namespace
+
+// The same work as WriteAlphaPlain, four lines at a time: each lane does the
+// very operations the plain way does on one line, in the same order (no
+// fused multiply-adds), so the samples covered are the same. Level and
+// upright lines keep the plain way's loop; the counts of the samples are
+// taken sixteen pixels at a time.
+__attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std::uint8_t* data,
+                                                                            int stride) const
+{
+    const int words = (m_width + kPixelsPerWord - 1) / kPixelsPerWord;
+    // Each pixel row: its words, a spare word left 0, and room to a
+    // multiple of four words (the counts read four words at a time), each
+    // word with its eight sample rows.
+    const int rowWords = (words + 2 + 3) & ~3;
+    const std::size_t pixelRowWords = static_cast<std::size_t>(rowWords) * kSubY;
+    // Sample row j (of the band) begins here.
+    const auto rowAt = [&](std::uint64_t* base, int j) {
+        return base + static_cast<std::size_t>(j >> 3) * pixelRowWords + (j & 7);
+    };
+    const int columns = m_width * kSubX;
+    const double rightmost = columns + 64.0;
+    const std::vector<Line>& lines = m_scratch->lines;
+    std::vector<std::uint64_t>& bits = m_scratch->bits;
+    bits.assign(static_cast<std::size_t>(kBandRows) * pixelRowWords, 0);
+    int lo[kBandRows], hi[kBandRows];
+    const double h = m_lineWidth / 2.0;
+
+    std::vector<std::uint32_t> start;
+    SortIntoBands(start);
+    const std::vector<std::uint32_t>& order = m_scratch->order;
+
+    std::vector<Span>& spans = m_scratch->spans;
+    std::vector<std::uint32_t>& sloped = m_scratch->sloped;
+    const __m256d vInf = _mm256_set1_pd(kInf), vNegInf = _mm256_set1_pd(-kInf);
+    const __m256d vZero = _mm256_setzero_pd();
+    const __m256d vHalf = _mm256_set1_pd(0.5), vH = _mm256_set1_pd(h);
+    // Divisions by powers of two, exact either way, as multiplications.
+    const __m256d vUnfix = _mm256_set1_pd(1.0 / kFix), vEighth = _mm256_set1_pd(1.0 / kSubY);
+    const __m256d vSubX = _mm256_set1_pd(kSubX), vSubY = _mm256_set1_pd(kSubY);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d vSign =
+        _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
+    for (int b = 0; b < m_bands; ++b) {
+        const int row0 = b * kBandRows;
+        const int rows = std::min(kBandRows, m_height - row0);
+        std::fill(lo, lo + kBandRows, words);
+        std::fill(hi, hi + kBandRows, -1);
+        const int sub0 = row0 * kSubY, sub1 = (row0 + rows) * kSubY;
+
+        const std::uint32_t first = start[b], last = start[b + 1];
+        spans.resize(last - first + 4);
+        std::size_t placed = 0;
+        const __m128i vSub0 = _mm_set1_epi32(sub0), vSub1 = _mm_set1_epi32(sub1 - 1);
+        for (std::uint32_t k = first; k < last; k += 4) {
+            const int n = static_cast<int>(std::min<std::uint32_t>(4, last - k));
+            alignas(16) std::int32_t iax[4], iay[4], ibx[4], iby[4];
+            for (int i = 0; i < 4; ++i) {
+                // A missing lane repeats the first line (and is left out).
+                const Line& line = lines[order[k + (i < n ? i : 0)]];
+                iax[i] = line.ax, iay[i] = line.ay, ibx[i] = line.bx, iby[i] = line.by;
+            }
+            const __m256d ax = _mm256_mul_pd(
+                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iax))), vUnfix);
+            const __m256d ay = _mm256_mul_pd(
+                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iay))), vUnfix);
+            const __m256d bx = _mm256_mul_pd(
+                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(ibx))), vUnfix);
+            const __m256d by = _mm256_mul_pd(
+                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iby))), vUnfix);
+            const __m256d dx = _mm256_sub_pd(bx, ax), dy = _mm256_sub_pd(by, ay);
+            // (For a level or upright line the plain way's exact length and
+            // direction are what these give.)
+            const __m256d length =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+            const __m256d ux = _mm256_div_pd(dx, length), uy = _mm256_div_pd(dy, length);
+            const __m256d spreadY = _mm256_mul_pd(vH, _mm256_and_pd(ux, vAbs));
+            const __m256d spreadX = _mm256_mul_pd(vH, _mm256_and_pd(uy, vAbs));
+            // Sample rows of the reach within the band.
+            const __m256d top = _mm256_sub_pd(
+                _mm256_mul_pd(_mm256_sub_pd(_mm256_min_pd(ay, by), spreadY), vSubY), vHalf);
+            const __m256d bottom = _mm256_sub_pd(
+                _mm256_mul_pd(_mm256_add_pd(_mm256_max_pd(ay, by), spreadY), vSubY), vHalf);
+            __m128i j0 = _mm256_cvttpd_epi32(top);
+            j0 = _mm_sub_epi32(j0, _mm256_cvtpd_epi32(_mm256_and_pd(
+                                       _mm256_cmp_pd(_mm256_cvtepi32_pd(j0), top, _CMP_LT_OQ),
+                                       _mm256_set1_pd(-1.0))));
+            __m128i j1 = _mm256_cvttpd_epi32(bottom);
+            j1 = _mm_add_epi32(j1, _mm256_cvtpd_epi32(_mm256_and_pd(
+                                       _mm256_cmp_pd(_mm256_cvtepi32_pd(j1), bottom, _CMP_GT_OQ),
+                                       _mm256_set1_pd(-1.0))));
+            j0 = _mm_max_epi32(j0, vSub0);
+            j1 = _mm_min_epi32(j1, vSub1);
+            const __m256d y0 = _mm256_sub_pd(
+                _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(j0), vHalf), vEighth), ay);
+            const __m256d x0 = _mm256_sub_pd(_mm256_mul_pd(ax, vSubX), vHalf);
+            // Along the line.
+            const __m256d q1 = _mm256_div_pd(_mm256_xor_pd(uy, vSign), ux);
+            const __m256d e1 = _mm256_div_pd(length, ux);
+            const __m256d right1 = _mm256_cmp_pd(ux, vZero, _CMP_GT_OQ);
+            const __m256d lo1 = _mm256_blendv_pd(e1, vZero, right1);
+            const __m256d hi1 = _mm256_blendv_pd(vZero, e1, right1);
+            const __m256d qy1 = _mm256_mul_pd(q1, y0);
+            const __m256d has1 = _mm256_cmp_pd(ux, vZero, _CMP_NEQ_OQ);
+            const __m256d l1 = _mm256_blendv_pd(
+                vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo1, qy1), vSubX)), has1);
+            const __m256d r1 = _mm256_blendv_pd(
+                vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi1, qy1), vSubX)), has1);
+            const __m256d dl1 =
+                _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q1, vSubX), vEighth), has1);
+            // Across it.
+            const __m256d q2 = _mm256_div_pd(ux, uy);
+            const __m256d e2 = _mm256_div_pd(vH, uy);
+            const __m256d down2 = _mm256_cmp_pd(uy, vZero, _CMP_GT_OQ);
+            const __m256d ne2 = _mm256_xor_pd(e2, vSign);
+            const __m256d lo2 = _mm256_blendv_pd(e2, ne2, down2);
+            const __m256d hi2 = _mm256_blendv_pd(ne2, e2, down2);
+            const __m256d qy2 = _mm256_mul_pd(q2, y0);
+            const __m256d has2 = _mm256_cmp_pd(uy, vZero, _CMP_NEQ_OQ);
+            const __m256d l2 = _mm256_blendv_pd(
+                vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo2, qy2), vSubX)), has2);
+            const __m256d r2 = _mm256_blendv_pd(
+                vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi2, qy2), vSubX)), has2);
+            const __m256d dl2 =
+                _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q2, vSubX), vEighth), has2);
+            // The words the lines can reach.
+            const __m256d xa = _mm256_sub_pd(_mm256_min_pd(ax, bx), spreadX);
+            const __m256d xb = _mm256_add_pd(_mm256_max_pd(ax, bx), spreadX);
+
+            alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
+            alignas(16) std::int32_t J0[4], J1[4], XA[4], XB[4];
+            _mm256_store_pd(L1, l1);
+            _mm256_store_pd(R1, r1);
+            _mm256_store_pd(DL1, dl1);
+            _mm256_store_pd(L2, l2);
+            _mm256_store_pd(R2, r2);
+            _mm256_store_pd(DL2, dl2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(J0), j0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(J1), j1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(XA), _mm256_cvttpd_epi32(xa));
+            _mm_store_si128(reinterpret_cast<__m128i*>(XB), _mm256_cvttpd_epi32(xb));
+            for (int i = 0; i < n; ++i) {
+                if (J0[i] > J1[i]) continue;
+                Span& sp = spans[placed++];
+                sp.l1 = L1[i], sp.r1 = R1[i], sp.dl1 = DL1[i];
+                sp.l2 = L2[i], sp.r2 = R2[i], sp.dl2 = DL2[i];
+                sp.j0 = J0[i];
+                sp.j1 = J1[i];
+                const int w0 = std::clamp(XA[i] - 2, 0, m_width - 1) / kPixelsPerWord;
+                const int w1 = std::clamp(XB[i] + 1, 0, m_width - 1) / kPixelsPerWord;
+                for (int r = (J0[i] - sub0) / kSubY; r <= (J1[i] - sub0) / kSubY; ++r) {
+                    lo[r] = std::min(lo[r], w0);
+                    hi[r] = std::max(hi[r], w1);
+                }
+            }
+        }
+
+        // Level and upright lines as the plain way lays them; the others
+        // gathered for the groups of four.
+        sloped.clear();
+        for (std::size_t k = 0; k < placed; ++k) {
+            const Span& sp = spans[k];
+            if (sp.dl1 != 0.0 || sp.dl2 != 0.0) {
+                sloped.push_back(static_cast<std::uint32_t>(k));
+                continue;
+            }
+            const double cl = std::max(sp.l1, sp.l2), cr = std::min(sp.r1, sp.r2);
+            if (!(cl < cr)) continue;
+            const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
+            const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
+            if (c0 >= c1) continue;
+            if (c1 - c0 > 64) {
+                for (int j = sp.j0; j <= sp.j1; ++j)
+                    SetSpanTiled(rowAt(bits.data(), j - sub0), c0, c1);
+                continue;
+            }
+            const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+            const std::uint64_t firstMask = ~std::uint64_t{0} << (c0 & 63);
+            const std::uint64_t lastMask = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+            const std::uint64_t m0 = w0 == w1 ? firstMask & lastMask : firstMask;
+            const std::uint64_t m1 = w0 == w1 ? 0 : lastMask;
+            // Pixel row by pixel row: the sample rows of the run within it
+            // as a mask over the eight side by side.
+            const int ja = sp.j0 - sub0, jb = sp.j1 - sub0;
+            const __m256i k0 = _mm256_setr_epi64x(0, 1, 2, 3), k1 = _mm256_setr_epi64x(4, 5, 6, 7);
+            const __m256i vm0 = _mm256_set1_epi64x(static_cast<long long>(m0));
+            const __m256i vm1 = _mm256_set1_epi64x(static_cast<long long>(m1));
+            for (int p = ja >> 3; p <= jb >> 3; ++p) {
+                const __m256i from = _mm256_set1_epi64x(std::max(ja - p * 8, 0) - 1);
+                const __m256i to = _mm256_set1_epi64x(std::min(jb - p * 8, 7) + 1);
+                const __m256i in0 =
+                    _mm256_and_si256(_mm256_cmpgt_epi64(k0, from), _mm256_cmpgt_epi64(to, k0));
+                const __m256i in1 =
+                    _mm256_and_si256(_mm256_cmpgt_epi64(k1, from), _mm256_cmpgt_epi64(to, k1));
+                std::uint64_t* cell = bits.data() + static_cast<std::size_t>(p) * pixelRowWords +
+                                      static_cast<std::size_t>(w0) * kSubY;
+                __m256i* a = reinterpret_cast<__m256i*>(cell);
+                _mm256_storeu_si256(
+                    a, _mm256_or_si256(_mm256_loadu_si256(a), _mm256_and_si256(vm0, in0)));
+                _mm256_storeu_si256(
+                    a + 1, _mm256_or_si256(_mm256_loadu_si256(a + 1), _mm256_and_si256(vm0, in1)));
+                if (m1 == 0) continue;
+                _mm256_storeu_si256(
+                    a + 2, _mm256_or_si256(_mm256_loadu_si256(a + 2), _mm256_and_si256(vm1, in0)));
+                _mm256_storeu_si256(
+                    a + 3, _mm256_or_si256(_mm256_loadu_si256(a + 3), _mm256_and_si256(vm1, in1)));
+            }
+        }
+
+        const __m256d vLeft = _mm256_set1_pd(-64.0), vRight = _mm256_set1_pd(rightmost);
+        const __m256d vBase = _mm256_set1_pd(static_cast<double>(1 << 22));
+        const __m128i vBaseI = _mm_set1_epi32(1 << 22), vNone = _mm_setzero_si128();
+        const __m128i vColumns = _mm_set1_epi32(columns);
+        const __m256i allOnes = _mm256_set1_epi64x(-1);
+        const __m256i v64q = _mm256_set1_epi64x(64);
+        const __m128i v63 = _mm_set1_epi32(63), vLong = _mm_set1_epi32(64);
+        const __m128i vPixelRow = _mm_set1_epi32(static_cast<int>(pixelRowWords));
+        const __m128i v7 = _mm_set1_epi32(7);
+        for (std::size_t g = 0; g < sloped.size(); g += 4) {
+            const int n = static_cast<int>(std::min<std::size_t>(4, sloped.size() - g));
+            alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
+            alignas(16) std::int32_t first[4], lastRow[4], count[4];
+            int most = 0;
+            for (int i = 0; i < 4; ++i) {
+                const Span& sp = spans[sloped[g + (i < n ? i : 0)]];
+                L1[i] = sp.l1, R1[i] = sp.r1, DL1[i] = sp.dl1;
+                L2[i] = sp.l2, R2[i] = sp.r2, DL2[i] = sp.dl2;
+                count[i] = i < n ? sp.j1 - sp.j0 + 1 : 0;
+                first[i] = sp.j0 - sub0;
+                lastRow[i] = sp.j1 - sub0;
+                most = std::max(most, count[i]);
+            }
+            __m256d l1 = _mm256_load_pd(L1), r1 = _mm256_load_pd(R1), d1 = _mm256_load_pd(DL1);
+            __m256d l2 = _mm256_load_pd(L2), r2 = _mm256_load_pd(R2), d2 = _mm256_load_pd(DL2);
+            const __m128i vFirst = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+            const __m128i vLast = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
+            const __m128i vCount = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
+            for (int step = 0; step < most; ++step) {
+                __m256d cl = _mm256_max_pd(l1, l2), cr = _mm256_min_pd(r1, r2);
+                l1 = _mm256_add_pd(l1, d1);
+                r1 = _mm256_add_pd(r1, d1);
+                l2 = _mm256_add_pd(l2, d2);
+                r2 = _mm256_add_pd(r2, d2);
+                cl = _mm256_min_pd(_mm256_max_pd(cl, vLeft), vRight);
+                cr = _mm256_min_pd(_mm256_max_pd(cr, vLeft), vRight);
+                const __m128i c0 = _mm_max_epi32(
+                    _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cl))), vNone);
+                const __m128i c1 = _mm_min_epi32(
+                    _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cr))), vColumns);
+                // The run's length, none for a lane past its last row.
+                const __m128i vStep = _mm_set1_epi32(step);
+                __m128i len = _mm_and_si128(_mm_sub_epi32(c1, c0), _mm_cmpgt_epi32(vCount, vStep));
+                const __m128i longer = _mm_cmpgt_epi32(len, vLong);
+                // The sample row (a lane past its last stays on it, adding nothing).
+                const __m128i j = _mm_min_epi32(_mm_add_epi32(vFirst, vStep), vLast);
+                const __m128i place =
+                    _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(j, 3), vPixelRow),
+                                                _mm_and_si128(j, v7)),
+                                  _mm_slli_epi32(_mm_srli_epi32(c0, 6), 3));
+                if (_mm_movemask_ps(_mm_castsi128_ps(longer)) != 0) {
+                    // Runs longer than a word: the plain way's span.
+                    alignas(16) std::int32_t C0[4], C1[4], J[4], LONG[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(C0), c0);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(C1), c1);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(J), j);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(LONG), longer);
+                    for (int i = 0; i < 4; ++i)
+                        if (LONG[i]) SetSpanTiled(rowAt(bits.data(), J[i]), C0[i], C1[i]);
+                    len = _mm_andnot_si128(longer, len);
+                }
+                const __m256i n64 = _mm256_cvtepi32_epi64(len);
+                const __m256i shift = _mm256_cvtepi32_epi64(_mm_and_si128(c0, v63));
+                const __m256i run = _mm256_srlv_epi64(allOnes, _mm256_sub_epi64(v64q, n64));
+                const __m256i low = _mm256_sllv_epi64(run, shift);
+                const __m256i high = _mm256_srlv_epi64(run, _mm256_sub_epi64(v64q, shift));
+                std::uint64_t* const base = bits.data();
+                const __m128i lowA = _mm256_castsi256_si128(low);
+                const __m128i lowB = _mm256_extracti128_si256(low, 1);
+                const __m128i highA = _mm256_castsi256_si128(high);
+                const __m128i highB = _mm256_extracti128_si256(high, 1);
+                const long long at01 = _mm_cvtsi128_si64(place);
+                const long long at23 = _mm_extract_epi64(place, 1);
+                std::uint64_t* p0 = base + static_cast<std::int32_t>(at01);
+                std::uint64_t* p1 = base + static_cast<std::int32_t>(at01 >> 32);
+                std::uint64_t* p2 = base + static_cast<std::int32_t>(at23);
+                std::uint64_t* p3 = base + static_cast<std::int32_t>(at23 >> 32);
+                p0[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowA));
+                p0[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highA));
+                p1[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowA, 1));
+                p1[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highA, 1));
+                p2[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowB));
+                p2[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highB));
+                p3[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowB, 1));
+                p3[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highB, 1));
+            }
+        }
+
+        // The counts, sixteen pixels (four words of each sample row) at a time.
+        const __m256i nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+        const __m256i low4 = _mm256_set1_epi8(0x0F);
+        const __m256i ones = _mm256_set1_epi8(1);
+        const __m256i v255 = _mm256_set1_epi16(255), v64 = _mm256_set1_epi16(kSamples / 2);
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t* out = data + static_cast<std::ptrdiff_t>(row0 + r) * stride;
+            std::fill(out, out + m_width, std::uint8_t{0});
+            if (lo[r] > hi[r]) continue;
+            std::uint64_t* const pixelRow =
+                bits.data() + static_cast<std::size_t>(r) * pixelRowWords;
+            for (int w = lo[r] & ~3; w <= hi[r]; w += 4) {
+                // Per word its byte counts summed over sample rows k and
+                // k + 4, then over the four such pairs (a transpose).
+                __m256i sums[4];
+                for (int i = 0; i < 4; ++i) {
+                    std::uint64_t* word = pixelRow + static_cast<std::size_t>(w + i) * kSubY;
+                    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word));
+                    const __m256i b =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + 4));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(word), _mm256_setzero_si256());
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(word + 4),
+                                        _mm256_setzero_si256());
+                    sums[i] = _mm256_add_epi8(Count8(a, nibbles, low4), Count8(b, nibbles, low4));
+                }
+                const __m256i p01 = _mm256_add_epi8(_mm256_unpacklo_epi64(sums[0], sums[1]),
+                                                    _mm256_unpackhi_epi64(sums[0], sums[1]));
+                const __m256i p23 = _mm256_add_epi8(_mm256_unpacklo_epi64(sums[2], sums[3]),
+                                                    _mm256_unpackhi_epi64(sums[2], sums[3]));
+                const __m256i bytes = _mm256_add_epi8(_mm256_permute2x128_si256(p01, p23, 0x20),
+                                                      _mm256_permute2x128_si256(p01, p23, 0x31));
+                // Per pixel (16-bit lane) its covered samples, then the alpha.
+                const __m256i count = _mm256_maddubs_epi16(bytes, ones);
+                const __m256i alpha =
+                    _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(count, v255), v64), 7);
+                const __m256i packed = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi16(alpha, _mm256_setzero_si256()), 0x08);
+                alignas(16) std::uint8_t px[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(px), _mm256_castsi256_si128(packed));
+                const int x0 = w * kPixelsPerWord;
+                const int n = std::min(16, m_width - x0);
+                if (n > 0) std::copy(px, px + n, out + x0);
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace platform

@@ -47,7 +47,21 @@ public:
     // `data`, rows `stride` bytes apart. Rows are written whole.
     void WriteAlpha(std::uint8_t* data, int stride) const;
 
+    // Whether WriteAlpha may use the processor's wide (AVX2) instructions
+    // where it has them (the default); both ways write the same alpha. For
+    // tests that compare the two.
+    static void AllowWide(bool allow);
+    static bool WideInUse();
+
 private:
+    // The two ways of WriteAlpha: one line at a time, and four lines at a
+    // time in the wide registers.
+    void WriteAlphaPlain(std::uint8_t* data, int stride) const;
+    void WriteAlphaWide(std::uint8_t* data, int stride) const;
+    // The lines of each band by a counting sort: band b's lines are
+    // order[start[b]] .. order[start[b + 1] - 1].
+    void SortIntoBands(std::vector<std::uint32_t>& start) const;
+
     friend struct ScratchPool;
     struct Line {
         // In 1/4096 pixel from the target's first pixel.
@@ -71,6 +85,7 @@ private:
         std::vector<std::uint32_t> order;
         std::vector<std::uint64_t> bits;
         std::vector<Span> spans;
+        std::vector<std::uint32_t> sloped;
     };
     Scratch* m_scratch = nullptr;  // taken from the thread's pool
 };
