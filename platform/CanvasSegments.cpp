@@ -164,11 +164,9 @@ void SegmentShape::Add(const CanvasPoint* endPoints, std::size_t count)
                             t.m22 * m_scaleY,
                             t.dx * m_scaleX + m_offsetX,
                             t.dy * m_scaleY + m_offsetY};
-    for (std::size_t i = 0; i + 1 < count; i += 2) {
-        const CanvasPoint a = p.Apply(endPoints[i].x, endPoints[i].y);
-        const CanvasPoint b = p.Apply(endPoints[i + 1].x, endPoints[i + 1].y);
-        m_coverage->Add(a.x, a.y, b.x, b.y);
-    }
+    static_assert(sizeof(CanvasPoint) == 2 * sizeof(double), "end points are two numbers each");
+    const double m[6] = {p.m11, p.m12, p.m21, p.m22, p.dx, p.dy};
+    m_coverage->AddTransformed(reinterpret_cast<const double*>(endPoints), count / 2, m);
 }
 
 void SegmentShape::Finish()

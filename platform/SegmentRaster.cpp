@@ -169,9 +169,15 @@ SegmentCoverage::~SegmentCoverage()
 
 void SegmentCoverage::Add(double ax, double ay, double bx, double by)
 {
+    Line line;
+    if (Place(ax, ay, bx, by, line)) m_scratch->lines.push_back(line);
+}
+
+bool SegmentCoverage::Place(double ax, double ay, double bx, double by, Line& out) const
+{
     const double width = m_lineWidth;
-    if (!(width > 0.0)) return;
-    if (ax == bx && ay == by) return;
+    if (!(width > 0.0)) return false;
+    if (ax == bx && ay == by) return false;
     const double h = width / 2.0;
     // The target with a border a little wider than the line, in the
     // coordinates the line comes in.
@@ -183,24 +189,24 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
                       std::fabs(by) <= kFar;
     if (!near) {
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
-            return;
+            return false;
     }
     // Both ends beyond one side: nothing of it can reach the target.
     if ((ax < left && bx < left) || (ay < upper && by < upper) || (ax > right && bx > right) ||
         (ay > bottom && by > bottom))
-        return;
+        return false;
     // A line reaching far out is cut to a little beyond the target, so that
     // what is kept is small numbers; the cut ends lie outside the target by
     // more than the width. Nearer lines are kept whole, so that where they
     // lie does not hang on which part of the target is sampled.
-    if (!near && !Clip(ax, ay, bx, by, left, upper, right, bottom)) return;
+    if (!near && !Clip(ax, ay, bx, by, left, upper, right, bottom)) return false;
     const auto fix = [](double v, int origin) {
         return static_cast<std::int32_t>(RoundHalfAway(v * kFix) -
                                          static_cast<long long>(origin) * kFixOne);
     };
     const Line kept{
         fix(ax, m_originX), fix(ay, m_originY), fix(bx, m_originX), fix(by, m_originY), 0, 0};
-    if (kept.ax == kept.bx && kept.ay == kept.by) return;
+    if (kept.ax == kept.bx && kept.ay == kept.by) return false;
     // Filed under the bands its rectangle can reach however it lies (the
     // sampling finds the rows it does reach).
     const double kay = kept.ay / kFix, kby = kept.by / kFix;
@@ -209,11 +215,16 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     const int b0 = std::max(0, FloorInt(std::max(lo, -1.0)) / kBandRows);
     const int last = m_bands - 1;
     const int top = std::min(FloorInt(std::min(hi, 1e9)), m_height - 1);
-    if (top < 0 || hi < 0.0) return;
+    if (top < 0 || hi < 0.0) return false;
     const int b1 = std::min(last, top / kBandRows);
-    if (b0 > b1) return;
-    m_scratch->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
-                                static_cast<std::uint16_t>(b1)});
+    if (b0 > b1) return false;
+    out = {kept.ax,
+           kept.ay,
+           kept.bx,
+           kept.by,
+           static_cast<std::uint16_t>(b0),
+           static_cast<std::uint16_t>(b1)};
+    return true;
 }
 
 namespace {
@@ -238,6 +249,19 @@ void SegmentCoverage::AllowWide(bool allow)
 bool SegmentCoverage::WideInUse()
 {
     return g_allowWide.load() && ProcessorIsWide();
+}
+
+void SegmentCoverage::AddTransformed(const double* coords, std::size_t lines, const double m[6])
+{
+#if BRANTLOW_WIDE_STEPS
+    if (WideInUse()) {
+        AddTransformedWide(coords, lines, m);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < lines; ++i, coords += 4)
+        Add(coords[0] * m[0] + coords[1] * m[2] + m[4], coords[0] * m[1] + coords[1] * m[3] + m[5],
+            coords[2] * m[0] + coords[3] * m[2] + m[4], coords[2] * m[1] + coords[3] * m[3] + m[5]);
 }
 
 void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
@@ -483,6 +507,29 @@ __attribute__((target("avx2"))) inline __m256i Count8(__m256i x, __m256i nibbles
     return _mm256_add_epi8(
         _mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low4)),
         _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4)));
+}
+
+// RoundHalfAway of four values well within the range of int.
+__attribute__((target("avx2"))) inline __m128i RoundWide(__m256d v)
+{
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m128i t = _mm256_cvttpd_epi32(v);
+    const __m256d f = _mm256_sub_pd(v, _mm256_cvtepi32_pd(t));
+    // A true compare as -1.0 in its lane, made an int.
+    const __m128i up = _mm256_cvtpd_epi32(
+        _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ), minusOne));
+    const __m128i down = _mm256_cvtpd_epi32(
+        _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(-0.5), _CMP_LE_OQ), minusOne));
+    return _mm_add_epi32(_mm_sub_epi32(t, up), down);
+}
+
+// FloorInt of four values well within the range of int.
+__attribute__((target("avx2"))) inline __m128i FloorWide(__m256d v)
+{
+    const __m128i i = _mm256_cvttpd_epi32(v);
+    const __m128i above = _mm256_cvtpd_epi32(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_cvtepi32_pd(i), v, _CMP_GT_OQ), _mm256_set1_pd(-1.0)));
+    return _mm_add_epi32(i, above);
 }
 
 }  // namespace
@@ -829,6 +876,128 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
         }
     }
 }
+// Add's work four lines at a time, lane by lane the same operations; lines
+// reaching far out (cut to the target's border first) go one by one.
+__attribute__((target("avx2,popcnt"))) void SegmentCoverage::AddTransformedWide(
+    const double* coords, std::size_t count, const double m[6])
+{
+    const double width = m_lineWidth;
+    if (!(width > 0.0)) return;
+    const double h = width / 2.0;
+    const double margin = width + 2.0;
+    const __m256d left = _mm256_set1_pd(m_originX - margin),
+                  upper = _mm256_set1_pd(m_originY - margin);
+    const __m256d right = _mm256_set1_pd(m_originX + m_width + margin);
+    const __m256d bottom = _mm256_set1_pd(m_originY + m_height + margin);
+    const __m256d m11 = _mm256_set1_pd(m[0]), m12 = _mm256_set1_pd(m[1]);
+    const __m256d m21 = _mm256_set1_pd(m[2]), m22 = _mm256_set1_pd(m[3]);
+    const __m256d tx = _mm256_set1_pd(m[4]), ty = _mm256_set1_pd(m[5]);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d vFar = _mm256_set1_pd(kFar), vFix = _mm256_set1_pd(kFix);
+    const __m256d vUnfix = _mm256_set1_pd(1.0 / kFix);
+    const __m256d vH = _mm256_set1_pd(h), vSliver = _mm256_set1_pd(1.0 / 64);
+    const __m256d vMinusOne = _mm256_set1_pd(-1.0), vBillion = _mm256_set1_pd(1e9);
+    const __m256d vZero = _mm256_setzero_pd();
+    const __m128i originX = _mm_set1_epi32(m_originX * static_cast<int>(kFixOne));
+    const __m128i originY = _mm_set1_epi32(m_originY * static_cast<int>(kFixOne));
+    const __m128i vNone = _mm_setzero_si128();
+    const __m128i vLastBand = _mm_set1_epi32(m_bands - 1);
+    const __m128i vLastRow = _mm_set1_epi32(m_height - 1);
+    std::vector<Line>& lines = m_scratch->lines;
+    std::size_t kept = lines.size();
+    lines.resize(kept + (count & ~std::size_t{3}));
+
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* c = coords + 4 * i;
+        const __m256d r0 = _mm256_loadu_pd(c), r1 = _mm256_loadu_pd(c + 4);
+        const __m256d r2 = _mm256_loadu_pd(c + 8), r3 = _mm256_loadu_pd(c + 12);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d AX = _mm256_permute2f128_pd(t0, t2, 0x20),
+                      BX = _mm256_permute2f128_pd(t0, t2, 0x31);
+        const __m256d AY = _mm256_permute2f128_pd(t1, t3, 0x20),
+                      BY = _mm256_permute2f128_pd(t1, t3, 0x31);
+        const __m256d ax =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(AX, m11), _mm256_mul_pd(AY, m21)), tx);
+        const __m256d ay =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(AX, m12), _mm256_mul_pd(AY, m22)), ty);
+        const __m256d bx =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(BX, m11), _mm256_mul_pd(BY, m21)), tx);
+        const __m256d by =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(BX, m12), _mm256_mul_pd(BY, m22)), ty);
+        const __m256d same =
+            _mm256_and_pd(_mm256_cmp_pd(ax, bx, _CMP_EQ_OQ), _mm256_cmp_pd(ay, by, _CMP_EQ_OQ));
+        const __m256d near =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(ax, vAbs), vFar, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(_mm256_and_pd(ay, vAbs), vFar, _CMP_LE_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(bx, vAbs), vFar, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(_mm256_and_pd(by, vAbs), vFar, _CMP_LE_OQ)));
+        const __m256d beyond =
+            _mm256_or_pd(_mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(ax, left, _CMP_LT_OQ),
+                                                    _mm256_cmp_pd(bx, left, _CMP_LT_OQ)),
+                                      _mm256_and_pd(_mm256_cmp_pd(ay, upper, _CMP_LT_OQ),
+                                                    _mm256_cmp_pd(by, upper, _CMP_LT_OQ))),
+                         _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(ax, right, _CMP_GT_OQ),
+                                                    _mm256_cmp_pd(bx, right, _CMP_GT_OQ)),
+                                      _mm256_and_pd(_mm256_cmp_pd(ay, bottom, _CMP_GT_OQ),
+                                                    _mm256_cmp_pd(by, bottom, _CMP_GT_OQ))));
+        const int farLanes = _mm256_movemask_pd(_mm256_andnot_pd(near, vMinusOne));
+        const int dropped = _mm256_movemask_pd(_mm256_or_pd(same, beyond));
+        // The kept ends on their grid from the target's first pixel.
+        const __m128i kax = _mm_sub_epi32(RoundWide(_mm256_mul_pd(ax, vFix)), originX);
+        const __m128i kay = _mm_sub_epi32(RoundWide(_mm256_mul_pd(ay, vFix)), originY);
+        const __m128i kbx = _mm_sub_epi32(RoundWide(_mm256_mul_pd(bx, vFix)), originX);
+        const __m128i kby = _mm_sub_epi32(RoundWide(_mm256_mul_pd(by, vFix)), originY);
+        const __m128i keptSame =
+            _mm_and_si128(_mm_cmpeq_epi32(kax, kbx), _mm_cmpeq_epi32(kay, kby));
+        // The bands its rectangle can reach.
+        const __m256d fay = _mm256_mul_pd(_mm256_cvtepi32_pd(kay), vUnfix);
+        const __m256d fby = _mm256_mul_pd(_mm256_cvtepi32_pd(kby), vUnfix);
+        const __m256d lo = _mm256_sub_pd(_mm256_sub_pd(_mm256_min_pd(fay, fby), vH), vSliver);
+        const __m256d hi = _mm256_add_pd(_mm256_add_pd(_mm256_max_pd(fay, fby), vH), vSliver);
+        const __m128i low = FloorWide(_mm256_max_pd(lo, vMinusOne));
+        const __m128i b0 = _mm_srai_epi32(_mm_max_epi32(low, vNone), 5);
+        const __m128i top = _mm_min_epi32(FloorWide(_mm256_min_pd(hi, vBillion)), vLastRow);
+        const __m128i b1 = _mm_min_epi32(vLastBand, _mm_srai_epi32(top, 5));
+        const int below = _mm256_movemask_pd(_mm256_cmp_pd(hi, vZero, _CMP_LT_OQ));
+        const int none = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(
+            _mm_or_si128(keptSame, _mm_cmpgt_epi32(vNone, top)), _mm_cmpgt_epi32(b0, b1))));
+        alignas(16) std::int32_t KAX[4], KAY[4], KBX[4], KBY[4], B0[4], B1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(KAX), kax);
+        _mm_store_si128(reinterpret_cast<__m128i*>(KAY), kay);
+        _mm_store_si128(reinterpret_cast<__m128i*>(KBX), kbx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(KBY), kby);
+        _mm_store_si128(reinterpret_cast<__m128i*>(B0), b0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(B1), b1);
+        for (int k = 0; k < 4; ++k) {
+            const int bit = 1 << k;
+            if (dropped & bit) continue;
+            if (farLanes & bit) {
+                if (Place(c[4 * k] * m[0] + c[4 * k + 1] * m[2] + m[4],
+                          c[4 * k] * m[1] + c[4 * k + 1] * m[3] + m[5],
+                          c[4 * k + 2] * m[0] + c[4 * k + 3] * m[2] + m[4],
+                          c[4 * k + 2] * m[1] + c[4 * k + 3] * m[3] + m[5], lines[kept]))
+                    ++kept;
+                continue;
+            }
+            if ((none | below) & bit) continue;
+            lines[kept++] = {KAX[k],
+                             KAY[k],
+                             KBX[k],
+                             KBY[k],
+                             static_cast<std::uint16_t>(B0[k]),
+                             static_cast<std::uint16_t>(B1[k])};
+        }
+    }
+    lines.resize(kept);
+    for (; i < count; ++i) {
+        const double* c = coords + 4 * i;
+        Add(c[0] * m[0] + c[1] * m[2] + m[4], c[0] * m[1] + c[1] * m[3] + m[5],
+            c[2] * m[0] + c[3] * m[2] + m[4], c[2] * m[1] + c[3] * m[3] + m[5]);
+    }
+}
+
 #endif
 
 }  // namespace platform

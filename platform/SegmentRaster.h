@@ -40,6 +40,11 @@ public:
     // coordinate that is no finite number, are left out; parts outside the
     // target are cut off.
     void Add(double ax, double ay, double bx, double by);
+    // Lines given as four numbers each (ax, ay, bx, by, one line after
+    // another) through the transform m = {m11, m12, m21, m22, dx, dy}
+    // (x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy): the same as Add of
+    // each line so moved.
+    void AddTransformed(const double* coords, std::size_t lines, const double m[6]);
     bool Empty() const { return m_scratch->lines.empty(); }
     std::size_t Count() const { return m_scratch->lines.size(); }
 
@@ -58,6 +63,10 @@ private:
     // time in the wide registers.
     void WriteAlphaPlain(std::uint8_t* data, int stride) const;
     void WriteAlphaWide(std::uint8_t* data, int stride) const;
+    void AddTransformedWide(const double* coords, std::size_t lines, const double m[6]);
+    struct Line;
+    // The line as kept, or false when it is left out.
+    bool Place(double ax, double ay, double bx, double by, Line& out) const;
     // The lines of each band by a counting sort: band b's lines are
     // order[start[b]] .. order[start[b + 1] - 1].
     void SortIntoBands(std::vector<std::uint32_t>& start) const;

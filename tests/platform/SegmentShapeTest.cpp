@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -343,24 +344,37 @@ TEST(SegmentCoverage, WideAndPlainWaysWriteTheSameAlpha)
             }
             lines.insert(lines.end(), {ax, ay, bx, by});
         }
-        const auto write = [&](bool wide) {
-            SegmentCoverage::AllowWide(wide);
-            SegmentCoverage coverage(c.width, c.height, c.lineWidth, c.originX, c.originY);
-            for (std::size_t i = 0; i < lines.size(); i += 4)
-                coverage.Add(lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
-            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(c.width) * c.height, 7);
-            coverage.WriteAlpha(alpha.data(), c.width);
-            return alpha;
-        };
-        const std::vector<std::uint8_t> plain = write(false), wide = write(true);
-        SegmentCoverage::AllowWide(true);
-        std::size_t differing = 0, inked = 0;
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            differing += plain[i] != wide[i];
-            inked += plain[i] != 0;
+        // One by one, and in one batch through a transform (none, a move
+        // and a scale, and a turn), with a count that leaves a remainder.
+        const double moves[3][6] = {{1, 0, 0, 1, 0, 0},
+                                    {1.0000001, 0, 0, 0.9999999, 0.125, -0.3},
+                                    {0.8, 0.6, -0.6, 0.8, 5, -3}};
+        for (int batch = -1; batch < 3; ++batch) {
+            const auto write = [&](bool wide) {
+                SegmentCoverage::AllowWide(wide);
+                SegmentCoverage coverage(c.width, c.height, c.lineWidth, c.originX, c.originY);
+                if (batch < 0) {
+                    for (std::size_t i = 0; i < lines.size(); i += 4)
+                        coverage.Add(lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
+                } else {
+                    coverage.AddTransformed(lines.data(), lines.size() / 4 - 3, moves[batch]);
+                }
+                std::vector<std::uint8_t> alpha(static_cast<std::size_t>(c.width) * c.height, 7);
+                coverage.WriteAlpha(alpha.data(), c.width);
+                return std::make_pair(alpha, coverage.Count());
+            };
+            const auto plain = write(false), wide = write(true);
+            SegmentCoverage::AllowWide(true);
+            std::size_t differing = 0, inked = 0;
+            for (std::size_t i = 0; i < plain.first.size(); ++i) {
+                differing += plain.first[i] != wide.first[i];
+                inked += plain.first[i] != 0;
+            }
+            EXPECT_EQ(differing, 0u)
+                << c.width << "x" << c.height << " width " << c.lineWidth << " batch " << batch;
+            EXPECT_EQ(plain.second, wide.second) << c.width << "x" << c.height;
+            EXPECT_GT(inked, 0u) << c.width << "x" << c.height;
         }
-        EXPECT_EQ(differing, 0u) << c.width << "x" << c.height << " width " << c.lineWidth;
-        EXPECT_GT(inked, 0u) << c.width << "x" << c.height;
     }
 }
 
