@@ -156,6 +156,8 @@ SegmentCoverage::SegmentCoverage(int width, int height, double lineWidth, int or
         pool.free.pop_back();
     }
     m_scratch->lines.clear();
+    m_scratch->runs.clear();
+    m_wide = WideInUse();
 }
 
 SegmentCoverage::~SegmentCoverage()
@@ -254,7 +256,7 @@ bool SegmentCoverage::WideInUse()
 void SegmentCoverage::AddTransformed(const double* coords, std::size_t lines, const double m[6])
 {
 #if BRANTLOW_WIDE_STEPS
-    if (WideInUse()) {
+    if (m_wide) {
         AddTransformedWide(coords, lines, m);
         return;
     }
@@ -267,7 +269,7 @@ void SegmentCoverage::AddTransformed(const double* coords, std::size_t lines, co
 void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
 {
 #if BRANTLOW_WIDE_STEPS
-    if (WideInUse()) {
+    if (m_wide) {
         WriteAlphaWide(data, stride);
         return;
     }
@@ -532,6 +534,46 @@ __attribute__((target("avx2"))) inline __m128i FloorWide(__m256d v)
     return _mm_add_epi32(i, above);
 }
 
+// Sets the sample columns [c0, c1) (c0 below c1) of the band's sample rows
+// ja..jb, kept by pixel row and word (pixelRowWords words a pixel row).
+__attribute__((target("avx2"))) void LayRun(std::uint64_t* bits, std::size_t pixelRowWords, int ja,
+                                            int jb, int c0, int c1)
+{
+    if (c1 - c0 > 64) {
+        for (int j = ja; j <= jb; ++j)
+            SetSpanTiled(bits + static_cast<std::size_t>(j >> 3) * pixelRowWords + (j & 7), c0, c1);
+        return;
+    }
+    const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+    const std::uint64_t firstMask = ~std::uint64_t{0} << (c0 & 63);
+    const std::uint64_t lastMask = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+    const std::uint64_t m0 = w0 == w1 ? firstMask & lastMask : firstMask;
+    const std::uint64_t m1 = w0 == w1 ? 0 : lastMask;
+    // Pixel row by pixel row: the sample rows of the run within it as a
+    // mask over the eight side by side.
+    const __m256i k0 = _mm256_setr_epi64x(0, 1, 2, 3), k1 = _mm256_setr_epi64x(4, 5, 6, 7);
+    const __m256i vm0 = _mm256_set1_epi64x(static_cast<long long>(m0));
+    const __m256i vm1 = _mm256_set1_epi64x(static_cast<long long>(m1));
+    for (int p = ja >> 3; p <= jb >> 3; ++p) {
+        const __m256i from = _mm256_set1_epi64x(std::max(ja - p * 8, 0) - 1);
+        const __m256i to = _mm256_set1_epi64x(std::min(jb - p * 8, 7) + 1);
+        const __m256i in0 =
+            _mm256_and_si256(_mm256_cmpgt_epi64(k0, from), _mm256_cmpgt_epi64(to, k0));
+        const __m256i in1 =
+            _mm256_and_si256(_mm256_cmpgt_epi64(k1, from), _mm256_cmpgt_epi64(to, k1));
+        __m256i* a = reinterpret_cast<__m256i*>(bits + static_cast<std::size_t>(p) * pixelRowWords +
+                                                static_cast<std::size_t>(w0) * kSubY);
+        _mm256_storeu_si256(a, _mm256_or_si256(_mm256_loadu_si256(a), _mm256_and_si256(vm0, in0)));
+        _mm256_storeu_si256(a + 1,
+                            _mm256_or_si256(_mm256_loadu_si256(a + 1), _mm256_and_si256(vm0, in1)));
+        if (m1 == 0) continue;
+        _mm256_storeu_si256(a + 2,
+                            _mm256_or_si256(_mm256_loadu_si256(a + 2), _mm256_and_si256(vm1, in0)));
+        _mm256_storeu_si256(a + 3,
+                            _mm256_or_si256(_mm256_loadu_si256(a + 3), _mm256_and_si256(vm1, in1)));
+    }
+}
+
 }  // namespace
 
 // The same work as WriteAlphaPlain, four lines at a time: each lane does the
@@ -554,6 +596,7 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
     };
     const int columns = m_width * kSubX;
     const double rightmost = columns + 64.0;
+    constexpr int kBandSubRows = kBandRows * kSubY;
     const std::vector<Line>& lines = m_scratch->lines;
     std::vector<std::uint64_t>& bits = m_scratch->bits;
     bits.assign(static_cast<std::size_t>(kBandRows) * pixelRowWords, 0);
@@ -563,6 +606,20 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
     std::vector<std::uint32_t> start;
     SortIntoBands(start);
     const std::vector<std::uint32_t>& order = m_scratch->order;
+    // The runs of each band, the same way.
+    const std::vector<Run>& runs = m_scratch->runs;
+    std::vector<std::uint32_t> runStart(static_cast<std::size_t>(m_bands) + 1, 0);
+    for (const Run& run : runs)
+        for (int b = run.j0 / kBandSubRows; b <= run.j1 / kBandSubRows; ++b) ++runStart[b + 1];
+    for (int b = 0; b < m_bands; ++b) runStart[b + 1] += runStart[b];
+    std::vector<std::uint32_t>& runOrder = m_scratch->runOrder;
+    runOrder.resize(runStart[m_bands]);
+    {
+        std::vector<std::uint32_t> at(runStart.begin(), runStart.end() - 1);
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            for (int b = runs[i].j0 / kBandSubRows; b <= runs[i].j1 / kBandSubRows; ++b)
+                runOrder[at[b]++] = static_cast<std::uint32_t>(i);
+    }
 
     std::vector<Span>& spans = m_scratch->spans;
     std::vector<std::uint32_t>& sloped = m_scratch->sloped;
@@ -703,42 +760,18 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
             const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
             const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
             if (c0 >= c1) continue;
-            if (c1 - c0 > 64) {
-                for (int j = sp.j0; j <= sp.j1; ++j)
-                    SetSpanTiled(rowAt(bits.data(), j - sub0), c0, c1);
-                continue;
+            LayRun(bits.data(), pixelRowWords, sp.j0 - sub0, sp.j1 - sub0, c0, c1);
+        }
+        // The runs of the level and upright lines kept so.
+        for (std::uint32_t k = runStart[b]; k < runStart[b + 1]; ++k) {
+            const Run& run = runs[runOrder[k]];
+            const int ja = std::max(run.j0, sub0) - sub0, jb = std::min(run.j1, sub1 - 1) - sub0;
+            const int w0 = run.c0 >> 6, w1 = (run.c1 - 1) >> 6;
+            for (int r = ja >> 3; r <= jb >> 3; ++r) {
+                lo[r] = std::min(lo[r], w0);
+                hi[r] = std::max(hi[r], w1);
             }
-            const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
-            const std::uint64_t firstMask = ~std::uint64_t{0} << (c0 & 63);
-            const std::uint64_t lastMask = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
-            const std::uint64_t m0 = w0 == w1 ? firstMask & lastMask : firstMask;
-            const std::uint64_t m1 = w0 == w1 ? 0 : lastMask;
-            // Pixel row by pixel row: the sample rows of the run within it
-            // as a mask over the eight side by side.
-            const int ja = sp.j0 - sub0, jb = sp.j1 - sub0;
-            const __m256i k0 = _mm256_setr_epi64x(0, 1, 2, 3), k1 = _mm256_setr_epi64x(4, 5, 6, 7);
-            const __m256i vm0 = _mm256_set1_epi64x(static_cast<long long>(m0));
-            const __m256i vm1 = _mm256_set1_epi64x(static_cast<long long>(m1));
-            for (int p = ja >> 3; p <= jb >> 3; ++p) {
-                const __m256i from = _mm256_set1_epi64x(std::max(ja - p * 8, 0) - 1);
-                const __m256i to = _mm256_set1_epi64x(std::min(jb - p * 8, 7) + 1);
-                const __m256i in0 =
-                    _mm256_and_si256(_mm256_cmpgt_epi64(k0, from), _mm256_cmpgt_epi64(to, k0));
-                const __m256i in1 =
-                    _mm256_and_si256(_mm256_cmpgt_epi64(k1, from), _mm256_cmpgt_epi64(to, k1));
-                std::uint64_t* cell = bits.data() + static_cast<std::size_t>(p) * pixelRowWords +
-                                      static_cast<std::size_t>(w0) * kSubY;
-                __m256i* a = reinterpret_cast<__m256i*>(cell);
-                _mm256_storeu_si256(
-                    a, _mm256_or_si256(_mm256_loadu_si256(a), _mm256_and_si256(vm0, in0)));
-                _mm256_storeu_si256(
-                    a + 1, _mm256_or_si256(_mm256_loadu_si256(a + 1), _mm256_and_si256(vm0, in1)));
-                if (m1 == 0) continue;
-                _mm256_storeu_si256(
-                    a + 2, _mm256_or_si256(_mm256_loadu_si256(a + 2), _mm256_and_si256(vm1, in0)));
-                _mm256_storeu_si256(
-                    a + 3, _mm256_or_si256(_mm256_loadu_si256(a + 3), _mm256_and_si256(vm1, in1)));
-            }
+            LayRun(bits.data(), pixelRowWords, ja, jb, run.c0, run.c1);
         }
 
         const __m256d vLeft = _mm256_set1_pd(-64.0), vRight = _mm256_set1_pd(rightmost);
@@ -904,6 +937,9 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::AddTransformedWide(
     const __m128i vLastBand = _mm_set1_epi32(m_bands - 1);
     const __m128i vLastRow = _mm_set1_epi32(m_height - 1);
     std::vector<Line>& lines = m_scratch->lines;
+    std::vector<Run>& runs = m_scratch->runs;
+    const int columns = m_width * kSubX;
+    const double rightmost = columns + 64.0;
     std::size_t kept = lines.size();
     lines.resize(kept + (count & ~std::size_t{3}));
 
@@ -982,6 +1018,36 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::AddTransformedWide(
                 continue;
             }
             if ((none | below) & bit) continue;
+            if (KAY[k] == KBY[k] || KAX[k] == KBX[k]) {
+                // Level or upright: its run now, as WriteAlphaPlain works out
+                // the span of such a line (its direction exact, its run the
+                // same on every row).
+                const double fax = KAX[k] / kFix, fay = KAY[k] / kFix, fbx = KBX[k] / kFix,
+                             fby = KBY[k] / kFix;
+                const double x0 = fax * kSubX - 0.5;
+                double cl, cr;
+                int j0, j1;
+                if (KAY[k] == KBY[k]) {
+                    const double dx = fbx - fax;
+                    cl = x0 + (dx < 0.0 ? dx : 0.0) * kSubX;
+                    cr = x0 + (dx > 0.0 ? dx : 0.0) * kSubX;
+                    j0 = CeilInt((fay - h) * kSubY - 0.5);
+                    j1 = FloorInt((fay + h) * kSubY - 0.5);
+                } else {
+                    cl = x0 + (-h) * kSubX;
+                    cr = x0 + h * kSubX;
+                    j0 = CeilInt(std::min(fay, fby) * kSubY - 0.5);
+                    j1 = FloorInt(std::max(fay, fby) * kSubY - 0.5);
+                }
+                j0 = std::max(j0, 0);
+                j1 = std::min(j1, m_height * kSubY - 1);
+                if (!(cl < cr) || j0 > j1) continue;
+                const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
+                const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
+                if (c0 >= c1) continue;
+                runs.push_back({c0, c1, j0, j1});
+                continue;
+            }
             lines[kept++] = {KAX[k],
                              KAY[k],
                              KBX[k],

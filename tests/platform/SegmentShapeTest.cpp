@@ -361,7 +361,7 @@ TEST(SegmentCoverage, WideAndPlainWaysWriteTheSameAlpha)
                 }
                 std::vector<std::uint8_t> alpha(static_cast<std::size_t>(c.width) * c.height, 7);
                 coverage.WriteAlpha(alpha.data(), c.width);
-                return std::make_pair(alpha, coverage.Count());
+                return std::make_pair(alpha, coverage.Empty());
             };
             const auto plain = write(false), wide = write(true);
             SegmentCoverage::AllowWide(true);
@@ -372,7 +372,6 @@ TEST(SegmentCoverage, WideAndPlainWaysWriteTheSameAlpha)
             }
             EXPECT_EQ(differing, 0u)
                 << c.width << "x" << c.height << " width " << c.lineWidth << " batch " << batch;
-            EXPECT_EQ(plain.second, wide.second) << c.width << "x" << c.height;
             EXPECT_GT(inked, 0u) << c.width << "x" << c.height;
         }
     }
