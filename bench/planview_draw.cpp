@@ -15,6 +15,9 @@
 //                  by a few pixels and the strips that came into view drawn;
 //   PassZoom       one wheel step: the cached scene shown scaled (the fresh
 //                  redraw that follows when the wheel pauses is PassFull).
+// The lines are laid the wide way where the processor has it, as the
+// program lays them; with PLAN_PLAIN_LINES set in the environment they are
+// laid the plain way (one line at a time), for a comparison.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -45,11 +48,19 @@
 #include "planview/TempLines.h"
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
+#include "platform/SegmentRaster.h"
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
 using planview::BuildViewTransform;
+
+namespace {
+const bool kPlainLines = [] {
+    if (std::getenv("PLAN_PLAIN_LINES")) platform::SegmentCoverage::AllowWide(false);
+    return true;
+}();
+}  // namespace
 using planview::ViewConversion;
 using planview::WorldWindow;
 
@@ -351,8 +362,16 @@ public:
     void DropIndexes() const
     {
         planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
-        caches.positions.index.Clear();
+        caches.positions.index.Stop();
         caches.triangles.DropIndex();
+    }
+
+    // Makes both indexes now, on this thread.
+    void MakeIndexes() const
+    {
+        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
+        caches.positions.Index();
+        caches.triangles.Index();
     }
 
     // With PLAN_SCENE_OUT set, the scene as a PNG under that name and its
@@ -459,8 +478,10 @@ void BM_PassPan(benchmark::State& state)
 }
 BENCHMARK(BM_PassPan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The first pan step after the job's points or model were read again: it
-// makes the indexes of points and edges the strips are drawn from.
+// The first pan step after the job's points or model were read again: the
+// strips find their points and edges by a look at each, and start the
+// making of the indexes the steps that follow use (on a thread of their
+// own, not counted here).
 void BM_PassPanFirst(benchmark::State& state)
 {
     PassJob* job = PassJobOf(state, state.range(0) != 0);
@@ -478,6 +499,23 @@ void BM_PassPanFirst(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PassPanFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// What the making of those indexes costs the thread it runs on (points and
+// edges), made here on the benchmark's own thread.
+void BM_IndexMaking(benchmark::State& state)
+{
+    PassJob* job = PassJobOf(state, state.range(0) != 0);
+    if (!job) return;
+    job->Full();
+    for (auto _ : state) {
+        state.PauseTiming();
+        job->DropIndexes();
+        state.ResumeTiming();
+        job->MakeIndexes();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_IndexMaking)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PassZoom(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace planview {
 
@@ -79,6 +80,57 @@ double CDrawIndex::Share(const WorldRect& r) const
         n += m_start[base + c1 + 1] - m_start[base + c0];
     }
     return static_cast<double>(n) / static_cast<double>(m_items.size());
+}
+
+const CDrawIndex* CIndexMaker::Ready()
+{
+    if (!m_started || !m_done.load(std::memory_order_acquire)) return nullptr;
+    if (m_thread.joinable()) m_thread.join();
+    return &m_index;
+}
+
+void CIndexMaker::Start(std::function<void(CDrawIndex&, const std::atomic<bool>&)> build)
+{
+    if (m_started) return;
+    m_started = true;
+    m_done.store(false);
+    m_stop.store(false);
+    m_build = std::move(build);
+    try {
+        m_thread = std::thread([this] {
+            m_build(m_index, m_stop);
+            m_done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: made here instead.
+        m_build(m_index, m_stop);
+        m_done.store(true, std::memory_order_release);
+    }
+}
+
+void CIndexMaker::Stop()
+{
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    m_index.Clear();
+    m_build = nullptr;
+    m_started = false;
+    m_done.store(false);
+    m_stop.store(false);
+}
+
+const CDrawIndex& CIndexMaker::Made(
+    const std::function<void(CDrawIndex&, const std::atomic<bool>&)>& build)
+{
+    if (m_thread.joinable()) m_thread.join();
+    if (!m_started || !m_done.load() || !m_index.Built()) {
+        m_index.Clear();
+        m_stop.store(false);
+        build(m_index, m_stop);
+        m_started = true;
+        m_done.store(true);
+    }
+    return m_index;
 }
 
 bool WorthAnIndex(const WorldRect& visible, const WorldRect& extent)

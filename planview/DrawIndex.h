@@ -8,9 +8,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "planview/ScreenConversions.h"
@@ -27,9 +30,11 @@ class CDrawIndex {
 public:
     // Files `count` items; box(i, r) sets item i's world box and answers
     // false for an item never drawn (left out). Aims at about `perCell`
-    // items a cell.
+    // items a cell. When `stop` becomes true the making stops, leaving the
+    // index cleared (not built).
     template <class Box>
-    void Build(std::size_t count, Box&& box, double perCell = 16.0)
+    void Build(std::size_t count, Box&& box, double perCell = 16.0,
+               const std::atomic<bool>* stop = nullptr)
     {
         Clear();
         m_built = true;
@@ -45,7 +50,13 @@ public:
         };
         WorldRect extent{INFINITY, INFINITY, -INFINITY, -INFINITY};
         std::size_t items = 0;
+        const auto stopped = [&](std::size_t i) {
+            if ((i & 0xFFFF) != 0 || !stop || !stop->load(std::memory_order_relaxed)) return false;
+            Clear();
+            return true;
+        };
         for (std::size_t i = 0; i < count; ++i) {
+            if (stopped(i)) return;
             WorldRect b;
             if (!boxOf(i, b)) continue;
             ++items;
@@ -58,6 +69,7 @@ public:
         Layout(extent, items, perCell, count);
         // Counted, then filed (cell by cell, each cell's items in their order).
         for (std::size_t i = 0; i < count; ++i) {
+            if (stopped(i)) return;
             WorldRect b;
             if (!boxOf(i, b)) continue;
             const int c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
@@ -72,6 +84,7 @@ public:
         }
         std::vector<std::uint32_t> at = Prefix(items);
         for (std::size_t i = 0; i < count; ++i) {
+            if (stopped(i)) return;
             if (m_first[i] == kNotFiled) continue;
             WorldRect b;
             boxOf(i, b);
@@ -152,6 +165,40 @@ private:
     std::vector<std::uint32_t> m_first;  // per item its first cell: column | row << 16
     std::vector<std::uint32_t> m_long;   // items reaching too many cells to file
     std::size_t m_filed = 0;
+};
+
+// An index made on a thread of its own, so that the drawing that first
+// wants it does not wait for it: until it is ready that drawing looks
+// through the items one by one, which costs one pass over them.
+//
+// The items the making reads must stay as they are until Stop() (which
+// the owner calls before it changes them, and which destruction calls).
+class CIndexMaker {
+public:
+    CIndexMaker() = default;
+    ~CIndexMaker() { Stop(); }
+    CIndexMaker(const CIndexMaker&) = delete;
+    CIndexMaker& operator=(const CIndexMaker&) = delete;
+
+    // The index when it is made, else null (never waits).
+    const CDrawIndex* Ready();
+    // Whether it is made or being made.
+    bool Started() const { return m_started; }
+    // Starts making it by build(index, stop) unless it is made or being
+    // made (build must return early, the index cleared, once stop is true).
+    void Start(std::function<void(CDrawIndex&, const std::atomic<bool>&)> build);
+    // Stops a making under way and forgets the index.
+    void Stop();
+    // Makes it now on this thread (waits for a making under way) and answers it.
+    const CDrawIndex& Made(const std::function<void(CDrawIndex&, const std::atomic<bool>&)>& build);
+
+private:
+    CDrawIndex m_index;
+    std::function<void(CDrawIndex&, const std::atomic<bool>&)> m_build;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
+    bool m_started = false;
 };
 
 // Whether drawing the part `visible` of items spread over `extent` should go

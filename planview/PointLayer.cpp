@@ -168,6 +168,8 @@ void PointPositionCache::Refresh(const CPointDatabase& points, bool force)
 {
     const std::int32_t n = points.GetCount();
     if (valid && !force && n == count && points.IsUnchanged()) return;
+    // (The index may be being made from the positions.)
+    index.Stop();
     x.resize(static_cast<std::size_t>(std::max(n, 0)));
     y.resize(x.size());
     number.resize(x.size());
@@ -185,40 +187,69 @@ void PointPositionCache::Refresh(const CPointDatabase& points, bool force)
         box.y1 = std::max(box.y1, y[k]);
     }
     extent = box.x0 <= box.x1 ? box : WorldRect{1.0, 1.0, 0.0, 0.0};
-    index.Clear();
     count = n;
     valid = true;
 }
 
+namespace {
+
+void BuildPointIndex(const PointPositionCache& p, CDrawIndex& index, const std::atomic<bool>& stop)
+{
+    index.Build(
+        p.x.size(),
+        [&p](std::size_t i, WorldRect& b) {
+            if (p.number[i] < 0) return false;
+            b = {p.x[i], p.y[i], p.x[i], p.y[i]};
+            return true;
+        },
+        16.0, &stop);
+}
+
+}  // namespace
+
+void PointPositionCache::StartIndex()
+{
+    index.Start(
+        [this](CDrawIndex& i, const std::atomic<bool>& stop) { BuildPointIndex(*this, i, stop); });
+}
+
 const CDrawIndex& PointPositionCache::Index()
 {
-    if (!index.Built())
-        index.Build(x.size(), [this](std::size_t i, WorldRect& b) {
-            if (number[i] < 0) return false;
-            b = {x[i], y[i], x[i], y[i]};
-            return true;
-        });
-    return index;
+    return index.Made(
+        [this](CDrawIndex& i, const std::atomic<bool>& stop) { BuildPointIndex(*this, i, stop); });
 }
 
 namespace {
 
 // The records to look at for the part of the target a canvas draws on now:
-// all of them (false), or those the index finds near the part (`near`,
-// in record order when `ordered`).
+// all of them (false), or those near the part (`near`, in record order when
+// `ordered`), found by the index when it is made and else by a look at
+// every position (the index is then started for the parts that follow).
 bool NearRecords(const platform::Canvas& canvas, PointPositionCache& positions,
                  const Matrix3x2D& transform, double left, double top, double right, double bottom,
                  bool ordered, std::vector<std::uint32_t>& near)
 {
     WorldRect visible;
     if (!VisibleWorldRect(canvas, transform, left, top, right, bottom, visible)) return false;
-    if (positions.index.Built() ? positions.index.Share(visible) > 0.5
-                                : !WorthAnIndex(visible, positions.extent))
+    const CDrawIndex* index = positions.index.Ready();
+    if (index ? index->Share(visible) > 0.5 : !WorthAnIndex(visible, positions.extent))
         return false;
     near.clear();
-    positions.Index().ForEach(
-        visible, [&](std::size_t i) { near.push_back(static_cast<std::uint32_t>(i)); });
-    if (ordered) std::sort(near.begin(), near.end());
+    if (index) {
+        index->ForEach(visible,
+                       [&](std::size_t i) { near.push_back(static_cast<std::uint32_t>(i)); });
+        if (ordered) std::sort(near.begin(), near.end());
+        return true;
+    }
+    positions.StartIndex();
+    const std::size_t n = positions.x.size();
+    const double* xs = positions.x.data();
+    const double* ys = positions.y.data();
+    const std::int32_t* numbers = positions.number.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (xs[i] >= visible.x0 && xs[i] <= visible.x1 && ys[i] >= visible.y0 &&
+            ys[i] <= visible.y1 && numbers[i] >= 0)
+            near.push_back(static_cast<std::uint32_t>(i));
     return true;
 }
 

@@ -75,14 +75,17 @@ struct PointPositionCache {
     std::int32_t count = -1;
     std::vector<double> x, y;
     std::vector<std::int32_t> number;  // negative for a deleted record
-    // The live points by where they lie, made when only a part of the plan
-    // is drawn; dropped whenever the positions are read again.
-    CDrawIndex index;
+    // The live points by where they lie, made (on a thread of its own) when
+    // only a part of the plan is first drawn; dropped whenever the positions
+    // are read again.
+    CIndexMaker index;
     // The box of the live points (x0 above x1 when there are none).
     WorldRect extent{1.0, 1.0, 0.0, 0.0};
 
     void Refresh(const CPointDatabase& points, bool force);
-    // Builds the index when it is not built.
+    // Starts making the index unless it is made or being made.
+    void StartIndex();
+    // The index, made now when it is not made.
     const CDrawIndex& Index();
 };
 

@@ -94,23 +94,46 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list)
     }
 }
 
+void TriangleEdgeCache::Forget()
+{
+    index.Stop();
+    extent = {1.0, 1.0, 0.0, 0.0};
+}
+
 void TriangleEdgeCache::DropIndex()
 {
-    index.Clear();
-    extent = {1.0, 1.0, 0.0, 0.0};
+    index.Stop();
+}
+
+namespace {
+
+void BuildEdgeIndex(const std::vector<platform::CanvasPoint>& ends, CDrawIndex& index,
+                    const std::atomic<bool>& stop)
+{
+    index.Build(
+        ends.size() / 2,
+        [&ends](std::size_t i, WorldRect& b) {
+            const platform::CanvasPoint &p = ends[2 * i], &q = ends[2 * i + 1];
+            b = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+            return true;
+        },
+        16.0, &stop);
+}
+
+}  // namespace
+
+void TriangleEdgeCache::StartIndex()
+{
+    index.Start([this](CDrawIndex& i, const std::atomic<bool>& stop) {
+        BuildEdgeIndex(edges.EndPoints(), i, stop);
+    });
 }
 
 const CDrawIndex& TriangleEdgeCache::Index()
 {
-    if (!index.Built()) {
-        const std::vector<platform::CanvasPoint>& ends = edges.EndPoints();
-        index.Build(ends.size() / 2, [&ends](std::size_t i, WorldRect& b) {
-            const platform::CanvasPoint &p = ends[2 * i], &q = ends[2 * i + 1];
-            b = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-            return true;
-        });
-    }
-    return index;
+    return index.Made([this](CDrawIndex& i, const std::atomic<bool>& stop) {
+        BuildEdgeIndex(edges.EndPoints(), i, stop);
+    });
 }
 
 const WorldRect& TriangleEdgeCache::Extent()
@@ -142,8 +165,12 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
                             cache.modelNumber != model.GetModelNumber() ||
                             cache.triangleCount != model.GetTriangleCount();
     if (!model.m_edgeCacheValid || pointsChanged || otherModel) {
+        // (The index may be being made from the list.)
+        cache.Forget();
         CollectTriangleEdges(model, cache.edges);
-        cache.DropIndex();
+        // The box now, while the list is fresh in memory: a pan that follows
+        // then has it at hand.
+        cache.Extent();
         cache.built = true;
         cache.model = &model;
         cache.modelNumber = model.GetModelNumber();
@@ -159,16 +186,35 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
     // When only a part of the target is drawn (the strips of a pan, or a
     // view of a corner of the model) the edges near it are found by the
     // index; the others could put nothing there.
+    // Until the index is made (on a thread of its own, started by the
+    // first such part) the edges near the part are found by a look at each.
     std::vector<platform::CanvasPoint> near;
     WorldRect visible;
+    const CDrawIndex* index = nullptr;
     if (VisibleWorldRect(canvas, transform, width + 2.0, visible) &&
-        (cache.index.Built() ? cache.index.Share(visible) <= 0.5
-                             : WorthAnIndex(visible, cache.Extent()))) {
+        ((index = cache.index.Ready()) ? index->Share(visible) <= 0.5
+                                       : WorthAnIndex(visible, cache.Extent()))) {
         const std::vector<platform::CanvasPoint>& all = *ends;
-        cache.Index().ForEach(visible, [&](std::size_t i) {
-            near.push_back(all[2 * i]);
-            near.push_back(all[2 * i + 1]);
-        });
+        if (index) {
+            index->ForEach(visible, [&](std::size_t i) {
+                near.push_back(all[2 * i]);
+                near.push_back(all[2 * i + 1]);
+            });
+        } else {
+            cache.StartIndex();
+            const platform::CanvasPoint* e = all.data();
+            const std::size_t n = all.size() & ~std::size_t{1};
+            for (std::size_t i = 0; i < n; i += 2) {
+                const platform::CanvasPoint p = e[i], q = e[i + 1];
+                if ((p.x < visible.x0 && q.x < visible.x0) ||
+                    (p.x > visible.x1 && q.x > visible.x1) ||
+                    (p.y < visible.y0 && q.y < visible.y0) ||
+                    (p.y > visible.y1 && q.y > visible.y1))
+                    continue;
+                near.push_back(p);
+                near.push_back(q);
+            }
+        }
         ends = &near;
     }
     canvas.Save();

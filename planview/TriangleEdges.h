@@ -43,14 +43,19 @@ struct TriangleEdgeCache {
     const Basetri* model = nullptr;
     int modelNumber = -1;
     int triangleCount = -1;
-    // The edges by where they lie, made when only a part of the plan is
-    // drawn; dropped with the list.
-    CDrawIndex index;
+    // The edges by where they lie, made (on a thread of its own) when only
+    // a part of the plan is first drawn; dropped with the list.
+    CIndexMaker index;
     // The box of the edges (x0 above x1 while not known).
     WorldRect extent{1.0, 1.0, 0.0, 0.0};
 
-    // Forgets the index and the box (call when the list changes).
+    // Forgets the index and the box (call before the list changes).
+    void Forget();
+    // Forgets the index only.
     void DropIndex();
+    // Starts making the index unless it is made or being made.
+    void StartIndex();
+    // The index, made now when it is not made.
     const CDrawIndex& Index();
     const WorldRect& Extent();
 };

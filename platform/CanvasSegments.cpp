@@ -4,11 +4,65 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "platform/SegmentShape.h"
 #include "platform/SegmentRaster.h"
 
 namespace platform {
+
+namespace {
+
+// The alpha masks of the last sizes laid on this thread, kept for the next
+// shapes of those sizes: a redraw then writes into memory it already has
+// rather than into fresh pages. Every row of a mask is written whole before
+// it is laid, so what a kept mask held before does not matter.
+class MaskPool {
+public:
+    ~MaskPool()
+    {
+        for (cairo_surface_t* m : m_masks) cairo_surface_destroy(m);
+    }
+    // A mask of width x height, owned by the pool (null on failure).
+    cairo_surface_t* Take(int width, int height)
+    {
+        for (std::size_t i = 0; i < m_masks.size(); ++i) {
+            cairo_surface_t* m = m_masks[i];
+            if (cairo_image_surface_get_width(m) != width ||
+                cairo_image_surface_get_height(m) != height)
+                continue;
+            // The latest used first.
+            m_masks.erase(m_masks.begin() + static_cast<std::ptrdiff_t>(i));
+            m_masks.insert(m_masks.begin(), m);
+            return m;
+        }
+        cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        if (cairo_surface_status(m) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m);
+            return nullptr;
+        }
+        if (m_masks.size() >= kKept) {
+            cairo_surface_destroy(m_masks.back());
+            m_masks.pop_back();
+        }
+        m_masks.insert(m_masks.begin(), m);
+        return m;
+    }
+
+private:
+    // A view's scene and the two strips of a pan step.
+    static constexpr std::size_t kKept = 3;
+    std::vector<cairo_surface_t*> m_masks;
+};
+
+MaskPool& Masks()
+{
+    thread_local MaskPool pool;
+    return pool;
+}
+
+}  // namespace
 
 SegmentShape::SegmentShape(Canvas& canvas, const Pen& pen) : m_canvas(canvas), m_pen(pen)
 {
@@ -110,11 +164,9 @@ void SegmentShape::Add(const CanvasPoint* endPoints, std::size_t count)
                             t.m22 * m_scaleY,
                             t.dx * m_scaleX + m_offsetX,
                             t.dy * m_scaleY + m_offsetY};
-    for (std::size_t i = 0; i + 1 < count; i += 2) {
-        const CanvasPoint a = p.Apply(endPoints[i].x, endPoints[i].y);
-        const CanvasPoint b = p.Apply(endPoints[i + 1].x, endPoints[i + 1].y);
-        m_coverage->Add(a.x, a.y, b.x, b.y);
-    }
+    static_assert(sizeof(CanvasPoint) == 2 * sizeof(double), "end points are two numbers each");
+    const double m[6] = {p.m11, p.m12, p.m21, p.m22, p.dx, p.dy};
+    m_coverage->AddTransformed(reinterpret_cast<const double*>(endPoints), count / 2, m);
 }
 
 void SegmentShape::Finish()
@@ -128,26 +180,21 @@ void SegmentShape::Lay()
 {
     if (!m_coverage) return;
     if (m_coverage->Empty() || !m_canvas.Ok()) return;
-    cairo_surface_t* mask =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, m_pixelWidth, m_pixelHeight);
-    if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(mask);
-        m_coverage->WriteAlpha(cairo_image_surface_get_data(mask),
-                               cairo_image_surface_get_stride(mask));
-        cairo_surface_mark_dirty(mask);
-        cairo_surface_set_device_scale(mask, m_deviceScale, m_deviceScale);
-        cairo_t* cr = m_canvas.Context();
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        const double opacity =
-            std::isfinite(m_pen.opacity) ? std::clamp(m_pen.opacity, 0.0, 1.0) : 1.0;
-        cairo_set_source_rgba(cr, ColourRed(m_pen.colour) / 255.0,
-                              ColourGreen(m_pen.colour) / 255.0, ColourBlue(m_pen.colour) / 255.0,
-                              opacity);
-        cairo_mask_surface(cr, mask, m_originX / m_deviceScale, m_originY / m_deviceScale);
-        cairo_restore(cr);
-    }
-    cairo_surface_destroy(mask);
+    cairo_surface_t* mask = Masks().Take(m_pixelWidth, m_pixelHeight);
+    if (!mask) return;
+    cairo_surface_flush(mask);
+    m_coverage->WriteAlpha(cairo_image_surface_get_data(mask),
+                           cairo_image_surface_get_stride(mask));
+    cairo_surface_mark_dirty(mask);
+    cairo_surface_set_device_scale(mask, m_deviceScale, m_deviceScale);
+    cairo_t* cr = m_canvas.Context();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const double opacity = std::isfinite(m_pen.opacity) ? std::clamp(m_pen.opacity, 0.0, 1.0) : 1.0;
+    cairo_set_source_rgba(cr, ColourRed(m_pen.colour) / 255.0, ColourGreen(m_pen.colour) / 255.0,
+                          ColourBlue(m_pen.colour) / 255.0, opacity);
+    cairo_mask_surface(cr, mask, m_originX / m_deviceScale, m_originY / m_deviceScale);
+    cairo_restore(cr);
 }
 
 }  // namespace platform

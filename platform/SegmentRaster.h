@@ -40,14 +40,37 @@ public:
     // coordinate that is no finite number, are left out; parts outside the
     // target are cut off.
     void Add(double ax, double ay, double bx, double by);
-    bool Empty() const { return m_scratch->lines.empty(); }
-    std::size_t Count() const { return m_scratch->lines.size(); }
+    // Lines given as four numbers each (ax, ay, bx, by, one line after
+    // another) through the transform m = {m11, m12, m21, m22, dx, dy}
+    // (x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy): the same as Add of
+    // each line so moved.
+    void AddTransformed(const double* coords, std::size_t lines, const double m[6]);
+    bool Empty() const { return m_scratch->lines.empty() && m_scratch->runs.empty(); }
+    std::size_t Count() const { return m_scratch->lines.size() + m_scratch->runs.size(); }
 
     // Writes the alpha of every pixel (0 uncovered .. 255 covered) into
     // `data`, rows `stride` bytes apart. Rows are written whole.
     void WriteAlpha(std::uint8_t* data, int stride) const;
 
+    // Whether coverages made from now on may use the processor's wide (AVX2)
+    // instructions where it has them (the default); both ways write the
+    // same alpha. For tests that compare the two.
+    static void AllowWide(bool allow);
+    static bool WideInUse();
+
 private:
+    // The two ways of WriteAlpha: one line at a time, and four lines at a
+    // time in the wide registers.
+    void WriteAlphaPlain(std::uint8_t* data, int stride) const;
+    void WriteAlphaWide(std::uint8_t* data, int stride) const;
+    void AddTransformedWide(const double* coords, std::size_t lines, const double m[6]);
+    struct Line;
+    // The line as kept, or false when it is left out.
+    bool Place(double ax, double ay, double bx, double by, Line& out) const;
+    // The lines of each band by a counting sort: band b's lines are
+    // order[start[b]] .. order[start[b + 1] - 1].
+    void SortIntoBands(std::vector<std::uint32_t>& start) const;
+
     friend struct ScratchPool;
     struct Line {
         // In 1/4096 pixel from the target's first pixel.
@@ -66,13 +89,23 @@ private:
         double l1, r1, dl1, l2, r2, dl2;
         int j0, j1;
     };
+    // A level or upright line kept by the wide way as the run of sample
+    // columns [c0, c1) it covers on each of its sample rows j0..j1 (from the
+    // target's first pixel): the same on every row, whatever band.
+    struct Run {
+        std::int32_t c0, c1, j0, j1;
+    };
     struct Scratch {
         std::vector<Line> lines;
+        std::vector<Run> runs;
+        std::vector<std::uint32_t> runOrder;
         std::vector<std::uint32_t> order;
         std::vector<std::uint64_t> bits;
         std::vector<Span> spans;
+        std::vector<std::uint32_t> sloped;
     };
     Scratch* m_scratch = nullptr;  // taken from the thread's pool
+    bool m_wide = false;           // laid the wide way
 };
 
 }  // namespace platform

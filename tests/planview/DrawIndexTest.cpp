@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "planview/DrawIndex.h"
@@ -90,6 +93,62 @@ TEST(DrawIndex, ItemsAllInOnePlaceOrNoneAtAll)
     EXPECT_EQ(n, 0);
     index.Clear();
     EXPECT_FALSE(index.Built());
+}
+
+// The index made on a thread of its own: ready once made (never waited
+// for), stopped and forgotten before its items change, made again after.
+TEST(DrawIndex, MadeOnAThreadOfItsOwnAndForgottenBeforeAChange)
+{
+    std::vector<double> xs(200000);
+    for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i % 1000);
+    const auto build = [&xs](CDrawIndex& index, const std::atomic<bool>& stop) {
+        index.Build(
+            xs.size(),
+            [&xs](std::size_t i, WorldRect& b) {
+                b = {xs[i], 0.0, xs[i], 0.0};
+                return true;
+            },
+            16.0, &stop);
+    };
+    const auto count = [](const CDrawIndex& index, double x0, double x1) {
+        int n = 0;
+        index.ForEach({x0, -1.0, x1, 1.0}, [&](std::size_t) { ++n; });
+        return n;
+    };
+    planview::CIndexMaker maker;
+    EXPECT_EQ(maker.Ready(), nullptr);
+    maker.Start(build);
+    EXPECT_TRUE(maker.Started());
+    const CDrawIndex* ready = nullptr;
+    for (int i = 0; i < 20000 && !(ready = maker.Ready()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(ready, nullptr);
+    EXPECT_GE(count(*ready, 10.0, 10.0), 200);
+
+    // A change: the making stops (here while under way) and the index goes.
+    maker.Stop();
+    maker.Start(build);
+    maker.Stop();
+    EXPECT_FALSE(maker.Started());
+    EXPECT_EQ(maker.Ready(), nullptr);
+    for (double& x : xs) x += 5000.0;
+    const CDrawIndex& made = maker.Made(build);
+    EXPECT_TRUE(made.Built());
+    EXPECT_EQ(count(made, 10.0, 10.0), 0);
+    EXPECT_GE(count(made, 5010.0, 5010.0), 200);
+    EXPECT_EQ(maker.Ready(), &made);
+
+    // A making told to stop leaves no index.
+    CDrawIndex stopped;
+    const std::atomic<bool> stop{true};
+    stopped.Build(
+        xs.size(),
+        [&xs](std::size_t i, WorldRect& b) {
+            b = {xs[i], 0.0, xs[i], 0.0};
+            return true;
+        },
+        16.0, &stop);
+    EXPECT_FALSE(stopped.Built());
 }
 
 }  // namespace

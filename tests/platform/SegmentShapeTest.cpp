@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -293,6 +294,87 @@ TEST(SegmentCoverage, AlignedLinesCoverWholeAndHalfPixels)
     EXPECT_EQ(alpha[4 * 8 + 4], 128);
     EXPECT_EQ(alpha[5 * 8 + 4], 0);
     EXPECT_EQ(half.Count(), 2u);
+}
+
+// The wide way (four lines at a time) and the plain way write the same
+// alpha, byte for byte: short and long lines at every angle, level and
+// upright ones, thin and wide pens, lines reaching beyond the target and far
+// out, targets whose width is no multiple of the wide way's step, and a
+// target whose first pixel is not the coordinates' origin.
+TEST(SegmentCoverage, WideAndPlainWaysWriteTheSameAlpha)
+{
+    if (!SegmentCoverage::WideInUse()) GTEST_SKIP() << "no wide instructions here";
+    struct Case {
+        int width, height;
+        double lineWidth;
+        int originX, originY;
+        double reach;  // how long the lines are, in pixels
+    };
+    const Case cases[] = {{1, 1, 1.0, 0, 0, 3.0},       {37, 45, 0.5, 0, 0, 4.0},
+                          {130, 70, 1.0, 0, 0, 1.5},    {130, 70, 1.0, 0, 0, 90.0},
+                          {64, 300, 2.5, 0, 0, 12.0},   {97, 61, 7.0, -13, 40, 30.0},
+                          {333, 129, 1.0, 500, 9, 2.0}, {20, 20, 0.25, 3, 3, 400.0}};
+    std::mt19937 rng(20261218);
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<double> x(c.originX - 10.0, c.originX + c.width + 10.0);
+        std::uniform_real_distribution<double> y(c.originY - 10.0, c.originY + c.height + 10.0);
+        std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
+        std::uniform_real_distribution<double> length(0.05, c.reach);
+        std::vector<double> lines;
+        for (int i = 0; i < 4000; ++i) {
+            const double ax = x(rng), ay = y(rng), a = turn(rng), l = length(rng);
+            double bx = ax + l * std::cos(a), by = ay + l * std::sin(a);
+            switch (i % 7) {
+            case 0:  // level
+                by = ay;
+                break;
+            case 1:  // upright
+                bx = ax;
+                break;
+            case 2:  // on the grid the ends are kept on, at 45 degrees
+                bx = std::round(ax * 4096) / 4096 + 1.25;
+                by = std::round(ay * 4096) / 4096 - 1.25;
+                break;
+            case 3:  // reaching far out
+                bx = ax + 3e5 * std::cos(a);
+                by = ay + 3e5 * std::sin(a);
+                break;
+            default:
+                break;
+            }
+            lines.insert(lines.end(), {ax, ay, bx, by});
+        }
+        // One by one, and in one batch through a transform (none, a move
+        // and a scale, and a turn), with a count that leaves a remainder.
+        const double moves[3][6] = {{1, 0, 0, 1, 0, 0},
+                                    {1.0000001, 0, 0, 0.9999999, 0.125, -0.3},
+                                    {0.8, 0.6, -0.6, 0.8, 5, -3}};
+        for (int batch = -1; batch < 3; ++batch) {
+            const auto write = [&](bool wide) {
+                SegmentCoverage::AllowWide(wide);
+                SegmentCoverage coverage(c.width, c.height, c.lineWidth, c.originX, c.originY);
+                if (batch < 0) {
+                    for (std::size_t i = 0; i < lines.size(); i += 4)
+                        coverage.Add(lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
+                } else {
+                    coverage.AddTransformed(lines.data(), lines.size() / 4 - 3, moves[batch]);
+                }
+                std::vector<std::uint8_t> alpha(static_cast<std::size_t>(c.width) * c.height, 7);
+                coverage.WriteAlpha(alpha.data(), c.width);
+                return std::make_pair(alpha, coverage.Empty());
+            };
+            const auto plain = write(false), wide = write(true);
+            SegmentCoverage::AllowWide(true);
+            std::size_t differing = 0, inked = 0;
+            for (std::size_t i = 0; i < plain.first.size(); ++i) {
+                differing += plain.first[i] != wide.first[i];
+                inked += plain.first[i] != 0;
+            }
+            EXPECT_EQ(differing, 0u)
+                << c.width << "x" << c.height << " width " << c.lineWidth << " batch " << batch;
+            EXPECT_GT(inked, 0u) << c.width << "x" << c.height;
+        }
+    }
 }
 
 }  // namespace
