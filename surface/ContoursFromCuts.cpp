@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ProgressText.h"
+#include "core/RadixSort.h"
 #include "platform/Prompt.h"
 #include "platform/Progress.h"
 #include "platform/Storage.h"
@@ -304,36 +305,18 @@ public:
     }
 
 private:
-    // Orders the table by end X, keeping the order of equal ones: a radix
-    // sort on 11-bit digits of the X, skipping the digits all share.
+    // Orders the table by end X, keeping the order of equal ones.
     void SortByEndX()
     {
-        const std::size_t n = m_table.size();
-        if (n < 256) {
+        if (m_table.size() < 256) {
             std::stable_sort(
                 m_table.begin(), m_table.end(),
                 [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
             return;
         }
-        auto key = [](const LevelSegment& s) {
+        core::StableRadixSort(m_table, m_sortScratch, [](const LevelSegment& s) {
             return static_cast<std::uint32_t>(s.x2) ^ 0x80000000u;
-        };
-        std::uint32_t all = ~0u, any = 0;
-        for (const LevelSegment& s : m_table) {
-            all &= key(s);
-            any |= key(s);
-        }
-        const std::uint32_t differ = all ^ any;  // the bits not all keys share
-        m_sortScratch.resize(n);
-        for (int shift = 0; shift < 32; shift += 11) {
-            if (((differ >> shift) & 0x7FF) == 0) continue;
-            std::size_t count[2049] = {};
-            for (const LevelSegment& s : m_table) ++count[((key(s) >> shift) & 0x7FF) + 1];
-            for (std::size_t d = 0; d < 2048; ++d) count[d + 1] += count[d];
-            for (const LevelSegment& s : m_table)
-                m_sortScratch[count[(key(s) >> shift) & 0x7FF]++] = s;
-            m_table.swap(m_sortScratch);
-        }
+        });
     }
 
     // The first remaining record at or after `from` (in table order) whose
