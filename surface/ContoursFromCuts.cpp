@@ -624,13 +624,13 @@ private:
         std::size_t begin = 0;
         while (begin + 1 < total) {
             std::size_t count = std::min<std::size_t>(total - begin, kMaxPointsPerRecord);
-            surface::PutContourLineHead(out, !split && closed, level, major,
-                                        static_cast<std::int16_t>(count));
+            std::uint8_t* at = surface::PutContourLine(out, !split && closed, level, major,
+                                                       static_cast<std::int16_t>(count));
             for (std::size_t i = begin; i < begin + count; ++i) {
                 auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i] >> 32));
                 auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i]));
-                surface::PutContourPoint(out, (x + m_header.xOrigin) / 1000.0,
-                                         (y + m_header.yOrigin) / 1000.0);
+                at = surface::StoreContourPoint(at, (x + m_header.xOrigin) / 1000.0,
+                                                (y + m_header.yOrigin) / 1000.0);
             }
             begin += count - 1;
         }
@@ -691,22 +691,16 @@ void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cut
     m_build->ProcessLevel(cuts, begin, end, out, partners);
 }
 
-void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
-                        std::int16_t count)
+std::uint8_t* PutContourLine(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
+                             std::int16_t count)
 {
-    std::uint8_t* p = Grow(out, 16);
+    std::uint8_t* p = Grow(out, 16 + 16 * static_cast<std::size_t>(count < 0 ? 0 : count));
     StoreInt16(p, closed ? 1 : 0);
     StoreDouble(p + 2, level);
     StoreInt16(p + 10, major ? 1 : 0);
     StoreInt16(p + 12, 0);
     StoreInt16(p + 14, count);
-}
-
-void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y)
-{
-    std::uint8_t* p = Grow(out, 16);
-    StoreDouble(p, x);
-    StoreDouble(p + 8, y);
+    return p + 16;
 }
 
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,
