@@ -292,16 +292,29 @@ void BM_ContoursVsGdal(benchmark::State& state)
     }
     GDALDriverH memory = GDALGetDriverByName("Memory");
     double gdalFeatures = 0;
+    // Fresh pages each side touches (minor faults), summed over the repetitions.
+    auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return static_cast<double>(usage.ru_minflt);
+    };
+    double ourFaults = 0, referenceFaults = 0;
+    int ourRuns = 0, referenceRuns = 0;
     for (auto _ : state) {
         const bool ok = benchsupport::Alternate(
             state, 5,
             [&] {
                 // As the surface commands contour: cut and traced in memory.
+                const double faults = minorFaults();
                 CContourCuts cuts;
-                return contours.CutContours(nullptr, nullptr, cuts) == -1 &&
-                       contours.WriteContourLines(cuts, &list) == 0;
+                const bool ok = contours.CutContours(nullptr, nullptr, cuts) == -1 &&
+                                contours.WriteContourLines(cuts, &list) == 0;
+                ourFaults += minorFaults() - faults;
+                ++ourRuns;
+                return ok;
             },
             [&] {
+                const double faults = minorFaults();
                 GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr);
                 OGRLayerH layer =
                     out ? GDALDatasetCreateLayer(out, "contour", nullptr, wkbLineString, nullptr)
@@ -314,11 +327,15 @@ void BM_ContoursVsGdal(benchmark::State& state)
                                                       -1, 0, nullptr, nullptr);
                 gdalFeatures = static_cast<double>(OGR_L_GetFeatureCount(layer, TRUE));
                 GDALClose(out);
+                referenceFaults += minorFaults() - faults;
+                ++referenceRuns;
                 return rc == CE_None;
             });
         if (!ok) state.SkipWithError("contouring failed");
     }
     state.counters["gdal_lines"] = gdalFeatures;
+    state.counters["minor_faults"] = ourRuns ? ourFaults / ourRuns : 0;
+    state.counters["ref_minor_faults"] = referenceRuns ? referenceFaults / referenceRuns : 0;
     // The lines made, as a set (tests/support/ContourLineSet.h): the hash's
     // first 48 bits, which a counter holds exactly.
     const contourlines::LineSet lines = contourlines::ReadLineSet(*job.Surface(), 1);

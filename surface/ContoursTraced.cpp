@@ -49,18 +49,33 @@ struct LevelOrder {
     std::vector<CContourCuts::Record> records;
     std::vector<std::int32_t> slots;
     std::vector<std::uint8_t> ends;
+    // For each end (2 * record + end), the record indexes of the corners of
+    // the side it crosses, the lower first.
+    std::vector<std::array<std::int32_t, 2>> sides;
 
-    // The records of the cutting at the indexes given, in that order.
+    // The records of the cutting at the indexes given, in that order. The
+    // sides' corners are read here, in one loop without waits on the other
+    // reads, rather than while the ends are paired.
     void Gather(const CContourCuts& cuts, const std::int32_t* from, std::size_t n)
     {
         records.resize(n);
         slots.resize(n);
         ends.resize(n);
+        sides.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t r = static_cast<std::size_t>(from[i]);
             records[i] = cuts.records[r];
-            slots[i] = cuts.slots[r];
-            ends[i] = cuts.ends[r];
+            const std::int32_t slot = cuts.slots[r];
+            const std::uint8_t e = cuts.ends[r];
+            slots[i] = slot;
+            ends[i] = e;
+            const std::int32_t* c = cuts.corners.data() + static_cast<std::size_t>(slot) * 3;
+            for (int end = 0; end < 2; ++end) {
+                const int side = (e >> (2 * end)) & 3;
+                if (side > 2) continue;  // no side of a triangle
+                const std::int32_t a = c[kSideCorners[side][0]], b = c[kSideCorners[side][1]];
+                sides[2 * i + static_cast<std::size_t>(end)] = {std::min(a, b), std::max(a, b)};
+            }
         }
     }
 };
@@ -122,14 +137,6 @@ private:
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
     }
-    // The record indexes of a side's corners.
-    void SideCorners(std::int32_t slot, int side, std::int32_t& a, std::int32_t& b) const
-    {
-        const std::int32_t* c = m_cuts.corners.data() + static_cast<std::size_t>(slot) * 3;
-        a = c[kSideCorners[side][0]];
-        b = c[kSideCorners[side][1]];
-    }
-
     bool Clear(std::int32_t r, int end) const
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
@@ -144,16 +151,13 @@ private:
         bool ok = true;
         for (std::size_t i = 0; i < n && ok; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 const std::int32_t id = static_cast<std::int32_t>(i * 2) + end;
                 if (OnCorner(r, end)) {
                     m_loose.push_back(id);
                     continue;
                 }
-                std::int32_t a, b;
-                SideCorners(slot, Side(r, end), a, b);
-                const std::int32_t lo = std::min(a, b), hi = std::max(a, b);
+                const auto [lo, hi] = m_order.sides[2 * static_cast<std::size_t>(r) + end];
                 // Entries waiting at the side's lower corner.
                 std::int32_t* at = &m_pending[static_cast<std::size_t>(lo)];
                 while (*at >= 0 && m_entries[static_cast<std::size_t>(*at)].hi != hi)
