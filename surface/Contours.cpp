@@ -478,6 +478,8 @@ int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, 
 
     const int count = model.GetTriangleCount();
     cuts.slotCount = count;
+    cuts.corners.reserve(static_cast<std::size_t>(count) * 3);
+    AdviseLargeArray(cuts.corners);
     cuts.corners.assign(static_cast<std::size_t>(count) * 3, -1);
     ReserveCuts(cuts);
     // Sides lying on a level with the ground above them on both sides (a

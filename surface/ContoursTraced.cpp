@@ -62,7 +62,20 @@ struct LevelOrder {
         slots.resize(n);
         ends.resize(n);
         sides.resize(2 * n);
+        // The records lie far apart: each is asked for well before it is read.
+        constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const std::size_t ahead = static_cast<std::size_t>(from[i + kAhead]);
+                __builtin_prefetch(cuts.records.data() + ahead);
+                __builtin_prefetch(cuts.slots.data() + ahead);
+                __builtin_prefetch(cuts.ends.data() + ahead);
+            }
+            if (i + kAhead / 2 < n) {
+                const std::size_t ahead = static_cast<std::size_t>(from[i + kAhead / 2]);
+                __builtin_prefetch(cuts.corners.data() +
+                                   static_cast<std::size_t>(cuts.slots[ahead]) * 3);
+            }
             const std::size_t r = static_cast<std::size_t>(from[i]);
             records[i] = cuts.records[r];
             const std::int32_t slot = cuts.slots[r];
@@ -396,6 +409,8 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
         for (std::size_t k = 0; k < levelCount; ++k) place[k + 1] += place[k];
         std::vector<float> value(levelCount, std::numeric_limits<float>::quiet_NaN());
         bool oneValue = true;
+        byLevel.reserve(counted);
+        AdviseLargeArray(byLevel);
         byLevel.resize(counted);
         for (std::size_t i = 0; i < cuts.records.size(); ++i) {
             const CContourCuts::Record& r = cuts.records[i];
@@ -421,6 +436,7 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
         if (!runsFound) first.clear();
     } else {
         byLevel.reserve(counted);
+        AdviseLargeArray(byLevel);
         for (std::size_t i = 0; i < cuts.records.size(); ++i)
             if (counts(cuts.records[i])) byLevel.push_back(static_cast<std::int32_t>(i));
     }
