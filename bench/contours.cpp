@@ -12,7 +12,8 @@
 // model has points, writing its lines into a layer in memory; alternating
 // repetitions. /1 is the real rover survey of the shared data as it was shot
 // (120,959 points, with its own heights: the row of record), /0 500,000
-// points of synthetic passes.
+// points of synthetic passes. minor_faults and ref_minor_faults count the
+// fresh pages each side touches in one repetition.
 
 #include <benchmark/benchmark.h>
 
