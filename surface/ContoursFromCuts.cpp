@@ -153,10 +153,11 @@ std::uint64_t PointKey(std::int32_t x, std::int32_t y)
 // entries' keys (entry e has key keys[e]) and Find gives the entries of a key
 // in ascending order. The table is open-addressed and its arrays are kept
 // from level to level, so a level costs no allocation once the longest has
-// been seen.
+// been seen. With cursors, each key also has a place in its list that its
+// user moves forward.
 class FlatIndex {
 public:
-    void Build(const std::vector<std::uint64_t>& keys)
+    void Build(const std::vector<std::uint64_t>& keys, bool withCursors)
     {
         std::size_t capacity = 16;
         while (capacity < keys.size() * 2) capacity *= 2;
@@ -164,35 +165,37 @@ public:
         m_shift = 64;
         for (std::size_t c = capacity; c > 1; c /= 2) --m_shift;
         m_slotKey.resize(capacity);
+        // Each slot's count first, then where its list ends, and at last
+        // where it begins (a list ends where the next slot's begins).
         m_slotBegin.assign(capacity + 1, 0);
-        m_slotCount.assign(capacity, 0);
         m_entrySlot.resize(keys.size());
         for (std::size_t e = 0; e < keys.size(); ++e) {
             const std::size_t slot = Place(keys[e]);
             m_entrySlot[e] = static_cast<std::uint32_t>(slot);
-            ++m_slotCount[slot];
+            ++m_slotBegin[slot];
         }
-        std::int32_t begin = 0;
+        std::int32_t end = 0;
         for (std::size_t slot = 0; slot < capacity; ++slot) {
-            m_slotBegin[slot] = begin;
-            begin += m_slotCount[slot];
+            end += m_slotBegin[slot];
+            m_slotBegin[slot] = end;
         }
-        m_slotBegin[capacity] = begin;
-        m_fill.assign(m_slotBegin.begin(), m_slotBegin.end() - 1);
+        m_slotBegin[capacity] = end;
         m_entries.resize(keys.size());
-        for (std::size_t e = 0; e < keys.size(); ++e)
-            m_entries[static_cast<std::size_t>(m_fill[m_entrySlot[e]]++)] =
+        for (std::size_t e = keys.size(); e-- > 0;)
+            m_entries[static_cast<std::size_t>(--m_slotBegin[m_entrySlot[e]])] =
                 static_cast<std::int32_t>(e);
-        m_cursor.resize(capacity);
-        for (std::size_t slot = 0; slot < capacity; ++slot)
-            m_cursor[slot] = m_entries.data() + m_slotBegin[slot];
+        if (withCursors) {
+            m_cursor.resize(capacity);
+            for (std::size_t slot = 0; slot < capacity; ++slot)
+                m_cursor[slot] = m_entries.data() + m_slotBegin[slot];
+        }
     }
 
     // The slot of key, or -1 when no entry has it.
     std::int64_t Slot(std::uint64_t key) const
     {
         for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
-            if (m_slotCount[slot] == 0) return -1;
+            if (m_slotBegin[slot] == m_slotBegin[slot + 1]) return -1;
             if (m_slotKey[slot] == key) return static_cast<std::int64_t>(slot);
         }
     }
@@ -202,11 +205,10 @@ public:
     }
     const std::int32_t* End(std::int64_t slot) const
     {
-        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot)] +
-               m_slotCount[static_cast<std::size_t>(slot)];
+        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot) + 1];
     }
     // A place in a slot's list that its user moves forward: it starts at the
-    // list's first entry.
+    // list's first entry (an index built with cursors only).
     const std::int32_t*& Cursor(std::int64_t slot)
     {
         return m_cursor[static_cast<std::size_t>(slot)];
@@ -217,10 +219,11 @@ private:
     {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
     }
+    // While the keys are counted, an empty slot has the count 0.
     std::size_t Place(std::uint64_t key)
     {
         for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
-            if (m_slotCount[slot] == 0) {
+            if (m_slotBegin[slot] == 0) {
                 m_slotKey[slot] = key;
                 return slot;
             }
@@ -232,8 +235,6 @@ private:
     int m_shift = 64;
     std::vector<std::uint64_t> m_slotKey;
     std::vector<std::int32_t> m_slotBegin;
-    std::vector<std::int32_t> m_slotCount;
-    std::vector<std::int32_t> m_fill;
     std::vector<const std::int32_t*> m_cursor;
     std::vector<std::uint32_t> m_entrySlot;
     std::vector<std::int32_t> m_entries;
@@ -349,10 +350,10 @@ private:
         m_keys.resize(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i)
             m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x1);
-        m_starts.Build(m_keys);
+        m_starts.Build(m_keys, true);
         for (std::int32_t i = 0; i < n; ++i)
             m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x2);
-        m_ends.Build(m_keys);
+        m_ends.Build(m_keys, true);
         FlatIndex& starts = m_starts;
         FlatIndex& ends = m_ends;
         std::vector<char> taken(static_cast<std::size_t>(n), 0);
@@ -472,7 +473,7 @@ private:
                 m_owner.push_back(i);
             }
         }
-        m_points.Build(m_keys);
+        m_points.Build(m_keys, false);
         for (std::int32_t a = 0; a < n; ++a) {
             Tick();
             LevelSegment& A = m_table[static_cast<std::size_t>(a)];
