@@ -356,9 +356,13 @@ private:
         m_ends.Build(m_keys, true);
         FlatIndex& starts = m_starts;
         FlatIndex& ends = m_ends;
-        std::vector<char> taken(static_cast<std::size_t>(n), 0);
-        std::vector<std::int32_t> next(static_cast<std::size_t>(n) + 1);
-        std::vector<std::int32_t> prev(static_cast<std::size_t>(n) + 1);
+        std::vector<char>& taken = m_taken;
+        std::vector<std::int32_t>& next = m_next;
+        std::vector<std::int32_t>& prev = m_prev;
+        taken.assign(static_cast<std::size_t>(n), 0);
+        next.resize(static_cast<std::size_t>(n) + 1);
+        prev.resize(static_cast<std::size_t>(n) + 1);
+        next[static_cast<std::size_t>(n)] = prev[static_cast<std::size_t>(n)] = 0;
         for (std::int32_t i = 0; i < n; ++i) {
             next[static_cast<std::size_t>(i)] = i + 1;
             prev[static_cast<std::size_t>(i)] = i - 1;
@@ -645,6 +649,9 @@ private:
     std::vector<LevelSegment> m_order;
     std::vector<LevelSegment> m_sortScratch;
     std::vector<std::uint64_t> m_keys;
+    std::vector<char> m_taken;  // the pairing's state, kept from level to level
+    std::vector<std::int32_t> m_next;
+    std::vector<std::int32_t> m_prev;
     FlatIndex m_starts;  // records by start X, then by end X, for pairing
     FlatIndex m_ends;
     FlatIndex m_points;                 // segment ends by position, for linking
