@@ -12,7 +12,10 @@
 // model has points, writing its lines into a layer in memory; alternating
 // repetitions. /1 is the real rover survey of the shared data as it was shot
 // (120,959 points, with its own heights: the row of record), /0 500,000
-// points of synthetic passes.
+// points of synthetic passes. /2 is the rover survey again, GDAL's raster
+// three times finer each way: with as many cells as points, GDAL's lines have
+// less than a third of the points the model's lines have. minor_faults and ref_minor_faults count
+// the fresh pages each side touches in one repetition.
 
 #include <benchmark/benchmark.h>
 
@@ -228,7 +231,10 @@ void BM_ContoursVsGdal(benchmark::State& state)
 {
     // The rover survey as it was shot (120,959 points); the synthetic
     // survey of 500,000.
-    const bool rover = state.range(0) == 1;
+    const bool rover = state.range(0) >= 1;
+    // /2: the rover survey beside a raster three times finer each way, on
+    // which GDAL's lines have about as many points as ours.
+    const int fineness = state.range(0) == 2 ? 3 : 1;
     const int kPoints = rover ? static_cast<int>(benchsupport::RoverSurvey().size()) : 500000;
     benchsupport::FormBenchJob job;
     if (!job.Opened()) {
@@ -264,7 +270,7 @@ void BM_ContoursVsGdal(benchmark::State& state)
         minX = std::min(minX, db.GetX(r)), maxX = std::max(maxX, db.GetX(r));
         minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
     }
-    const int cells = static_cast<int>(std::sqrt(static_cast<double>(kPoints)));
+    const int cells = static_cast<int>(std::sqrt(static_cast<double>(kPoints))) * fineness;
     const double cellX = (maxX - minX) / cells, cellY = (maxY - minY) / cells;
     std::vector<double> heights(static_cast<std::size_t>(cells) * cells);
     for (int row = 0; row < cells; ++row)
@@ -292,16 +298,29 @@ void BM_ContoursVsGdal(benchmark::State& state)
     }
     GDALDriverH memory = GDALGetDriverByName("Memory");
     double gdalFeatures = 0;
+    // Fresh pages each side touches (minor faults), summed over the repetitions.
+    auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return static_cast<double>(usage.ru_minflt);
+    };
+    double ourFaults = 0, referenceFaults = 0;
+    int ourRuns = 0, referenceRuns = 0;
     for (auto _ : state) {
         const bool ok = benchsupport::Alternate(
             state, 5,
             [&] {
                 // As the surface commands contour: cut and traced in memory.
+                const double faults = minorFaults();
                 CContourCuts cuts;
-                return contours.CutContours(nullptr, nullptr, cuts) == -1 &&
-                       contours.WriteContourLines(cuts, &list) == 0;
+                const bool ok = contours.CutContours(nullptr, nullptr, cuts) == -1 &&
+                                contours.WriteContourLines(cuts, &list) == 0;
+                ourFaults += minorFaults() - faults;
+                ++ourRuns;
+                return ok;
             },
             [&] {
+                const double faults = minorFaults();
                 GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr);
                 OGRLayerH layer =
                     out ? GDALDatasetCreateLayer(out, "contour", nullptr, wkbLineString, nullptr)
@@ -314,15 +333,42 @@ void BM_ContoursVsGdal(benchmark::State& state)
                                                       -1, 0, nullptr, nullptr);
                 gdalFeatures = static_cast<double>(OGR_L_GetFeatureCount(layer, TRUE));
                 GDALClose(out);
+                referenceFaults += minorFaults() - faults;
+                ++referenceRuns;
                 return rc == CE_None;
             });
         if (!ok) state.SkipWithError("contouring failed");
     }
     state.counters["gdal_lines"] = gdalFeatures;
+    // The points of GDAL's lines, from one more run outside the timing: how
+    // much line each side makes.
+    double gdalPoints = 0;
+    if (GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr)) {
+        if (OGRLayerH layer =
+                GDALDatasetCreateLayer(out, "contour", nullptr, wkbLineString, nullptr)) {
+            OGRFieldDefnH elevation = OGR_Fld_Create("elev", OFTReal);
+            OGR_L_CreateField(layer, elevation, FALSE);
+            OGR_Fld_Destroy(elevation);
+            if (GDALContourGenerate(band, 0.1, 0, 0, nullptr, TRUE, -9999, layer, -1, 0, nullptr,
+                                    nullptr) == CE_None) {
+                OGR_L_ResetReading(layer);
+                while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+                    if (OGRGeometryH line = OGR_F_GetGeometryRef(feature))
+                        gdalPoints += OGR_G_GetPointCount(line);
+                    OGR_F_Destroy(feature);
+                }
+            }
+        }
+        GDALClose(out);
+    }
+    state.counters["gdal_points"] = gdalPoints;
+    state.counters["minor_faults"] = ourRuns ? ourFaults / ourRuns : 0;
+    state.counters["ref_minor_faults"] = referenceRuns ? referenceFaults / referenceRuns : 0;
     // The lines made, as a set (tests/support/ContourLineSet.h): the hash's
     // first 48 bits, which a counter holds exactly.
     const contourlines::LineSet lines = contourlines::ReadLineSet(*job.Surface(), 1);
     state.counters["lines"] = static_cast<double>(lines.lines.size());
+    state.counters["points"] = static_cast<double>(lines.points);
     state.counters["lines_hash48"] =
         static_cast<double>(std::stoull(lines.Hash(), nullptr, 16) >> 16);
     // The stream's bytes as written, lines in their order.
@@ -340,7 +386,7 @@ void BM_ContoursVsGdal(benchmark::State& state)
                  lines.Hash().c_str(), static_cast<unsigned long long>(bytesHash));
     GDALClose(raster);
 }
-BENCHMARK(BM_ContoursVsGdal)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursVsGdal)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

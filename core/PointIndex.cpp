@@ -11,6 +11,7 @@
 
 #include "core/PointDatabase.h"
 #include "core/PointRecordBytes.h"
+#include "core/RadixSort.h"
 #include "platform/LargeBuffer.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -72,50 +73,13 @@ std::uint64_t OrderedBits(double value)
 }
 
 // Sorts keys upwards, equal keys keeping the order they came in, and moves
-// the records (when given) along with them: a radix sort on 11-bit digits,
-// least significant first, that skips the digits every key shares. The
-// scratch arrays are as long as the keys; the sorted values end in keys and
-// records.
+// the records (when given) along with them. The scratch arrays are as long
+// as the keys; the sorted values end in keys and records.
 void RadixSort(LargeVector<std::uint64_t>& keys, LargeVector<std::uint64_t>& keyScratch,
                LargeVector<std::int32_t>* records, LargeVector<std::int32_t>* recordScratch)
 {
-    constexpr int kBits = 11, kDigits = 6;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    const std::size_t n = keys.size();
-    if (n < 2) return;
-    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = keys[i];
-        for (int d = 0; d < kDigits; ++d)
-            ++counts[d * kBuckets + ((k >> (d * kBits)) & (kBuckets - 1))];
-    }
-    for (int d = 0; d < kDigits; ++d) {
-        std::size_t* count = counts.data() + d * kBuckets;
-        const int shift = d * kBits;
-        if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
-        std::size_t sum = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::size_t c = count[b];
-            count[b] = sum;
-            sum += c;
-        }
-        const std::uint64_t* from = keys.data();
-        std::uint64_t* to = keyScratch.data();
-        if (records) {
-            const std::int32_t* fromRecord = records->data();
-            std::int32_t* toRecord = recordScratch->data();
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t at = count[(from[i] >> shift) & (kBuckets - 1)]++;
-                to[at] = from[i];
-                toRecord[at] = fromRecord[i];
-            }
-            records->swap(*recordScratch);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                to[count[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
-        }
-        keys.swap(keyScratch);
-    }
+    core::StableRadixSort(
+        keys, keyScratch, [](std::uint64_t k) { return k; }, records, recordScratch);
 }
 
 }  // namespace

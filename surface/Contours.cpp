@@ -153,27 +153,45 @@ bool CutAtLevel(const Point2 c[3], const double z[3], double t, Point2& P, Point
     return found == 2 && (P.x != Q.x || P.y != Q.y);
 }
 
-// Whether the crossing of a side at `fraction` of the way from its lower end
-// (by X, then Y) lies farther than three thousandths of the unit from the
-// triangle's other two sides: nothing within two thousandths of it (what the
-// cuts file linker joins) then lies in this triangle but on the same side.
-bool ClearOfOtherSides(const Point2 c[3], int side, double fraction)
+// What telling whether a crossing of one side of a triangle lies clear of
+// its other sides needs, worked out once for all the levels crossing it:
+// twice the triangle's area, and the squared lengths of the other two sides
+// times the clearance squared.
+struct SideReach {
+    double area2 = 0;
+    double farFromA = 0;  // from the side's lower end (by X, then Y) to the third corner
+    double farFromB = 0;  // from its other end
+};
+
+SideReach SideReachOf(const Point2 c[3], int side)
 {
     static const int kSideCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     constexpr double kClear = 0.003;
     int a = kSideCorners[side][0], b = kSideCorners[side][1];
     if (c[b].x < c[a].x || (c[b].x == c[a].x && c[b].y < c[a].y)) std::swap(a, b);
     const int o = 3 - a - b;
-    const double area2 =
+    SideReach r;
+    r.area2 =
         std::fabs((c[b].x - c[a].x) * (c[o].y - c[a].y) - (c[b].y - c[a].y) * (c[o].x - c[a].x));
     const double ao2 =
         (c[o].x - c[a].x) * (c[o].x - c[a].x) + (c[o].y - c[a].y) * (c[o].y - c[a].y);
     const double bo2 =
         (c[o].x - c[b].x) * (c[o].x - c[b].x) + (c[o].y - c[b].y) * (c[o].y - c[b].y);
+    r.farFromA = kClear * kClear * ao2;
+    r.farFromB = kClear * kClear * bo2;
+    return r;
+}
+
+// Whether the crossing of a side at `fraction` of the way from its lower end
+// (by X, then Y) lies farther than three thousandths of the unit from the
+// triangle's other two sides: nothing within two thousandths of it (what the
+// cuts file linker joins) then lies in this triangle but on the same side.
+bool ClearOfOtherSides(const SideReach& reach, double fraction)
+{
     // The crossing's distances from the lines a-o and b-o, times |a-o| and |b-o|.
-    const double nearA = fraction * area2, nearB = (1 - fraction) * area2;
-    return fraction > 0 && fraction < 1 && nearA * nearA > kClear * kClear * ao2 &&
-           nearB * nearB > kClear * kClear * bo2;
+    const double nearA = fraction * reach.area2, nearB = (1 - fraction) * reach.area2;
+    return fraction > 0 && fraction < 1 && nearA * nearA > reach.farFromA &&
+           nearB * nearB > reach.farFromB;
 }
 
 // A side on a level, by the level's index and its ends in order.
@@ -460,6 +478,8 @@ int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, 
 
     const int count = model.GetTriangleCount();
     cuts.slotCount = count;
+    cuts.corners.reserve(static_cast<std::size_t>(count) * 3);
+    AdviseLargeArray(cuts.corners);
     cuts.corners.assign(static_cast<std::size_t>(count) * 3, -1);
     ReserveCuts(cuts);
     // Sides lying on a level with the ground above them on both sides (a
@@ -569,6 +589,8 @@ int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, 
             return 0;
         }
         bool cornersKept = false;
+        SideReach reach[3];
+        bool reachKnown[3] = {false, false, false};
         // Each level is its index times the interval, so that every triangle
         // cuts at exactly the same height.
         double index = std::floor(low / m_minorInterval);
@@ -614,8 +636,14 @@ int CContours::Cut(CContourFormView* view, const platform::CancelToken* cancel, 
                 for (int k = 0; k < 2; ++k) {
                     if (where[k].corner)
                         flags |= 16 << k;
-                    else if (ClearOfOtherSides(c, sides[k], where[k].fraction))
-                        flags |= 64 << k;
+                    else {
+                        const int e = sides[k];
+                        if (!reachKnown[e]) {
+                            reach[e] = SideReachOf(c, e);
+                            reachKnown[e] = true;
+                        }
+                        if (ClearOfOtherSides(reach[e], where[k].fraction)) flags |= 64 << k;
+                    }
                 }
                 cuts.ends.push_back(static_cast<std::uint8_t>(flags));
             }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ProgressText.h"
+#include "core/RadixSort.h"
 #include "platform/Prompt.h"
 #include "platform/Progress.h"
 #include "platform/Storage.h"
@@ -152,10 +153,11 @@ std::uint64_t PointKey(std::int32_t x, std::int32_t y)
 // entries' keys (entry e has key keys[e]) and Find gives the entries of a key
 // in ascending order. The table is open-addressed and its arrays are kept
 // from level to level, so a level costs no allocation once the longest has
-// been seen.
+// been seen. With cursors, each key also has a place in its list that its
+// user moves forward.
 class FlatIndex {
 public:
-    void Build(const std::vector<std::uint64_t>& keys)
+    void Build(const std::vector<std::uint64_t>& keys, bool withCursors)
     {
         std::size_t capacity = 16;
         while (capacity < keys.size() * 2) capacity *= 2;
@@ -163,35 +165,37 @@ public:
         m_shift = 64;
         for (std::size_t c = capacity; c > 1; c /= 2) --m_shift;
         m_slotKey.resize(capacity);
+        // Each slot's count first, then where its list ends, and at last
+        // where it begins (a list ends where the next slot's begins).
         m_slotBegin.assign(capacity + 1, 0);
-        m_slotCount.assign(capacity, 0);
         m_entrySlot.resize(keys.size());
         for (std::size_t e = 0; e < keys.size(); ++e) {
             const std::size_t slot = Place(keys[e]);
             m_entrySlot[e] = static_cast<std::uint32_t>(slot);
-            ++m_slotCount[slot];
+            ++m_slotBegin[slot];
         }
-        std::int32_t begin = 0;
+        std::int32_t end = 0;
         for (std::size_t slot = 0; slot < capacity; ++slot) {
-            m_slotBegin[slot] = begin;
-            begin += m_slotCount[slot];
+            end += m_slotBegin[slot];
+            m_slotBegin[slot] = end;
         }
-        m_slotBegin[capacity] = begin;
-        m_fill.assign(m_slotBegin.begin(), m_slotBegin.end() - 1);
+        m_slotBegin[capacity] = end;
         m_entries.resize(keys.size());
-        for (std::size_t e = 0; e < keys.size(); ++e)
-            m_entries[static_cast<std::size_t>(m_fill[m_entrySlot[e]]++)] =
+        for (std::size_t e = keys.size(); e-- > 0;)
+            m_entries[static_cast<std::size_t>(--m_slotBegin[m_entrySlot[e]])] =
                 static_cast<std::int32_t>(e);
-        m_cursor.resize(capacity);
-        for (std::size_t slot = 0; slot < capacity; ++slot)
-            m_cursor[slot] = m_entries.data() + m_slotBegin[slot];
+        if (withCursors) {
+            m_cursor.resize(capacity);
+            for (std::size_t slot = 0; slot < capacity; ++slot)
+                m_cursor[slot] = m_entries.data() + m_slotBegin[slot];
+        }
     }
 
     // The slot of key, or -1 when no entry has it.
     std::int64_t Slot(std::uint64_t key) const
     {
         for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
-            if (m_slotCount[slot] == 0) return -1;
+            if (m_slotBegin[slot] == m_slotBegin[slot + 1]) return -1;
             if (m_slotKey[slot] == key) return static_cast<std::int64_t>(slot);
         }
     }
@@ -201,11 +205,10 @@ public:
     }
     const std::int32_t* End(std::int64_t slot) const
     {
-        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot)] +
-               m_slotCount[static_cast<std::size_t>(slot)];
+        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot) + 1];
     }
     // A place in a slot's list that its user moves forward: it starts at the
-    // list's first entry.
+    // list's first entry (an index built with cursors only).
     const std::int32_t*& Cursor(std::int64_t slot)
     {
         return m_cursor[static_cast<std::size_t>(slot)];
@@ -216,10 +219,11 @@ private:
     {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
     }
+    // While the keys are counted, an empty slot has the count 0.
     std::size_t Place(std::uint64_t key)
     {
         for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
-            if (m_slotCount[slot] == 0) {
+            if (m_slotBegin[slot] == 0) {
                 m_slotKey[slot] = key;
                 return slot;
             }
@@ -231,8 +235,6 @@ private:
     int m_shift = 64;
     std::vector<std::uint64_t> m_slotKey;
     std::vector<std::int32_t> m_slotBegin;
-    std::vector<std::int32_t> m_slotCount;
-    std::vector<std::int32_t> m_fill;
     std::vector<const std::int32_t*> m_cursor;
     std::vector<std::uint32_t> m_entrySlot;
     std::vector<std::int32_t> m_entries;
@@ -304,36 +306,18 @@ public:
     }
 
 private:
-    // Orders the table by end X, keeping the order of equal ones: a radix
-    // sort on 11-bit digits of the X, skipping the digits all share.
+    // Orders the table by end X, keeping the order of equal ones.
     void SortByEndX()
     {
-        const std::size_t n = m_table.size();
-        if (n < 256) {
+        if (m_table.size() < 256) {
             std::stable_sort(
                 m_table.begin(), m_table.end(),
                 [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
             return;
         }
-        auto key = [](const LevelSegment& s) {
+        core::StableRadixSort(m_table, m_sortScratch, [](const LevelSegment& s) {
             return static_cast<std::uint32_t>(s.x2) ^ 0x80000000u;
-        };
-        std::uint32_t all = ~0u, any = 0;
-        for (const LevelSegment& s : m_table) {
-            all &= key(s);
-            any |= key(s);
-        }
-        const std::uint32_t differ = all ^ any;  // the bits not all keys share
-        m_sortScratch.resize(n);
-        for (int shift = 0; shift < 32; shift += 11) {
-            if (((differ >> shift) & 0x7FF) == 0) continue;
-            std::size_t count[2049] = {};
-            for (const LevelSegment& s : m_table) ++count[((key(s) >> shift) & 0x7FF) + 1];
-            for (std::size_t d = 0; d < 2048; ++d) count[d + 1] += count[d];
-            for (const LevelSegment& s : m_table)
-                m_sortScratch[count[(key(s) >> shift) & 0x7FF]++] = s;
-            m_table.swap(m_sortScratch);
-        }
+        });
     }
 
     // The first remaining record at or after `from` (in table order) whose
@@ -366,15 +350,19 @@ private:
         m_keys.resize(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i)
             m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x1);
-        m_starts.Build(m_keys);
+        m_starts.Build(m_keys, true);
         for (std::int32_t i = 0; i < n; ++i)
             m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x2);
-        m_ends.Build(m_keys);
+        m_ends.Build(m_keys, true);
         FlatIndex& starts = m_starts;
         FlatIndex& ends = m_ends;
-        std::vector<char> taken(static_cast<std::size_t>(n), 0);
-        std::vector<std::int32_t> next(static_cast<std::size_t>(n) + 1);
-        std::vector<std::int32_t> prev(static_cast<std::size_t>(n) + 1);
+        std::vector<char>& taken = m_taken;
+        std::vector<std::int32_t>& next = m_next;
+        std::vector<std::int32_t>& prev = m_prev;
+        taken.assign(static_cast<std::size_t>(n), 0);
+        next.resize(static_cast<std::size_t>(n) + 1);
+        prev.resize(static_cast<std::size_t>(n) + 1);
+        next[static_cast<std::size_t>(n)] = prev[static_cast<std::size_t>(n)] = 0;
         for (std::int32_t i = 0; i < n; ++i) {
             next[static_cast<std::size_t>(i)] = i + 1;
             prev[static_cast<std::size_t>(i)] = i - 1;
@@ -489,7 +477,7 @@ private:
                 m_owner.push_back(i);
             }
         }
-        m_points.Build(m_keys);
+        m_points.Build(m_keys, false);
         for (std::int32_t a = 0; a < n; ++a) {
             Tick();
             LevelSegment& A = m_table[static_cast<std::size_t>(a)];
@@ -641,13 +629,13 @@ private:
         std::size_t begin = 0;
         while (begin + 1 < total) {
             std::size_t count = std::min<std::size_t>(total - begin, kMaxPointsPerRecord);
-            surface::PutContourLineHead(out, !split && closed, level, major,
-                                        static_cast<std::int16_t>(count));
+            std::uint8_t* at = surface::PutContourLine(out, !split && closed, level, major,
+                                                       static_cast<std::int16_t>(count));
             for (std::size_t i = begin; i < begin + count; ++i) {
                 auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i] >> 32));
                 auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i]));
-                surface::PutContourPoint(out, (x + m_header.xOrigin) / 1000.0,
-                                         (y + m_header.yOrigin) / 1000.0);
+                at = surface::StoreContourPoint(at, (x + m_header.xOrigin) / 1000.0,
+                                                (y + m_header.yOrigin) / 1000.0);
             }
             begin += count - 1;
         }
@@ -661,6 +649,9 @@ private:
     std::vector<LevelSegment> m_order;
     std::vector<LevelSegment> m_sortScratch;
     std::vector<std::uint64_t> m_keys;
+    std::vector<char> m_taken;  // the pairing's state, kept from level to level
+    std::vector<std::int32_t> m_next;
+    std::vector<std::int32_t> m_prev;
     FlatIndex m_starts;  // records by start X, then by end X, for pairing
     FlatIndex m_ends;
     FlatIndex m_points;                 // segment ends by position, for linking
@@ -708,22 +699,16 @@ void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cut
     m_build->ProcessLevel(cuts, begin, end, out, partners);
 }
 
-void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
-                        std::int16_t count)
+std::uint8_t* PutContourLine(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
+                             std::int16_t count)
 {
-    std::uint8_t* p = Grow(out, 16);
+    std::uint8_t* p = Grow(out, 16 + 16 * static_cast<std::size_t>(count < 0 ? 0 : count));
     StoreInt16(p, closed ? 1 : 0);
     StoreDouble(p + 2, level);
     StoreInt16(p + 10, major ? 1 : 0);
     StoreInt16(p + 12, 0);
     StoreInt16(p + 14, count);
-}
-
-void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y)
-{
-    std::uint8_t* p = Grow(out, 16);
-    StoreDouble(p, x);
-    StoreDouble(p + 8, y);
+    return p + 16;
 }
 
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,

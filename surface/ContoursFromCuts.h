@@ -3,7 +3,9 @@
 // trace exactly as the cuts file linker would join it is joined by the linker.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,12 +37,26 @@ private:
     std::unique_ptr<Build> m_build;
 };
 
-// The head of one line's record in the stream "contour<n>": closed or not,
-// its level, major or not, and how many points follow; then each point, in
-// metres.
-void PutContourLineHead(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
-                        std::int16_t count);
-void PutContourPoint(std::vector<std::uint8_t>& out, double x, double y);
+// The record of one line in the stream "contour<n>": closed or not, its
+// level, major or not, and the count of points, whose room (16 bytes a point)
+// follows at the pointer answered; StoreContourPoint fills it point by point
+// (easting and northing in metres).
+std::uint8_t* PutContourLine(std::vector<std::uint8_t>& out, bool closed, double level, bool major,
+                             std::int16_t count);
+inline std::uint8_t* StoreContourPoint(std::uint8_t* at, double x, double y)
+{
+    for (const double v : {x, y}) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &v, 8);
+        } else {
+            std::uint64_t u;
+            std::memcpy(&u, &v, 8);
+            for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+        }
+        at += 8;
+    }
+    return at;
+}
 
 // The 256-byte header of the stream "contour<n>".
 void PutContourStreamHeader(std::vector<std::uint8_t>& out, double major, double minor,

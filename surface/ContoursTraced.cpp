@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "platform/Prompt.h"
@@ -48,18 +49,46 @@ struct LevelOrder {
     std::vector<CContourCuts::Record> records;
     std::vector<std::int32_t> slots;
     std::vector<std::uint8_t> ends;
+    // For each end (2 * record + end), the record indexes of the corners of
+    // the side it crosses, the lower first.
+    std::vector<std::array<std::int32_t, 2>> sides;
 
-    // The records of the cutting at the indexes given, in that order.
+    // The records of the cutting at the indexes given, in that order. The
+    // sides' corners are read here, in one loop without waits on the other
+    // reads, rather than while the ends are paired.
     void Gather(const CContourCuts& cuts, const std::int32_t* from, std::size_t n)
     {
         records.resize(n);
         slots.resize(n);
         ends.resize(n);
+        sides.resize(2 * n);
+        // The records lie far apart: each is asked for well before it is read.
+        constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const std::size_t ahead = static_cast<std::size_t>(from[i + kAhead]);
+                __builtin_prefetch(cuts.records.data() + ahead);
+                __builtin_prefetch(cuts.slots.data() + ahead);
+                __builtin_prefetch(cuts.ends.data() + ahead);
+            }
+            if (i + kAhead / 2 < n) {
+                const std::size_t ahead = static_cast<std::size_t>(from[i + kAhead / 2]);
+                __builtin_prefetch(cuts.corners.data() +
+                                   static_cast<std::size_t>(cuts.slots[ahead]) * 3);
+            }
             const std::size_t r = static_cast<std::size_t>(from[i]);
             records[i] = cuts.records[r];
-            slots[i] = cuts.slots[r];
-            ends[i] = cuts.ends[r];
+            const std::int32_t slot = cuts.slots[r];
+            const std::uint8_t e = cuts.ends[r];
+            slots[i] = slot;
+            ends[i] = e;
+            const std::int32_t* c = cuts.corners.data() + static_cast<std::size_t>(slot) * 3;
+            for (int end = 0; end < 2; ++end) {
+                const int side = (e >> (2 * end)) & 3;
+                if (side > 2) continue;  // no side of a triangle
+                const std::int32_t a = c[kSideCorners[side][0]], b = c[kSideCorners[side][1]];
+                sides[2 * i + static_cast<std::size_t>(end)] = {std::min(a, b), std::max(a, b)};
+            }
         }
     }
 };
@@ -83,7 +112,10 @@ public:
         m_loose.clear();
         m_looseLinked.clear();
         m_sidesPaired = PairSides(records);
-        bool ok = m_sidesPaired;
+        // An end paired across a side but not clear of the rest is listed
+        // loose twice, and the loose ends then meet more than once: such a
+        // level is the linker's.
+        bool ok = m_sidesPaired && !m_unclearPair;
         if (ok) ok = PairLooseEnds(records);
         if (ok) ok = WriteLines(records, level, major, out);
         return ok;
@@ -118,14 +150,6 @@ private:
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (16 << end)) != 0;
     }
-    // The record indexes of a side's corners.
-    void SideCorners(std::int32_t slot, int side, std::int32_t& a, std::int32_t& b) const
-    {
-        const std::int32_t* c = m_cuts.corners.data() + static_cast<std::size_t>(slot) * 3;
-        a = c[kSideCorners[side][0]];
-        b = c[kSideCorners[side][1]];
-    }
-
     bool Clear(std::int32_t r, int end) const
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
@@ -136,25 +160,23 @@ private:
     {
         const std::size_t n = records.size();
         m_entries.clear();
+        m_unclearPair = false;
         bool ok = true;
         for (std::size_t i = 0; i < n && ok; ++i) {
             const std::int32_t r = records[i];
-            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
             for (int end = 0; end < 2; ++end) {
                 const std::int32_t id = static_cast<std::int32_t>(i * 2) + end;
                 if (OnCorner(r, end)) {
                     m_loose.push_back(id);
                     continue;
                 }
-                std::int32_t a, b;
-                SideCorners(slot, Side(r, end), a, b);
-                const std::int32_t lo = std::min(a, b), hi = std::max(a, b);
+                const auto [lo, hi] = m_order.sides[2 * static_cast<std::size_t>(r) + end];
                 // Entries waiting at the side's lower corner.
                 std::int32_t* at = &m_pending[static_cast<std::size_t>(lo)];
                 while (*at >= 0 && m_entries[static_cast<std::size_t>(*at)].hi != hi)
                     at = &m_entries[static_cast<std::size_t>(*at)].next;
                 if (*at < 0) {
-                    m_entries.push_back({hi, id, m_pending[static_cast<std::size_t>(lo)]});
+                    m_entries.push_back({lo, hi, id, m_pending[static_cast<std::size_t>(lo)]});
                     m_pending[static_cast<std::size_t>(lo)] =
                         static_cast<std::int32_t>(m_entries.size() - 1);
                     continue;
@@ -188,28 +210,15 @@ private:
             const bool clear =
                 x1 == x2 && y1 == y2 && Clear(r, static_cast<int>(i % 2)) && Clear(q, other % 2);
             if (!clear) {
+                m_unclearPair = true;
                 m_link[i] = -1;
                 m_link[static_cast<std::size_t>(other)] = -1;
                 m_loose.push_back(static_cast<std::int32_t>(i));
                 m_loose.push_back(other);
             }
         }
-        Reset(records, n);
+        for (const Entry& e : m_entries) m_pending[static_cast<std::size_t>(e.lo)] = -1;
         return ok;
-    }
-
-    void Reset(const std::vector<std::int32_t>& records, std::size_t upTo)
-    {
-        for (std::size_t i = 0; i < upTo; ++i) {
-            const std::int32_t r = records[i];
-            const std::int32_t slot = m_order.slots[static_cast<std::size_t>(r)];
-            for (int end = 0; end < 2; ++end) {
-                if (OnCorner(r, end)) continue;
-                std::int32_t a, b;
-                SideCorners(slot, Side(r, end), a, b);
-                m_pending[static_cast<std::size_t>(std::min(a, b))] = -1;
-            }
-        }
     }
 
     // Pairs the loose ends by position: each must meet exactly one other end,
@@ -314,15 +323,16 @@ private:
         // too long for one record is split where the linker's walk puts it.
         if ((ring && segments < 3) || m_line.size() > static_cast<std::size_t>(kMaxPointsPerRecord))
             return false;
-        surface::PutContourLineHead(out, ring, level, major != 0,
-                                    static_cast<std::int16_t>(m_line.size()));
+        std::uint8_t* at = surface::PutContourLine(out, ring, level, major != 0,
+                                                   static_cast<std::int16_t>(m_line.size()));
         for (const auto& p : m_line)
-            surface::PutContourPoint(out, (p[0] + m_cuts.refX) / 1000.0,
-                                     (p[1] + m_cuts.refY) / 1000.0);
+            at = surface::StoreContourPoint(at, (p[0] + m_cuts.refX) / 1000.0,
+                                            (p[1] + m_cuts.refY) / 1000.0);
         return true;
     }
 
     struct Entry {
+        std::int32_t lo;    // the side's lower corner
         std::int32_t hi;    // the side's other corner
         std::int32_t id;    // the end waiting (2 * position + end); -2 once matched
         std::int32_t next;  // the next entry at the same lower corner
@@ -336,6 +346,7 @@ private:
     std::vector<std::int32_t> m_loose;  // ends to pair by position
     std::vector<std::int32_t> m_looseLinked;  // loose ends linked by position
     bool m_sidesPaired = false;
+    bool m_unclearPair = false;  // some end paired across a side is not clear
     std::vector<char> m_done;
     std::vector<std::array<std::int32_t, 2>> m_line;
 };
@@ -379,38 +390,66 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
         highK = std::max<std::int64_t>(highK, cuts.levels[i]);
     }
     std::vector<std::int32_t> byLevel;
+    // The runs of one level: [first[g], first[g + 1]).
+    std::vector<std::size_t> first;
+    auto levelOf = [&](std::int32_t i) { return cuts.records[static_cast<std::size_t>(i)].level; };
+    bool runsFound = false;
     if (counted > 0 && lowK > INT32_MIN &&
         highK - lowK <= 4 * static_cast<std::int64_t>(counted) + 1024) {
         // By their level numbers: one pass to count, one to place (fresh
-        // memory is dear: no list of the records is made first).
+        // memory is dear: no list of the records is made first). Each level
+        // number has one float level; the numbers rise with the levels, so
+        // the runs come out in the order of the float levels, numbers that
+        // share one float level making one run.
         const std::size_t levelCount = static_cast<std::size_t>(highK - lowK + 1);
         std::vector<std::int32_t> place(levelCount + 1, 0);
         for (std::size_t i = 0; i < cuts.records.size(); ++i)
             if (counts(cuts.records[i]))
                 ++place[static_cast<std::size_t>(cuts.levels[i] - lowK) + 1];
         for (std::size_t k = 0; k < levelCount; ++k) place[k + 1] += place[k];
+        std::vector<float> value(levelCount, std::numeric_limits<float>::quiet_NaN());
+        bool oneValue = true;
+        byLevel.reserve(counted);
+        AdviseLargeArray(byLevel);
         byLevel.resize(counted);
-        for (std::size_t i = 0; i < cuts.records.size(); ++i)
-            if (counts(cuts.records[i]))
-                byLevel[static_cast<std::size_t>(
-                    place[static_cast<std::size_t>(cuts.levels[i] - lowK)]++)] =
-                    static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < cuts.records.size(); ++i) {
+            const CContourCuts::Record& r = cuts.records[i];
+            if (!counts(r)) continue;
+            const std::size_t k = static_cast<std::size_t>(cuts.levels[i] - lowK);
+            if (std::isnan(value[k]))
+                value[k] = r.level;
+            else if (value[k] != r.level)
+                oneValue = false;
+            byLevel[static_cast<std::size_t>(place[k]++)] = static_cast<std::int32_t>(i);
+        }
+        // place[k] is now where number k + 1 begins.
+        bool rising = true;
+        float last = 0;
+        for (std::size_t k = 0; k < levelCount && oneValue && rising; ++k) {
+            const std::size_t begin = k == 0 ? 0 : static_cast<std::size_t>(place[k - 1]);
+            if (static_cast<std::size_t>(place[k]) == begin) continue;
+            if (!first.empty() && value[k] < last) rising = false;
+            if (first.empty() || value[k] != last) first.push_back(begin);
+            last = value[k];
+        }
+        runsFound = oneValue && rising;
+        if (!runsFound) first.clear();
     } else {
         byLevel.reserve(counted);
+        AdviseLargeArray(byLevel);
         for (std::size_t i = 0; i < cuts.records.size(); ++i)
             if (counts(cuts.records[i])) byLevel.push_back(static_cast<std::int32_t>(i));
     }
-    auto levelOf = [&](std::int32_t i) { return cuts.records[static_cast<std::size_t>(i)].level; };
-    auto lower = [&](std::int32_t a, std::int32_t b) { return levelOf(a) < levelOf(b); };
-    if (!std::is_sorted(byLevel.begin(), byLevel.end(), lower))
-        std::stable_sort(byLevel.begin(), byLevel.end(), lower);
-    // The runs of one level: [first[g], first[g + 1]).
-    std::vector<std::size_t> first;
-    std::size_t longest = 0;
-    for (std::size_t i = 0; i < byLevel.size(); ++i)
-        if (i == 0 || levelOf(byLevel[i]) != levelOf(byLevel[i - 1])) first.push_back(i);
+    if (!runsFound) {
+        auto lower = [&](std::int32_t a, std::int32_t b) { return levelOf(a) < levelOf(b); };
+        if (!std::is_sorted(byLevel.begin(), byLevel.end(), lower))
+            std::stable_sort(byLevel.begin(), byLevel.end(), lower);
+        for (std::size_t i = 0; i < byLevel.size(); ++i)
+            if (i == 0 || levelOf(byLevel[i]) != levelOf(byLevel[i - 1])) first.push_back(i);
+    }
     first.push_back(byLevel.size());
     if (byLevel.empty()) first.assign(1, 0);
+    std::size_t longest = 0;
     for (std::size_t g = 0; g + 1 < first.size(); ++g)
         longest = std::max(longest, first[g + 1] - first[g]);
     if (longest + 2 >= 65533) {

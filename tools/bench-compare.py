@@ -111,6 +111,8 @@ ROWS = [
      *paired("contours", "BM_ContoursVsGdal/1"), "<= 1.5x", ratio_below(1.5)),
     ("contours at 0.1, the commands' path, 500k synthetic survey vs GDAL (extra)",
      *paired("contours", "BM_ContoursVsGdal/0"), "<= 1.5x", ratio_below(1.5)),
+    ("contours at 0.1, rover survey vs GDAL on a raster 3x finer each way, about as many line points (extra)",
+     *paired("contours", "BM_ContoursVsGdal/2"), "<= 1.5x", ratio_below(1.5)),
     ("CSV import, 1M lines vs whole read + memchr + from_chars into columns",
      *paired("import_csv", "BM_ImportCsvVsFromChars"), "<= 1.5x", ratio_below(1.5)),
     ("shapefile import, 1M PointZ vs OGR's C API reading every feature",
