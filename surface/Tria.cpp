@@ -290,7 +290,8 @@ void Tria::StartAlong()
     }
 }
 
-const Tria::AlongTriangle* Tria::KeepAlong(int t, const double X[3], const double Y[3])
+const Tria::AlongTriangle* Tria::KeepAlong(int t, const double X[3], const double Y[3],
+                                           const std::int32_t* I)
 {
     AlongTriangle& e = m_along[static_cast<std::size_t>(t) & (kAlongSize - 1)];
     if (e.slot == t) return &e;
@@ -308,16 +309,23 @@ const Tria::AlongTriangle* Tria::KeepAlong(int t, const double X[3], const doubl
         e.dy[k] = sign * dy;
         e.reach[k] = kWellInside * kWellInside * (dx * dx + dy * dy);
     }
-    const std::int32_t index[3] = {GetIndex0(t), GetIndex1(t), GetIndex2(t)};
+    std::int32_t index[3];
+    if (I) {
+        index[0] = I[0], index[1] = I[1], index[2] = I[2];
+    } else {
+        index[0] = GetIndex0(t), index[1] = GetIndex1(t), index[2] = GetIndex2(t);
+    }
+    double natural[3], design[3];
+    e.same = true;
     for (int k = 0; k < 3; ++k) {
         const bool found = m_pPoints && index[k] >= 0;
-        e.natural[k] = found ? m_pPoints->GetHeight(index[k]) : kNoHeight;
-        e.design[k] = found ? m_pPoints->GetDesignHeight(index[k]) : kNoHeight;
+        natural[k] = found ? m_pPoints->GetHeight(index[k]) : kNoHeight;
+        design[k] = found ? m_pPoints->GetDesignHeight(index[k]) : kNoHeight;
+        e.same = e.same && std::bit_cast<std::uint64_t>(natural[k]) ==
+                               std::bit_cast<std::uint64_t>(design[k]);
     }
-    e.same = true;
-    for (int k = 0; k < 3; ++k)
-        e.same = e.same && std::bit_cast<std::uint64_t>(e.natural[k]) ==
-                               std::bit_cast<std::uint64_t>(e.design[k]);
+    e.natural.Through(X[0], Y[0], natural[0], X[1], Y[1], natural[1], X[2], Y[2], natural[2]);
+    e.design.Through(X[0], Y[0], design[0], X[1], Y[1], design[1], X[2], Y[2], design[2]);
     return &e;
 }
 
@@ -350,10 +358,12 @@ const Tria::AlongTriangle* Tria::WalkTo(const AlongTriangle* from, double x, dou
         }
     }
     double X[3], Y[3];
-    const int t = FindTriangle(x, y, X, Y);
+    std::int32_t I[3];
+    bool indexesKnown = false;
+    const int t = FindTriangleWithIndexes(x, y, X, Y, I, indexesKnown);
     if (t < 0) return nullptr;
     if (outs == 1) m_along[static_cast<std::size_t>(from->slot) & (kAlongSize - 1)].next[out] = t;
-    return KeepAlong(t, X, Y);
+    return KeepAlong(t, X, Y, indexesKnown ? I : nullptr);
 }
 
 int Tria::FindTriangleAlong(int& hint, double x, double y, double X[3], double Y[3])
@@ -386,11 +396,7 @@ void Tria::NaturalAndDesignHeightsAlong(const double* x, const double* y, std::s
             natural[i] = design[i] = kNoHeight;
             continue;
         }
-        const AlongTriangle& e = *at;
-        natural[i] = InterpolateHeight(x[i], y[i], e.X[0], e.Y[0], e.natural[0], e.X[1], e.Y[1],
-                                       e.natural[1], e.X[2], e.Y[2], e.natural[2]);
-        design[i] = e.same ? natural[i]
-                           : InterpolateHeight(x[i], y[i], e.X[0], e.Y[0], e.design[0], e.X[1],
-                                               e.Y[1], e.design[1], e.X[2], e.Y[2], e.design[2]);
+        natural[i] = at->natural.At(x[i], y[i]);
+        design[i] = at->same ? natural[i] : at->design.At(x[i], y[i]);
     }
 }

@@ -71,7 +71,7 @@ private:
         // when each side's turn (its rise times the place's offset, turned to
         // the triangle's winding) is positive and beyond `reach`.
         double dx[3], dy[3], reach[3];
-        double natural[3], design[3];
+        HeightPlane natural, design;
     };
     static constexpr std::size_t kAlongSize = 4096;
     std::vector<AlongTriangle> m_along;
@@ -82,5 +82,7 @@ private:
     // provably answers as the bucket search, else the bucket search's own
     // (null when no triangle holds the point).
     const AlongTriangle* WalkTo(const AlongTriangle* from, double x, double y);
-    const AlongTriangle* KeepAlong(int t, const double X[3], const double Y[3]);
+    // I: the corners' record indexes when the search gave them.
+    const AlongTriangle* KeepAlong(int t, const double X[3], const double Y[3],
+                                   const std::int32_t* I);
 };
