@@ -362,6 +362,10 @@ const Tria::AlongTriangle* Tria::WalkTo(const AlongTriangle* from, double x, dou
     bool indexesKnown = false;
     const int t = FindTriangleWithIndexes(x, y, X, Y, I, indexesKnown);
     if (t < 0) return nullptr;
+    // The corners' records are read once the triangle is known to stand
+    // alone: ask for them now.
+    if (indexesKnown && m_pPoints)
+        for (const std::int32_t index : I) m_pPoints->PrefetchCornerFields(index);
     if (outs == 1) m_along[static_cast<std::size_t>(from->slot) & (kAlongSize - 1)].next[out] = t;
     return KeepAlong(t, X, Y, indexesKnown ? I : nullptr);
 }
