@@ -181,8 +181,60 @@ struct DrainBench {
         return sink;
     }
 
+    void PointHeights(double x, double y, double& natural, double& design)
+    {
+        natural = design = drains::kNoValue;
+        FormTri& model = job.Model();
+        double X[3], Y[3];
+        const int t = model.FindTriangle(x, y, X, Y);
+        if (t < 0) return;
+        const std::int32_t index[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
+        double n[3], d[3];
+        for (int k = 0; k < 3; ++k) {
+            n[k] = index[k] >= 0 ? job.Points().GetHeight(index[k]) : drains::kNoValue;
+            d[k] = index[k] >= 0 ? job.Points().GetDesignHeight(index[k]) : drains::kNoValue;
+        }
+        natural = Plane(x, y, X, Y, n);
+        design = Plane(x, y, X, Y, d);
+    }
+    static double Plane(double x, double y, const double X[3], const double Y[3], const double z[3])
+    {
+        auto missing = [](double v) { return !(std::fabs(v) <= 1e10); };
+        const int count = missing(z[0]) + missing(z[1]) + missing(z[2]);
+        if (count == 3 || count == 1) return 1e15;
+        if (count == 2) return !missing(z[0]) ? z[0] : !missing(z[1]) ? z[1] : z[2];
+        const double f = X[1] - X[0], g = Y[1] - Y[0], l = X[2] - X[0], m = Y[2] - Y[0];
+        const double r = f * m - g * l;
+        if (!(std::fabs(r) >= 1e-7)) return (z[0] + z[1] + z[2]) / 3.0;
+        const double c = X[0] - x, d = Y[0] - y;
+        return ((g * (z[2] - z[0]) - (z[1] - z[0]) * m) * c +
+                ((z[1] - z[0]) * l - f * (z[2] - z[0])) * d + r * z[0]) /
+               r;
+    }
+
+    // The bits of every section's heights, hashed (FNV-1a), so that runs
+    // before and after a change can be compared.
+    double HeightsHash() const
+    {
+        std::uint64_t hash = 1469598103934665603ull;
+        const drains::DrainSectionSet* sections = drain.m_Sections.get();
+        if (!sections) return -1;
+        for (const auto* side : {&sections->m_NaturalHeights, &sections->m_DesignHeights})
+            for (const auto& heights : *side)
+                for (const double h : heights) {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &h, sizeof bits);
+                    for (int k = 0; k < 8; ++k)
+                        hash = (hash ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
+                }
+        // A double holds the top 52 bits exactly.
+        return static_cast<double>(hash >> 12);
+    }
+
     // The sampled heights that differ, bit for bit, from those asked one
-    // point at a time.
+    // point at a time: the triangle the bucket search finds, its corners'
+    // heights and the plane through them written out here, apart from the
+    // model's own plane code.
     double Mismatches()
     {
         const drains::DrainSectionSet* sections = drain.m_Sections.get();
@@ -204,8 +256,7 @@ struct DrainBench {
             for (std::size_t k = 0; k < n; ++k) {
                 const std::size_t sample = k < left ? at + left - 1 - k : at + k;
                 double h = 0, d = 0;
-                drains::ModelHeightsAt(job.Model(), samples[sample].first, samples[sample].second,
-                                       h, d);
+                PointHeights(samples[sample].first, samples[sample].second, h, d);
                 // Where there is no design surface the section keeps the ground;
                 // gaps (beyond the model) are filled along the line.
                 if (drains::IsMissing(h)) continue;
@@ -266,6 +317,7 @@ void BM_DrainStationsAndSections(benchmark::State& state)
     state.counters["sampling_cpu_us_per_station"] = state.counters["cpu_ms"] * 1e3 / n;
     state.counters["cgal_cpu_us_per_station"] = state.counters["ref_cpu_ms"] * 1e3 / n;
     state.counters["mismatches"] = b.Mismatches();
+    state.counters["heights_hash"] = b.HeightsHash();
 }
 
 // The whole recalculation: the above, the drain surface's triangles and its

@@ -265,15 +265,20 @@ void CDrain::BuildSections(CDrainView& view)
 {
     if (m_Locked) return;
     if (!m_Sections) m_Sections = std::make_unique<DrainSectionSet>();
-    m_Sections->Clear();
-    const int n = GetStationCount();
-    std::vector<double> offsets, natural, design;
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
+    // Each station's samples go straight into its place, which keeps the
+    // memory of the last sections.
+    DrainSectionSet& set = *m_Sections;
+    const auto n = static_cast<std::size_t>(std::max(GetStationCount(), 0));
+    set.m_Offsets.resize(n);
+    set.m_NaturalHeights.resize(n);
+    set.m_DesignHeights.resize(n);
+    set.m_Filled.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
         bool filled = false;
         SampleSection(view, m_LeftX[k], m_LeftY[k], m_CentreX[k], m_CentreY[k], m_RightX[k],
-                      m_RightY[k], offsets, natural, design, &filled);
-        m_Sections->AddSection(offsets, natural, design, filled);
+                      m_RightY[k], set.m_Offsets[k], set.m_NaturalHeights[k],
+                      set.m_DesignHeights[k], &filled);
+        set.m_Filled[k] = filled ? 1 : 0;
     }
 }
 

@@ -1,7 +1,7 @@
 // The engine's drain view: the job's surfaces and the installed crossings.
 #include "drains/DrainView.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 
 #include "core/HookList.h"
@@ -134,43 +134,12 @@ void ModelHeightsAt(FormTri& model, double x, double y, double& natural, double&
 void ModelHeightsAlong(FormTri& model, const double* x, const double* y, std::size_t n,
                        double* natural, double* design)
 {
-    CPointDatabase* db = model.GetPointDatabase();
-    const int kind = model.GetSurfaceKind();
-    // The corners' heights of the last triangle found, kept while the points
-    // stay in it (the model and its points do not change meanwhile).
-    int last = -1, hint = -1;
-    bool lastKnown = false;
-    bool same = false;  // natural and design heights alike at every corner, bit for bit
-    double nh[3] = {kNoValue, kNoValue, kNoValue}, dh[3] = {kNoValue, kNoValue, kNoValue};
-    for (std::size_t i = 0; i < n; ++i) {
-        natural[i] = design[i] = kNoValue;
-        double X[3], Y[3], Z[3];
-        bool known = false;
-        const int t = model.FindTriangleAlong(hint, x[i], y[i], X, Y, Z, known);
-        if (t < 0 || !db) continue;
-        if (t != last || known != lastKnown) {
-            const std::int32_t index[3] = {model.GetIndex0(t), model.GetIndex1(t),
-                                           model.GetIndex2(t)};
-            const bool naturalKnown = known && kind == 0;
-            const bool designKnown = known && kind == 1;
-            same = true;
-            for (int k = 0; k < 3; ++k) {
-                nh[k] = naturalKnown ? Z[k] : index[k] >= 0 ? db->GetHeight(index[k]) : kNoValue;
-                dh[k] = designKnown     ? Z[k]
-                        : index[k] >= 0 ? db->GetDesignHeight(index[k])
-                                        : kNoValue;
-                same = same &&
-                       std::bit_cast<std::uint64_t>(nh[k]) == std::bit_cast<std::uint64_t>(dh[k]);
-            }
-            last = t;
-            lastKnown = known;
-        }
-        natural[i] = Basetri::InterpolateHeight(x[i], y[i], X[0], Y[0], nh[0], X[1], Y[1], nh[1],
-                                                X[2], Y[2], nh[2]);
-        design[i] = same ? natural[i]
-                         : Basetri::InterpolateHeight(x[i], y[i], X[0], Y[0], dh[0], X[1], Y[1],
-                                                      dh[1], X[2], Y[2], dh[2]);
+    if (!model.GetPointDatabase()) {
+        std::fill(natural, natural + n, kNoValue);
+        std::fill(design, design + n, kNoValue);
+        return;
     }
+    model.NaturalAndDesignHeightsAlong(x, y, n, natural, design);
 }
 
 void CDrainView::HeightsAlong(const double* x, const double* y, std::size_t n, double* natural,

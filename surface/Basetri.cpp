@@ -791,10 +791,18 @@ std::uint64_t Basetri::RecordsRevision() const
     return stream ? stream->Revision() : 0;
 }
 
+int Basetri::FindTriangleWithIndexes(double x, double y, double X[3], double Y[3],
+                                     std::int32_t I[3], bool& indexesKnown)
+{
+    bool heightsKnown = false;
+    return LocateTriangle(x, y, X, Y, nullptr, heightsKnown, I, &indexesKnown);
+}
+
 int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double* Z,
-                            bool& heightsKnown)
+                            bool& heightsKnown, std::int32_t* I, bool* indexesKnown)
 {
     heightsKnown = false;
+    if (indexesKnown) *indexesKnown = false;
     if (m_gridDirty) BuildBuckets();
     int n = m_gridN;
     if (n < 1 || m_buckets.empty()) return -1;
@@ -872,10 +880,14 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
                     // the state has had a tenth as many searches.
                     if (++fine.staleSearches > bucket.size() / 10 + 1) {
                         BuildFineBucket(b, c, r);
-                        return LocateTriangle(x, y, X, Y, Z, heightsKnown);
+                        return LocateTriangle(x, y, X, Y, Z, heightsKnown, I, indexesKnown);
                     }
                 }
             }
+            // The entries' record indexes are the slots' own while neither the
+            // slots nor the records have changed since.
+            const bool indexesCurrent =
+                I && slotsCurrent && fine.records != 0 && fine.records == RecordsRevision();
             // The plain search below over the part's slots, the corners tested
             // on the vertices.
             const FineVertex* vertices = fine.vertices;
@@ -900,6 +912,12 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
                 for (int j = 0; j < 3; ++j) {
                     X[j] = qx[j];
                     Y[j] = qy[j];
+                }
+                if (indexesCurrent) {
+                    I[0] = a.index;
+                    I[1] = m.index;
+                    I[2] = z.index;
+                    *indexesKnown = true;
                 }
                 if (useHeights) {
                     Z[0] = a.z;

@@ -361,7 +361,14 @@ protected:
     void BuildFineBucket(std::size_t bucket, int c, int r);
     std::uint64_t RecordsRevision() const;
     // FindTriangle's search; Z null asks for no heights.
-    int LocateTriangle(double x, double y, double X[3], double Y[3], double* Z, bool& heightsKnown);
+    // With I, the corners' record indexes (as GetIndex0..2 give them) where
+    // the search holds them current, *indexesKnown telling whether it did.
+    int LocateTriangle(double x, double y, double X[3], double Y[3], double* Z, bool& heightsKnown,
+                       std::int32_t* I = nullptr, bool* indexesKnown = nullptr);
+    // FindTriangle that also gives the corners' record indexes when the
+    // search holds them current (indexesKnown; I undefined otherwise).
+    int FindTriangleWithIndexes(double x, double y, double X[3], double Y[3], std::int32_t I[3],
+                                bool& indexesKnown);
     // The test of TestTriangle for a triangle of these corners, the slot not
     // looked at.
     static bool TestCorners(const double X[3], const double Y[3], double x, double y);
@@ -381,6 +388,21 @@ protected:
 // exactly two missing gives the third; a degenerate triangle gives the mean.
 double PlaneHeight(double x, double y, double x0, double y0, double z0, double x1, double y1,
                    double z1, double x2, double y2, double z2);
+
+// PlaneHeight's plane taken once for many places: At answers, bit for bit,
+// what PlaneHeight answers for the same three points.
+struct HeightPlane {
+    void Through(double x0, double y0, double z0, double x1, double y1, double z1, double x2,
+                 double y2, double z2);
+    double At(double x, double y) const
+    {
+        return general ? (a * (x0 - x) + b * (y0 - y) + rz0) / r : value;
+    }
+
+    bool general = false;  // else every place has `value`
+    double value = 1e15;
+    double x0 = 0, y0 = 0, a = 0, b = 0, rz0 = 0, r = 1;
+};
 
 // Areas and volumes between two surfaces over one triangle: cut where the
 // second surface lies below the first, fill where above, level where equal.

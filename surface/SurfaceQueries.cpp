@@ -18,18 +18,40 @@ bool Missing(double z)
 
 }  // namespace
 
+void HeightPlane::Through(double px, double py, double z0, double x1, double y1, double z1,
+                          double x2, double y2, double z2)
+{
+    general = false;
+    const bool m0 = Missing(z0), m1 = Missing(z1), m2 = Missing(z2);
+    const int missing = (m0 ? 1 : 0) + (m1 ? 1 : 0) + (m2 ? 1 : 0);
+    if (missing == 3 || missing == 1) {
+        value = Basetri::kNoHeight;
+        return;
+    }
+    if (missing == 2) {
+        value = !m0 ? z0 : !m1 ? z1 : z2;
+        return;
+    }
+    const double f = x1 - px, g = y1 - py, l = x2 - px, m = y2 - py;
+    r = f * m - g * l;
+    if (!(std::fabs(r) >= 1e-7)) {
+        value = (z0 + z1 + z2) / 3.0;
+        return;
+    }
+    general = true;
+    x0 = px;
+    y0 = py;
+    a = g * (z2 - z0) - (z1 - z0) * m;
+    b = (z1 - z0) * l - f * (z2 - z0);
+    rz0 = r * z0;
+}
+
 double PlaneHeight(double x, double y, double x0, double y0, double z0, double x1, double y1,
                    double z1, double x2, double y2, double z2)
 {
-    const bool m0 = Missing(z0), m1 = Missing(z1), m2 = Missing(z2);
-    const int missing = (m0 ? 1 : 0) + (m1 ? 1 : 0) + (m2 ? 1 : 0);
-    if (missing == 3 || missing == 1) return Basetri::kNoHeight;
-    if (missing == 2) return !m0 ? z0 : !m1 ? z1 : z2;
-    const double f = x1 - x0, g = y1 - y0, l = x2 - x0, m = y2 - y0;
-    const double r = f * m - g * l;
-    if (!(std::fabs(r) >= 1e-7)) return (z0 + z1 + z2) / 3.0;
-    const double c = x0 - x, d = y0 - y;
-    return ((g * (z2 - z0) - (z1 - z0) * m) * c + ((z1 - z0) * l - f * (z2 - z0)) * d + r * z0) / r;
+    HeightPlane plane;
+    plane.Through(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+    return plane.At(x, y);
 }
 
 double Basetri::InterpolateHeight(double x, double y, double x0, double y0, double z0, double x1,

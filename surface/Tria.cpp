@@ -1,6 +1,7 @@
 #include "surface/Tria.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/Geometry.h"
@@ -272,28 +273,134 @@ bool Tria::StandsAlone(int t)
     return answer(true);
 }
 
-int Tria::FindTriangleAlong(int& hint, double x, double y, double X[3], double Y[3], double Z[3],
-                            bool& heightsKnown)
+void Tria::StartAlong()
 {
-    heightsKnown = false;
-    if (hint >= 0 && hint < m_count && !m_gridDirty && !IsDeleted(hint) && StandsAlone(hint)) {
-        const std::size_t at = static_cast<std::size_t>(hint);
-        const double x0 = m_x[0][at], y0 = m_y[0][at], x1 = m_x[1][at], y1 = m_y[1][at],
-                     x2 = m_x[2][at], y2 = m_y[2][at];
-        const double turn = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
-        // Well inside: at least kWellInside from each side's line.
-        auto inside = [&](double ax, double ay, double bx, double by) {
-            const double c = ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) * (turn > 0 ? 1 : -1);
-            const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
-            return c > 0 && c * c > kWellInside * kWellInside * length2;
-        };
-        if (turn != 0 && inside(x0, y0, x1, y1) && inside(x1, y1, x2, y2) &&
-            inside(x2, y2, x0, y0)) {
-            X[0] = x0, X[1] = x1, X[2] = x2;
-            Y[0] = y0, Y[1] = y1, Y[2] = y2;
-            return hint;
+    if (m_gridDirty) BuildBuckets();
+    const std::uint64_t records = RecordsRevision();
+    // Without a revision of the records nothing kept can be trusted.
+    if (m_along.size() != kAlongSize || m_alongGeometry != m_geometryRevision ||
+        m_alongSlots != m_slotsRevision || m_alongRecords != records || records == 0) {
+        if (m_along.size() != kAlongSize)
+            m_along.assign(kAlongSize, AlongTriangle{});
+        else
+            for (AlongTriangle& e : m_along) e.slot = -1;
+        m_alongGeometry = m_geometryRevision;
+        m_alongSlots = m_slotsRevision;
+        m_alongRecords = records;
+    }
+}
+
+const Tria::AlongTriangle* Tria::KeepAlong(int t, const double X[3], const double Y[3],
+                                           const std::int32_t* I)
+{
+    AlongTriangle& e = m_along[static_cast<std::size_t>(t) & (kAlongSize - 1)];
+    if (e.slot == t) return &e;
+    e.slot = t;
+    e.next[0] = e.next[1] = e.next[2] = -1;
+    const double turn = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    e.alone = turn != 0 && StandsAlone(t);
+    const double sign = turn > 0 ? 1 : -1;
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        e.X[k] = X[k];
+        e.Y[k] = Y[k];
+        const double dx = X[j] - X[k], dy = Y[j] - Y[k];
+        e.dx[k] = sign * dx;
+        e.dy[k] = sign * dy;
+        e.reach[k] = kWellInside * kWellInside * (dx * dx + dy * dy);
+    }
+    std::int32_t index[3];
+    if (I) {
+        index[0] = I[0], index[1] = I[1], index[2] = I[2];
+    } else {
+        index[0] = GetIndex0(t), index[1] = GetIndex1(t), index[2] = GetIndex2(t);
+    }
+    double natural[3], design[3];
+    e.same = true;
+    for (int k = 0; k < 3; ++k) {
+        const bool found = m_pPoints && index[k] >= 0;
+        natural[k] = found ? m_pPoints->GetHeight(index[k]) : kNoHeight;
+        design[k] = found ? m_pPoints->GetDesignHeight(index[k]) : kNoHeight;
+        e.same = e.same && std::bit_cast<std::uint64_t>(natural[k]) ==
+                               std::bit_cast<std::uint64_t>(design[k]);
+    }
+    e.natural.Through(X[0], Y[0], natural[0], X[1], Y[1], natural[1], X[2], Y[2], natural[2]);
+    e.design.Through(X[0], Y[0], design[0], X[1], Y[1], design[1], X[2], Y[2], design[2]);
+    return &e;
+}
+
+const Tria::AlongTriangle* Tria::WalkTo(const AlongTriangle* from, double x, double y)
+{
+    // The sides of the last triangle the point is not well inside.
+    int out = -1, outs = 0;
+    if (from) {
+        for (int k = 0; k < 3; ++k) {
+            const double c = from->dx[k] * (y - from->Y[k]) - from->dy[k] * (x - from->X[k]);
+            if (!(c > 0 && c * c > from->reach[k])) {
+                out = k;
+                ++outs;
+            }
+        }
+        if (outs == 0 && from->alone) return from;
+        // Across one side: the triangle found there last time, when the
+        // point is well inside it and it stands alone.
+        if (outs == 1 && from->next[out] >= 0) {
+            const int t = from->next[out];
+            const AlongTriangle& e = m_along[static_cast<std::size_t>(t) & (kAlongSize - 1)];
+            if (e.slot == t && e.alone) {
+                bool inside = true;
+                for (int k = 0; k < 3 && inside; ++k) {
+                    const double c = e.dx[k] * (y - e.Y[k]) - e.dy[k] * (x - e.X[k]);
+                    inside = c > 0 && c * c > e.reach[k];
+                }
+                if (inside) return &e;
+            }
         }
     }
-    hint = FindTriangle(x, y, X, Y, Z, heightsKnown);
+    double X[3], Y[3];
+    std::int32_t I[3];
+    bool indexesKnown = false;
+    const int t = FindTriangleWithIndexes(x, y, X, Y, I, indexesKnown);
+    if (t < 0) return nullptr;
+    // The corners' records are read once the triangle is known to stand
+    // alone: ask for them now.
+    if (indexesKnown && m_pPoints)
+        for (const std::int32_t index : I) m_pPoints->PrefetchCornerFields(index);
+    if (outs == 1) m_along[static_cast<std::size_t>(from->slot) & (kAlongSize - 1)].next[out] = t;
+    return KeepAlong(t, X, Y, indexesKnown ? I : nullptr);
+}
+
+int Tria::FindTriangleAlong(int& hint, double x, double y, double X[3], double Y[3])
+{
+    StartAlong();
+    const AlongTriangle* from = nullptr;
+    if (hint >= 0) {
+        const AlongTriangle& e = m_along[static_cast<std::size_t>(hint) & (kAlongSize - 1)];
+        if (e.slot == hint) from = &e;
+    }
+    const AlongTriangle* at = WalkTo(from, x, y);
+    hint = at ? at->slot : -1;
+    if (at)
+        for (int k = 0; k < 3; ++k) {
+            X[k] = at->X[k];
+            Y[k] = at->Y[k];
+        }
     return hint;
+}
+
+void Tria::NaturalAndDesignHeightsAlong(const double* x, const double* y, std::size_t n,
+                                        double* natural, double* design)
+{
+    if (n == 0) return;
+    StartAlong();
+    const AlongTriangle* at = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        at = WalkTo(at, x[i], y[i]);
+        if (!at) {
+            natural[i] = design[i] = kNoHeight;
+            continue;
+        }
+        natural[i] = at->natural.At(x[i], y[i]);
+        design[i] = at->same ? natural[i] : at->design.At(x[i], y[i]);
+    }
 }

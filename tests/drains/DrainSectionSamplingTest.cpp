@@ -151,4 +151,54 @@ TEST_F(DrainSectionSamplingTest, SectionsOfADrainAcrossTheFieldEdgeAreThePointBy
     EXPECT_GT(beyond, 100);
 }
 
+// The triangles a line's samples were found in are kept between lines: a
+// height, a design height, a point's place or a triangle changed between two
+// lines is answered as the point-by-point query answers it.
+TEST_F(DrainSectionSamplingTest, KeptTrianglesFollowTheirPointsAndTriangles)
+{
+    Field(0, 0, 20, 10);
+    CPointDatabase& db = m_doc->m_points;
+    FormTri& model = Model();
+    std::vector<double> x, y;
+    for (int k = 0; k <= 400; ++k) {
+        x.push_back(3 + 0.4 * k);
+        y.push_back(7 + 0.35 * k);
+    }
+    std::vector<double> natural(x.size()), design(x.size());
+    auto expectPointByPoint = [&](const char* what) {
+        for (int round = 0; round < 2; ++round) {
+            drains::ModelHeightsAlong(model, x.data(), y.data(), x.size(), natural.data(),
+                                      design.data());
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                double n = 0, d = 0;
+                drains::ModelHeightsAt(model, x[i], y[i], n, d);
+                ASSERT_TRUE(SameBits(n, natural[i])) << what << " " << i << ": " << n;
+                ASSERT_TRUE(SameBits(d, design[i])) << what << " " << i << ": " << d;
+            }
+        }
+    };
+    expectPointByPoint("first");
+    const double before = natural[200];
+    // Every corner's height and design height moved.
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        db.SetHeight(r, static_cast<float>(db.GetHeight(r) + 1.5));
+        db.SetDesignHeight(r, static_cast<float>(db.GetHeight(r) - 0.25));
+    }
+    expectPointByPoint("heights");
+    EXPECT_NEAR(natural[200], before + 1.5, 1e-4);
+    // A corner moved (its triangles' corners refreshed) and a triangle gone.
+    double X[3], Y[3];
+    const int t = model.FindTriangle(x[100], y[100], X, Y);
+    ASSERT_GE(t, 0);
+    const std::int32_t index = model.GetIndex0(t);
+    db.SetX(index, db.GetX(index) + 0.3, false);
+    for (int s = 0; s < model.GetTriangleCount(); ++s) model.RefreshTriangle(s);
+    expectPointByPoint("moved");
+    model.DeleteTriangle(t);
+    expectPointByPoint("deleted");
+    double n = 0, d = 0;
+    drains::ModelHeightsAt(model, x[100], y[100], n, d);
+    EXPECT_TRUE(IsMissing(n));
+}
+
 }  // namespace

@@ -308,9 +308,8 @@ void ExpectAlongAsFind(Tria& m, double x0, double y0, double x1, double y1, int 
     int hint = -1;
     for (int k = 0; k <= n; ++k) {
         const double x = x0 + (x1 - x0) * k / n, y = y0 + (y1 - y0) * k / n;
-        double X[3], Y[3], Z[3], FX[3], FY[3];
-        bool known = false;
-        const int along = m.FindTriangleAlong(hint, x, y, X, Y, Z, known);
+        double X[3], Y[3], FX[3], FY[3];
+        const int along = m.FindTriangleAlong(hint, x, y, X, Y);
         const int found = m.FindTriangle(x, y, FX, FY);
         ASSERT_EQ(along, found) << x << "," << y;
         EXPECT_EQ(hint, found);
@@ -363,10 +362,9 @@ TEST_F(SurfaceQueriesTest, SearchAlongALineAnswersAsTheBucketSearch)
         for (const Line& l : lines) ExpectAlongAsFind(m, l.x0, l.y0, l.x1, l.y1, 997);
     // A hint that has gone (the triangle deleted) is not answered.
     int hint = -1;
-    double X[3], Y[3], Z[3];
-    bool known = false;
-    const int t = m.FindTriangleAlong(hint, 15.2, 13.3, X, Y, Z, known);
+    double X[3], Y[3];
+    const int t = m.FindTriangleAlong(hint, 15.2, 13.3, X, Y);
     ASSERT_GE(t, 0);
     m.DeleteTriangle(t);
-    EXPECT_EQ(m.FindTriangleAlong(hint, 15.3, 13.3, X, Y, Z, known), m.FindTriangle(15.3, 13.3));
+    EXPECT_EQ(m.FindTriangleAlong(hint, 15.3, 13.3, X, Y), m.FindTriangle(15.3, 13.3));
 }
