@@ -17,6 +17,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/FormBenchJob.h"
+#include "bench/RoverSurvey.h"
 #include "document/BrantlowDoc.h"
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
@@ -99,6 +100,29 @@ const std::string& MillionLineCsv()
         });
         if (f) std::fclose(f);
         return p;
+    }();
+    return path;
+}
+
+// The real rover survey tiled to a million lines, in the order it was shot
+// (its codes are not in the loader: every point is GND); empty without it.
+const std::string& RoverMillionLineCsv()
+{
+    static const std::string path = [] {
+        static const std::string folder = MakeFolder();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        const std::string p = folder + "/rover.csv";
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        if (!f) return std::string();
+        const bool made =
+            benchsupport::MakeRoverField(1000000, [&](int n, double x, double y, float z) {
+                std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND\n", n, x, y, static_cast<double>(z));
+            });
+        std::fclose(f);
+        return made ? p : std::string();
     }();
     return path;
 }
@@ -253,8 +277,15 @@ void BM_ImportCsvVsFromChars(benchmark::State& state)
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     import::RegisterStandardReaders();
+    // 0: the field surveyed in passes; 1: the real rover survey tiled.
+    const std::string& csv = state.range(0) == 1 ? RoverMillionLineCsv() : MillionLineCsv();
+    if (csv.empty()) {
+        state.SkipWithError("the rover survey is not there");
+        for (auto _ : state) {
+        }
+        return;
+    }
     const std::string folder = MakeFolder();
-    const std::string& csv = MillionLineCsv();
     int round = 0;
     std::unique_ptr<CBrantlowDoc> doc;
     std::string job;
@@ -357,4 +388,4 @@ void BM_ImportCsvVsFromChars(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ImportCsvVsFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportCsvVsFromChars)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

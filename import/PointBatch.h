@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "import/ImportReader.h"
+#include "platform/LargeBuffer.h"
 
 class CPointDatabase;
 
@@ -85,8 +86,8 @@ public:
 private:
     CPointDatabase& m_points;
     std::int32_t m_firstNew;
-    std::vector<std::int32_t> m_added;  // numbers, in the order added
-    ImportSummary m_refused;            // the points refused, as skipped lines
+    platform::LargeVector<std::int32_t> m_added;  // numbers, in the order added
+    ImportSummary m_refused;                      // the points refused, as skipped lines
     std::string m_lastRefusal;
     bool m_finished = false;
 };

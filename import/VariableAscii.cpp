@@ -1,6 +1,7 @@
 #include "import/VariableAscii.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,71 @@ bool IsAscii(std::string_view text)
 bool DecidesKeeping(char r)
 {
     return r == role::kNumber || r == role::kEasting || r == role::kNorthing;
+}
+
+// Whether ParseNumber reads the text as a number (its ok), without working
+// out the value where the text plainly is one: digits with at most one
+// decimal point and no exponent, short enough that no double overflows.
+bool ReadsAsNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t whole = 0, fraction = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++whole;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++fraction;
+    }
+    if (whole + fraction == 0) return false;
+    if ((i < n && (text[i] == 'e' || text[i] == 'E')) || whole > 300) {
+        bool ok = false;
+        ParseNumber(text, &ok);
+        return ok;
+    }
+    return true;
+}
+
+// The first byte from p on (before end) that is the delimiter or a quote
+// character, eight bytes at a time; end when there is none.
+const char* NextSpecial(const char* p, const char* end, char delimiter)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t d = kOnes * static_cast<unsigned char>(delimiter);
+    const std::uint64_t q = kOnes * static_cast<unsigned char>('"');
+    const std::uint64_t a = kOnes * static_cast<unsigned char>('\'');
+    auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t hit = zeroByte(word ^ d) | zeroByte(word ^ q) | zeroByte(word ^ a);
+        // The lowest flagged byte is a true match (borrows only run upwards).
+        if (hit) return p + (std::countr_zero(hit) >> 3);
+    }
+    for (; p < end; ++p)
+        if (*p == delimiter || *p == '"' || *p == '\'') return p;
+    return end;
+}
+
+// Splits a line into its fields (views into the line, a field past the end
+// of the line empty) where none of them holds a quote character; false,
+// the views unset, where one does (what follows the last field is never
+// read, so it may hold anything).
+bool SplitPlainFields(const std::string& line, char delimiter, std::vector<std::string_view>& views)
+{
+    const char* p = line.data();
+    const char* end = p + line.size();
+    std::size_t k = 0;
+    while (k < views.size()) {
+        const char* stop = NextSpecial(p, end, delimiter);
+        if (stop < end && *stop != delimiter) return false;
+        views[k++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        p = stop + 1;
+    }
+    for (; k < views.size(); ++k) views[k] = std::string_view();
+    return true;
 }
 
 bool OptionalNumber(const std::string& text, double& value)
@@ -571,7 +637,8 @@ TextLineReader::Open TextLineReader::OpenFile(const std::string& path)
     if (!m_file) return Open::CannotOpen;
     m_buffer.assign(kBlockSize, 0);
     m_pos = m_end = 0;
-    m_eof = m_binary = false;
+    m_eof = m_binary = m_ended = m_lastUnended = false;
+    m_lf = m_cr = 0;
     while (m_end < 4 && Fill()) {
     }
     const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
@@ -617,17 +684,24 @@ bool TextLineReader::Next(std::string& line)
                     scan = m_pos + offset;
                     continue;
                 }
-                if (next < m_end && m_buffer[next] == '\n') ++next;
+                ++m_cr;
+                if (next < m_end && m_buffer[next] == '\n') ++next, ++m_lf;
+            } else {
+                ++m_lf;
             }
             line.assign(m_buffer.data() + m_pos, i - m_pos);
             m_pos = next;
             break;
         }
         if (m_eof) {
-            if (m_pos >= m_end) return false;
+            if (m_pos >= m_end) {
+                m_ended = true;
+                return false;
+            }
             line.assign(m_buffer.data() + m_pos,
                         m_end - m_pos);  // the last line, without a line end
             m_pos = m_end;
+            m_lastUnended = true;
             break;
         }
         const std::size_t offset = i - m_pos;
@@ -637,6 +711,12 @@ bool TextLineReader::Next(std::string& line)
     while (!line.empty() && IsSpace(line.back())) line.pop_back();
     if (!IsAscii(line) && !platform::IsValidUtf8(line)) line = platform::Cp1252ToUtf8(line);
     return true;
+}
+
+std::int64_t TextLineReader::LinesCounted() const
+{
+    if (!m_ended || m_binary) return -1;
+    return (m_lf > 0 ? m_lf : m_cr) + (m_lastUnended ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -799,11 +879,15 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
 
     const bool hasNumbers = s.HasRole(role::kNumber);
     std::int32_t nextNumber = firstNumber;
-    {
-        std::int64_t expected = CountLines(path);
+    // The pass for the number range needs no count; the reading after it
+    // takes the count that pass made.
+    if (!m_numbersOnly) {
+        std::int64_t expected =
+            m_countedPath == path && m_countedLines >= 0 ? m_countedLines : CountLines(path);
         if (s.dataType == kOnePerLine)
             expected = (expected + std::max(s.fieldCount, 1) - 1) / std::max(s.fieldCount, 1);
         if (ParseInteger(s.readOneIn) > 1) expected /= ParseInteger(s.readOneIn);
+        m_countedLines = -1;
         m_nExpected = std::max<std::int64_t>(expected - std::max(s.startRow, 1) + 1, 0);
         if (!m_sink)
             m_records.reserve(
@@ -891,18 +975,9 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         VariableAsciiRecord r = newRecord(lineNumber);
         if (line.empty() || line[0] == '\x1A') continue;
         if (s.dataType == kDelimited && line == "\"\"") continue;
+        // Without quotes the fields are the pieces between delimiters, read in place.
         if (s.dataType == kDelimited && delimiter != ' ' &&
-            !std::memchr(line.data(), '"', line.size()) &&
-            !std::memchr(line.data(), '\'', line.size())) {
-            // Without quotes the fields are the pieces between delimiters, read in place.
-            const char* p = line.data();
-            const char* end = p + line.size();
-            for (auto& view : views) {
-                const char* stop = p;
-                while (stop < end && *stop != delimiter) ++stop;
-                view = std::string_view(p, static_cast<std::size_t>(stop - p));
-                p = stop < end ? stop + 1 : end;
-            }
+            SplitPlainFields(line, delimiter, views)) {
         } else {
             if (s.dataType == kDelimited) {
                 SplitDelimited(line, delimiter, count, fields);
@@ -917,6 +992,15 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
         for (int k = 0; k < count; ++k) {
             const char fieldRole = s.roles[static_cast<std::size_t>(k)];
             if (m_numbersOnly && !DecidesKeeping(fieldRole)) continue;
+            // Seeking the number range, a position outside a window only
+            // needs to be a number.
+            if (m_numbersOnly && ((fieldRole == role::kEasting && !eastWindow) ||
+                                  (fieldRole == role::kNorthing && !northWindow))) {
+                if (!ReadsAsNumber(TrimView(views[static_cast<std::size_t>(k)])) &&
+                    malformed.empty())
+                    malformed = "not a number";
+                continue;
+            }
             AddField(r, fieldRole, TrimView(views[static_cast<std::size_t>(k)]), false, malformed,
                      prompt, roleErrorShown);
         }
@@ -926,6 +1010,10 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
             keep(r);
     }
     if (reader.BinaryMet()) summary.stoppedAtLine = lineNumber + 1;
+    if (m_numbersOnly) {
+        m_countedPath = path;
+        m_countedLines = reader.LinesCounted();
+    }
     reader.Close();
 
     if (s.dataType == kOnePerLine && groupFill > 0) {

@@ -167,6 +167,11 @@ public:
     // of the file or at binary data (BinaryMet() then tells).
     bool Next(std::string& line);
     bool BinaryMet() const { return m_binary; }
+    // The lines of the file as CountLines counts them (its line feeds, or its
+    // carriage returns where it has none, and a last line without an end),
+    // once Next has read to the end of the file; -1 before that or when a
+    // zero byte stopped the reading.
+    std::int64_t LinesCounted() const;
     void Close();
 
 private:
@@ -176,6 +181,9 @@ private:
     std::size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_binary = false;
+    bool m_ended = false;  // Next has given every line
+    bool m_lastUnended = false;
+    std::int64_t m_lf = 0, m_cr = 0;  // line ends passed
 };
 
 // What the reader asks of the user. Tests script it; the import dialog shows
@@ -265,6 +273,10 @@ private:
     // decide whether a record is kept are read.
     bool m_numbersOnly = false;
     std::int64_t m_nExpected = 0;
+    // The lines of the file the number range was read from (its path), so
+    // that the reading that follows need not count them again.
+    std::string m_countedPath;
+    std::int64_t m_countedLines = -1;
 };
 
 // Adds records to the job as they come: lat/long converted to the job's

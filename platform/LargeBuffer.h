@@ -33,7 +33,7 @@ class LargeAllocator {
 public:
     using value_type = T;
     // Arrays from this size on are mapped directly.
-    static constexpr std::size_t kMappedBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMappedBytes = std::size_t{2} << 20;
 
     LargeAllocator() = default;
     template <class U>
@@ -41,16 +41,32 @@ public:
     {
     }
 
+    // A mapped array begins on a huge page and takes whole huge pages, so
+    // that no part of it faults page by page (every fault is dear).
+    static constexpr std::size_t kHugeBytes = std::size_t{1} << 21;
+    static std::size_t MappedSize(std::size_t bytes)
+    {
+        return (bytes + kHugeBytes - 1) & ~(kHugeBytes - 1);
+    }
+
     T* allocate(std::size_t n)
     {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        if (n > (static_cast<std::size_t>(-1) - 2 * kHugeBytes) / sizeof(T))
+            throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes) return static_cast<T*>(::operator new(bytes));
-        void* p =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::size_t size = MappedSize(bytes);
+        void* p = ::mmap(nullptr, size + kHugeBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        AdviseHugePages(p, bytes);
-        return static_cast<T*>(p);
+        // Keep the huge-page-aligned part; give back what lies before and after it.
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const auto aligned = (start + kHugeBytes - 1) & ~(kHugeBytes - 1);
+        if (aligned > start) ::munmap(p, aligned - start);
+        const std::size_t after = start + size + kHugeBytes - (aligned + size);
+        if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + size), after);
+        AdviseHugePages(reinterpret_cast<void*>(aligned), size);
+        return reinterpret_cast<T*>(aligned);
     }
     void deallocate(T* p, std::size_t n) noexcept
     {
@@ -58,7 +74,7 @@ public:
         if (bytes < kMappedBytes)
             ::operator delete(p);
         else
-            ::munmap(p, bytes);
+            ::munmap(p, MappedSize(bytes));
     }
 
     // resize() leaves trivial elements as the memory holds them.

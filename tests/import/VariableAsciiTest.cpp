@@ -711,7 +711,7 @@ TEST_F(VariableAsciiTest, RangeOfferedCoversTheLinesTheReadingKeeps)
         std::int32_t offeredMin = 0, offeredMax = 0;
     };
     const struct {
-        const char* file;
+        std::string file;
         std::int32_t low, high;
     } cases[] = {
         {"5,10,20,1,A\n900,x,20,1,B\n2,10,20,,C\n700,10,20,1,\"Q\"\n1,10,zz,1,D\n"
@@ -719,16 +719,100 @@ TEST_F(VariableAsciiTest, RangeOfferedCoversTheLinesTheReadingKeeps)
          2, 800},
         {"40,10,20,1,A\n0,10,20,1,B\n30,10,20,-,\n\"60\",'10',20,1,\n99,10,,1,C\n", 30, 60},
         {"7,1e999,20,1,A\n8,10,20,1e999,A\n9,10,20,1,A,extra\n", 8, 9},
+        // Positions that are numbers only in part, or not at all.
+        {"1,1e,20,1,A\n3,1E5,20,1,A\n6,-.5,+.25,1,A\n10, 7x ,20,1,A\n11,.,20,1,A\n12,+,20,1,A\n"
+         "13," +
+             std::string(400, '9') + ",20,1,A\n14,20," + std::string(400, '9') +
+             ".5,1,A\n15,1.5e+,20,1,A\n2,20,\"30\",1,A\n",
+         2, 10},
     };
     int k = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         Offered ui;
         ui.settings = Delimited("12345");
-        const auto s = RunFlagged(File("range" + std::to_string(k++) + ".csv", c.file), ui);
-        ASSERT_EQ(ui.rangeDialogs, 1) << c.file;
-        EXPECT_EQ(ui.offeredMin, c.low) << c.file;
-        EXPECT_EQ(ui.offeredMax, c.high) << c.file;
+        RunFlagged(File("range" + std::to_string(k++) + ".csv", c.file), ui);
+        ASSERT_EQ(ui.rangeDialogs, 1);
+        EXPECT_EQ(ui.offeredMin, c.low);
+        EXPECT_EQ(ui.offeredMax, c.high);
     }
+}
+
+// The reading after the pass for the number range counts the file's lines
+// as a reading of its own does (for its progress), whatever its line ends.
+TEST_F(VariableAsciiTest, TheReadingAfterTheRangeExpectsAsManyLinesAsAFreshCount)
+{
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"LF", "1,10,20\n2,11,21\n3,12,22\n"},
+        {"CRLF", "1,10,20\r\n2,11,21\r\n3,12,22\r\n"},
+        {"CR", "1,10,20\r2,11,21\r3,12,22\r"},
+        {"no end at the end", "1,10,20\n2,11,21\n3,12,22"},
+        {"blank lines and a Ctrl-Z line", "1,10,20\n\n2,11,21\r\n\x1A\n3,12,22\n\n"},
+        {"CR and LF mixed", "1,10,20\r2,11,21\n3,12,22\r\n4,1,1"},
+    };
+    int k = 0;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = File("count" + std::to_string(k++) + ".csv", bytes);
+        CVariableAsciiImport fresh(nullptr);
+        fresh.ReadRecords(path, Delimited("123"), 1, 0, false, 1, 1, *m_prompt);
+        ScriptedVariableAsciiUi ui;
+        ui.settings = Delimited("123");
+        CVariableAsciiImport reader(nullptr);
+        std::vector<std::int64_t> expected;
+        reader.SetSink([&](VariableAsciiRecord&) { expected.push_back(reader.ExpectedRecords()); });
+        reader.Read(path, &ui, *m_prompt);
+        ASSERT_EQ(ui.rangeDialogs, 1);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.front(), fresh.ExpectedRecords());
+    }
+}
+
+}  // namespace variable_ascii_test
+
+namespace variable_ascii_test {
+
+// Lines split in place (no quote characters in their fields) give the fields
+// the quote-dropping split gives, whatever the delimiter, the field lengths
+// and what follows the last field.
+TEST_F(VariableAsciiTest, FieldsReadInPlaceAreTheFieldsOfTheQuoteDroppingSplit)
+{
+    const std::vector<std::string> bodies = {
+        "1,2,3,ab,cd",
+        "1,2,3,a\"b,cd",
+        "1,2,3,ab,c'd",
+        "1,2,3,ab,cd,\"x\"",
+        "1,2,3,ab,cd,'",
+        "1,2,3,ab",
+        "1,2,3,,",
+        "1,2,3",
+        "1,2,3,abcdefghijklmnop,qrstuvwxyz0123456789",
+        "1,2,3,abcdefghijklmn\"op,qrstuvwxyz0123456789",
+        "1,2,3,Caf\xC3\xA9 \xC3\xBC,\xC3\xA9t\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "1,22222222.5,33333333.25,,,,,,,,",
+    };
+    const std::vector<std::pair<int, char>> delimiters = {
+        {kComma, ','}, {kSemicolon, ';'}, {kTab, '\t'}, {kOther, '"'}, {kOther, '\''}};
+    int k = 0;
+    for (const auto& [kind, delimiter] : delimiters)
+        for (std::string body : bodies) {
+            for (char& c : body)
+                if (c == ',') c = delimiter;
+            SCOPED_TRACE(body);
+            VariableAsciiSettings s = Delimited("12356", kind);
+            s.otherCharacter = std::string(1, delimiter);
+            CVariableAsciiImport reader(nullptr);
+            reader.ReadRecords(File("split" + std::to_string(k++) + ".csv", body + "\n"), s, 1, 0,
+                               false, 1, 1, *m_prompt);
+            ASSERT_EQ(reader.GetCount(), 1);
+            const auto fields = SplitDelimited(body, delimiter, 5);
+            const auto& r = reader.GetRecord(0);
+            EXPECT_EQ(r.number, ParseInteger(fields[0]));
+            EXPECT_DOUBLE_EQ(r.x, ParseNumber(fields[1]));
+            EXPECT_DOUBLE_EQ(r.y, ParseNumber(fields[2]));
+            EXPECT_EQ(r.code, Trim(fields[3]));
+            EXPECT_EQ(r.description, Trim(fields[4]));
+        }
 }
 
 }  // namespace variable_ascii_test
