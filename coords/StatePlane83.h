@@ -49,5 +49,12 @@ int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,
                              double* lon, const double* northing, const double* easting,
                              double* convergence, double* scale);
+// The input stage's work for one point, its values handed in and back
+// directly: the stage above converts through it, and so do the services
+// that need no more of the conversion context (StatePlaneToLatLong). The
+// outputs are written whatever the result, as the stage writes them.
+int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int units,
+                                  double northing, double easting, double& lat, double& lon,
+                                  double& convergence, double& scale);
 
 }  // namespace coords
