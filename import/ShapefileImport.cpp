@@ -365,17 +365,19 @@ bool CShapeFileReader::HasZ() const
            m_nShapeType == SHPT_POLYGONZ;
 }
 
-std::int64_t CShapeFileReader::VertexCount() const
+void CShapeFileReader::Clear()
 {
-    std::int64_t n = 0;
-    for (const auto& s : m_Shapes) n += static_cast<std::int64_t>(s.x.size());
-    return n;
+    m_Shapes.clear();
+    m_x.clear();
+    m_y.clear();
+    m_z.clear();
+    m_partStarts.clear();
 }
 
 bool CShapeFileReader::Read(const std::string& path)
 {
     m_strError.clear();
-    m_Shapes.clear();
+    Clear();
     m_Dbf = DbfTable{};
     m_bHasDbf = false;
     m_strPrj.clear();
@@ -405,7 +407,7 @@ bool CShapeFileReader::Read(const std::string& path)
         return false;
     }
     if (!ReadOpened(shp.get(), path)) {
-        m_Shapes.clear();
+        Clear();
         return false;
     }
 
@@ -416,7 +418,7 @@ bool CShapeFileReader::Read(const std::string& path)
         // values are not read (its header still has to fit the shapes).
         if (!ReadDbfTable(dbfPath, m_Dbf, error, !HasZ())) {
             m_strError = error;
-            m_Shapes.clear();
+            Clear();
             return false;
         }
         m_bHasDbf = true;
@@ -426,7 +428,7 @@ bool CShapeFileReader::Read(const std::string& path)
                 WithText("The attribute table of %s", path) +
                 Printf(" holds %lld records", m_Dbf.records) +
                 Printf(" but the shapefile %lld shapes: the files do not belong together.", shapes);
-            m_Shapes.clear();
+            Clear();
             m_Dbf = DbfTable{};
             m_bHasDbf = false;
             return false;
@@ -447,7 +449,18 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
     SHPGetInfo(shp, &count, &type, minBound, maxBound);
     m_nShapeType = type;
     if (!IsReadType(type)) return true;  // nothing of it is read; the caller says so
-    m_Shapes.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    const bool z = HasZ();
+    const std::size_t shapes = static_cast<std::size_t>(std::max(count, 0));
+    m_Shapes.reserve(shapes);
+    if (type == SHPT_POINT || type == SHPT_POINTZ) {
+        m_x.reserve(shapes);
+        m_y.reserve(shapes);
+        if (z) m_z.reserve(shapes);
+    }
+    // Each record is read into the one object the handle keeps (a record's
+    // arrays are not allocated and freed again); it is handed back before
+    // the next is read.
+    SHPSetFastModeReadObject(shp, 1);
     for (int i = 0; i < count; ++i) {
         ClearError();
         std::unique_ptr<SHPObject, ObjectDeleter> object(SHPReadObject(shp, i));
@@ -466,12 +479,7 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                          Printf(" in a file of type %lld.\nNothing was imported.", type);
             return false;
         }
-        Shape s;
-        s.record = i;
         const int n = std::max(object->nVertices, 0);
-        s.x.assign(object->padfX, object->padfX + n);
-        s.y.assign(object->padfY, object->padfY + n);
-        if (HasZ() && object->padfZ) s.z.assign(object->padfZ, object->padfZ + n);
         for (int p = 0; p < object->nParts; ++p) {
             const int start = object->panPartStart[p];
             if (start < 0 || start > n) {
@@ -482,10 +490,11 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                         i + 1LL);
                 return false;
             }
-            s.partStarts.push_back(start);
         }
+        const double* xs = object->padfX;
+        const double* ys = object->padfY;
         for (int k = 0; k < n; ++k)
-            if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) {
+            if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
                 m_strError = WithText("The shapefile %s is damaged", name) +
                              Printf(
                                  ": record %lld holds a position that is not a number.\nNothing "
@@ -493,7 +502,25 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                                  i + 1LL);
                 return false;
             }
-        if (n > 0) m_Shapes.push_back(std::move(s));
+        if (n == 0) continue;
+        Shape s;
+        s.record = i;
+        s.vertices = n;
+        s.parts = std::max(object->nParts, 0);
+        s.firstVertex = static_cast<std::int64_t>(m_x.size());
+        s.firstPart = static_cast<std::int64_t>(m_partStarts.size());
+        m_x.insert(m_x.end(), xs, xs + n);
+        m_y.insert(m_y.end(), ys, ys + n);
+        if (z) {
+            // A Z type's record always carries its Z values.
+            if (object->padfZ)
+                m_z.insert(m_z.end(), object->padfZ, object->padfZ + n);
+            else
+                m_z.resize(m_z.size() + static_cast<std::size_t>(n), 0.0);
+        }
+        m_partStarts.insert(m_partStarts.end(), object->panPartStart,
+                            object->panPartStart + s.parts);
+        m_Shapes.push_back(s);
     }
     return true;
 }
@@ -501,11 +528,13 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
 bool LooksGeographic(const CShapeFileReader& reader)
 {
     bool any = false;
-    for (const auto& s : reader.Shapes())
-        for (std::size_t k = 0; k < s.x.size(); ++k) {
-            if (std::fabs(s.x[k]) > 180 || std::fabs(s.y[k]) > 90) return false;
+    for (const auto& s : reader.Shapes()) {
+        const auto x = reader.X(s), y = reader.Y(s);
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            if (std::fabs(x[k]) > 180 || std::fabs(y[k]) > 90) return false;
             any = true;
         }
+    }
     return any;
 }
 
@@ -560,7 +589,7 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             utmZone <= 60)
             zone = utmZone;
         if (zone == 0 && !reader.Shapes().empty())
-            zone = Redfearn::OwnZone(reader.Shapes().front().x.front());
+            zone = Redfearn::OwnZone(reader.X(reader.Shapes().front()).front());
         result.zone = zone;
     }
 
@@ -569,7 +598,7 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         double x, y, height, design;
         int string;  // -1 none
     };
-    std::vector<NewPoint> points;
+    platform::LargeVector<NewPoint> points;
     points.reserve(static_cast<std::size_t>(reader.VertexCount()));
     int strings = 0;
     auto position = [&](double x, double y, double& outX, double& outY) {
@@ -608,37 +637,39 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     for (const auto& s : reader.Shapes()) {
         const double natural = column(options.columns.height, s.record);
         const double design = column(options.columns.designHeight, s.record);
+        const auto xs = reader.X(s), ys = reader.Y(s), zs = reader.Z(s);
+        const auto partStarts = reader.PartStarts(s);
         if (polygonPoints) {
             // The average of the first ring's vertices, its closing vertex left out.
             const std::size_t end =
-                s.partStarts.size() > 1 ? static_cast<std::size_t>(s.partStarts[1]) : s.x.size();
+                partStarts.size() > 1 ? static_cast<std::size_t>(partStarts[1]) : xs.size();
             if (end < 2) continue;
             double sx = 0, sy = 0;
             for (std::size_t k = 0; k + 1 < end; ++k) {
-                sx += s.x[k];
-                sy += s.y[k];
+                sx += xs[k];
+                sy += ys[k];
             }
             const double n = static_cast<double>(end - 1);
             add(sx / n, sy / n, height(natural), height(design), -1);
             continue;
         }
-        for (std::size_t k = 0; k < s.x.size(); ++k) {
+        for (std::size_t k = 0; k < xs.size(); ++k) {
             // Polygon rings are strings of their own; a line's parts are joined.
-            if (lines && type == SHPT_POLYGON && k > 0 &&
-                std::find(s.partStarts.begin() + 1, s.partStarts.end(), static_cast<int>(k)) !=
-                    s.partStarts.end())
+            if (lines && type == SHPT_POLYGON && k > 0 && partStarts.size() > 1 &&
+                std::find(partStarts.begin() + 1, partStarts.end(), static_cast<int>(k)) !=
+                    partStarts.end())
                 ++strings;
             double h = natural, d = design;
-            if (reader.HasZ() && k < s.z.size()) {
+            if (reader.HasZ() && k < zs.size()) {
                 if (type == SHPT_ARCZ && options.zIsDesign) {
-                    d = s.z[k];
+                    d = zs[k];
                     h = kShapeNoValue;
                 } else {
-                    h = s.z[k];
+                    h = zs[k];
                     d = kShapeNoValue;
                 }
             }
-            add(s.x[k], s.y[k], height(h), height(d), lines ? strings : -1);
+            add(xs[k], ys[k], height(h), height(d), lines ? strings : -1);
         }
         if (lines) ++strings;
     }
