@@ -65,12 +65,22 @@ std::string FindNoCase(const std::string& path)
 
 // A file of the hooks: a stdio stream and its position, kept here because
 // asking stdio for it (ftell) is a system call, and shapelib seeks before
-// every record it reads or writes.
+// every record it reads or writes. A file opened only to be read is read in
+// large blocks into a buffer of its own, from which shapelib's reads of one
+// record each are served (stdio's buffer is then not used: fread takes a
+// lock and several calls for every record).
 struct HookFile {
     FILE* f = nullptr;
     SAOffset position = 0;
     bool known = true;  // position holds the stream's position
+    // Reading only: the block last read, which begins at the file's offset
+    // `blockStart`; `position` lies within it or at its end.
+    std::unique_ptr<char[]> block;
+    std::size_t blockSize = 0, blockUsed = 0;
+    SAOffset blockStart = 0;
 };
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 
 HookFile* Of(SAFile file)
 {
@@ -90,10 +100,16 @@ SAFile OpenNoCase(const char* filename, const char* access)
         if (!other.empty()) f = open(other.c_str());
     }
     if (!f) return nullptr;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     auto* file = new HookFile;
     file->f = f;
     file->known = !(access && std::strchr(access, 'a'));
+    if (reading) {
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        file->block = std::make_unique<char[]>(kReadBlock);
+        file->blockSize = kReadBlock;
+    } else {
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    }
     return reinterpret_cast<SAFile>(file);
 }
 
@@ -111,23 +127,65 @@ SAOffset Tell(SAFile file)
 
 // stdio empties its buffer on every seek; shapelib seeks before each record
 // even when it reads or writes right where the last one ended, so such seeks
-// are skipped.
+// are skipped, and a read file's seeks within its block only move there.
 SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
 {
     HookFile* h = Of(file);
-    if (whence == SEEK_SET && Tell(file) == offset) return 0;
+    if (whence == SEEK_SET && h->known && h->position == offset) return 0;
+    if (h->block && whence == SEEK_SET && h->known && offset >= h->blockStart &&
+        offset <= h->blockStart + static_cast<SAOffset>(h->blockUsed)) {
+        h->position = offset;
+        return 0;
+    }
+    if (h->block && h->known && whence == SEEK_CUR) {
+        // The stream stands at the block's end, not at the position read to.
+        offset += h->position - (h->blockStart + static_cast<SAOffset>(h->blockUsed));
+    }
+    if (h->block) h->blockUsed = 0;
+    if (whence == SEEK_SET && Tell(file) == offset && !h->block) return 0;
     const int rc = std::fseek(h->f, static_cast<long>(offset), whence);
     h->known = false;
     if (rc == 0 && whence == SEEK_SET) {
         h->position = offset;
         h->known = true;
     }
+    if (h->block) h->blockStart = h->known ? h->position : 0;
     return static_cast<SAOffset>(rc);
+}
+
+// Copies from a read file's blocks: whole elements, as fread counts them
+// (the bytes of a last part element are copied too).
+SAOffset ReadBlocks(HookFile* h, char* p, std::size_t size, std::size_t count)
+{
+    if (!h->known && Tell(reinterpret_cast<SAFile>(h)) == static_cast<SAOffset>(-1)) return 0;
+    if (h->blockUsed == 0) h->blockStart = h->position;
+    const std::size_t wanted = size * count;
+    std::size_t got = 0;
+    while (got < wanted) {
+        const std::size_t at = static_cast<std::size_t>(h->position - h->blockStart);
+        if (at < h->blockUsed) {
+            const std::size_t n = std::min(wanted - got, h->blockUsed - at);
+            std::memcpy(p + got, h->block.get() + at, n);
+            got += n;
+            h->position += static_cast<SAOffset>(n);
+            continue;
+        }
+        // The block is used up: the next one, from where the stream stands
+        // (the block's end).
+        const std::size_t n = std::fread(h->block.get(), 1, h->blockSize, h->f);
+        h->blockStart += static_cast<SAOffset>(h->blockUsed);
+        h->blockUsed = n;
+        if (n == 0) break;
+    }
+    return static_cast<SAOffset>(size == 0 ? 0 : got / size);
 }
 
 SAOffset Read(void* p, SAOffset size, SAOffset count, SAFile file)
 {
     HookFile* h = Of(file);
+    if (h->block)
+        return ReadBlocks(h, static_cast<char*>(p), static_cast<std::size_t>(size),
+                          static_cast<std::size_t>(count));
     const std::size_t got =
         std::fread(p, static_cast<std::size_t>(size), static_cast<std::size_t>(count), h->f);
     if (got == static_cast<std::size_t>(count))
@@ -509,13 +567,18 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
         s.parts = std::max(object->nParts, 0);
         s.firstVertex = static_cast<std::int64_t>(m_x.size());
         s.firstPart = static_cast<std::int64_t>(m_partStarts.size());
-        m_x.insert(m_x.end(), xs, xs + n);
-        m_y.insert(m_y.end(), ys, ys + n);
-        if (z) {
+        const double* zs = z ? object->padfZ : nullptr;
+        if (n == 1) {
+            m_x.push_back(xs[0]);
+            m_y.push_back(ys[0]);
+            if (z) m_z.push_back(zs ? zs[0] : 0.0);
+        } else {
+            m_x.insert(m_x.end(), xs, xs + n);
+            m_y.insert(m_y.end(), ys, ys + n);
             // A Z type's record always carries its Z values.
-            if (object->padfZ)
-                m_z.insert(m_z.end(), object->padfZ, object->padfZ + n);
-            else
+            if (zs)
+                m_z.insert(m_z.end(), zs, zs + n);
+            else if (z)
                 m_z.resize(m_z.size() + static_cast<std::size_t>(n), 0.0);
         }
         m_partStarts.insert(m_partStarts.end(), object->panPartStart,
@@ -688,6 +751,7 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     batch.Reserve(static_cast<std::int64_t>(points.size()));
     std::int32_t number = std::max<std::int32_t>(doc.m_points.GetHighestNumber(), 0);
     int current = -1;
+    const std::string layer = "0", none;
     const std::int64_t count = static_cast<std::int64_t>(points.size());
     for (std::int64_t i = 0; i < count; ++i) {
         const NewPoint& p = points[static_cast<std::size_t>(i)];
@@ -697,7 +761,7 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             ++result.strings;
         }
         ++number;
-        const bool kept = batch.Add("0", number, p.x, p.y, p.height, "", "", 0, kShapeNoValue,
+        const bool kept = batch.Add(layer, number, p.x, p.y, p.height, none, none, 0, kShapeNoValue,
                                     kShapeNoValue, p.design, 0, i + 1) >= 0;
         if (kept && store) store->AddVertex(number, kVertexPlain);
         if (kept && (std::fabs(p.height) < 1e10 || std::fabs(p.design) < 1e10)) ++result.withHeight;
