@@ -131,25 +131,29 @@ SAOffset Tell(SAFile file)
 SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
 {
     HookFile* h = Of(file);
-    if (whence == SEEK_SET && h->known && h->position == offset) return 0;
-    if (h->block && whence == SEEK_SET && h->known && offset >= h->blockStart &&
-        offset <= h->blockStart + static_cast<SAOffset>(h->blockUsed)) {
-        h->position = offset;
-        return 0;
+    if (h->block && h->blockUsed > 0) {
+        if (whence == SEEK_SET && offset >= h->blockStart &&
+            offset <= h->blockStart + static_cast<SAOffset>(h->blockUsed)) {
+            h->position = offset;
+            return 0;
+        }
+        // The stream stands at the block's end: it is put where the reading
+        // stands before it moves as asked.
+        h->blockUsed = 0;
+        h->blockStart = h->position;
+        if (std::fseek(h->f, static_cast<long>(h->position), SEEK_SET) != 0) {
+            h->known = false;
+            return static_cast<SAOffset>(-1);
+        }
     }
-    if (h->block && h->known && whence == SEEK_CUR) {
-        // The stream stands at the block's end, not at the position read to.
-        offset += h->position - (h->blockStart + static_cast<SAOffset>(h->blockUsed));
-    }
-    if (h->block) h->blockUsed = 0;
-    if (whence == SEEK_SET && Tell(file) == offset && !h->block) return 0;
+    if (whence == SEEK_SET && Tell(file) == offset) return 0;
     const int rc = std::fseek(h->f, static_cast<long>(offset), whence);
     h->known = false;
     if (rc == 0 && whence == SEEK_SET) {
         h->position = offset;
         h->known = true;
     }
-    if (h->block) h->blockStart = h->known ? h->position : 0;
+    if (h->known) h->blockStart = h->position;
     return static_cast<SAOffset>(rc);
 }
 
