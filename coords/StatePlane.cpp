@@ -270,9 +270,9 @@ bool StatePlaneToLatLong(int units, double northing, double easting, double heig
     // of positions alone. So does this, on the thread's own stage, without
     // the context around it (the exports convert point by point).
     thread_local coords::StatePlane83StageState stage;
-    double lat = 0, lon = 0, convergence = 0, scale = 0;
-    if (coords::StatePlane83PointToGeographic(stage, zone, ModuleUnits(units), northing, easting,
-                                              lat, lon, convergence, scale) != 1 ||
+    double lat = 0, lon = 0;
+    if (coords::StatePlane83PointToLatLong(stage, zone, ModuleUnits(units), northing, easting, lat,
+                                           lon) != 1 ||
         coords::CheckGeographic(lat, lon) != 1 || !std::isfinite(height))
         return false;
     latitude = lat;

@@ -295,6 +295,7 @@ int PrepareStage(StatePlane83StageState& s, int option, int zone, int units)
         rc = StatePlane83ZoneConstants(zone, &record);
         if (rc != 1) return rc;
         s.routine = routine;
+        s.positionRoutine = routine == &LambertInverse ? &LambertInversePosition : routine;
         s.record = record;
         s.zone = zone;
     }
@@ -334,9 +335,13 @@ int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
     return rc;
 }
 
-int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int units,
-                                  double northing, double easting, double& lat, double& lon,
-                                  double& convergence, double& scale)
+namespace {
+
+// The input stage's one point, through the zone's routine or (`positionOnly`)
+// its form without the scale.
+template <bool positionOnly>
+int InverseForPoint(StatePlane83StageState& state, int zone, int units, double northing,
+                    double easting, double& lat, double& lon, double& convergence, double& scale)
 {
     // The zone and unit of the last point need no set-up.
     if (zone != state.zone || units != state.units || state.routine == nullptr ||
@@ -350,7 +355,8 @@ int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int u
         e = state.conversion(e);
     }
     double la = 0, lo = 0, g = 0, k = 0;
-    const int rc = state.routine(&state.record, la, lo, n, e, g, k);
+    const int rc =
+        (positionOnly ? state.positionRoutine : state.routine)(&state.record, la, lo, n, e, g, k);
     if (lo > 180) lo -= 360;
     if (lo <= -180) lo += 360;
     lat = la;
@@ -358,6 +364,24 @@ int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int u
     convergence = g;
     scale = k;
     return rc;
+}
+
+}  // namespace
+
+int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int units,
+                                  double northing, double easting, double& lat, double& lon,
+                                  double& convergence, double& scale)
+{
+    return InverseForPoint<false>(state, zone, units, northing, easting, lat, lon, convergence,
+                                  scale);
+}
+
+int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units, double northing,
+                               double easting, double& lat, double& lon)
+{
+    double convergence = 0, scale = 0;
+    return InverseForPoint<true>(state, zone, units, northing, easting, lat, lon, convergence,
+                                 scale);
 }
 
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,

@@ -667,7 +667,9 @@ TEST_F(StatePlaneServices, ServiceAnswersWhatTheConversionContextAnswers)
     for (const char* bad : {"", "0", "abc", "10000", "-101", "9999 nowhere", "5001  Alaska"})
         zones.push_back(bad);
     const double nan = std::nan(""), inf = HUGE_VAL;
-    const double specials[] = {0, -0.0, nan, inf, -inf, 1e300, -1e300, 1e-300, 5e9, -5e9};
+    const double specials[] = {0,      -0.0,  nan,   inf,    -inf,  1e300,  -1e300,
+                               1e-300, 5e9,   -5e9,  1e15,   -1e16, 1e17,   1e20,
+                               -1e100, 1e154, 1e155, -1e200, 3e307, 1.7e308};
     CDatumContext context;
     std::uint64_t hash = 14695981039346656037ull;
     auto add = [&](std::uint64_t v) {
@@ -686,13 +688,24 @@ TEST_F(StatePlaneServices, ServiceAnswersWhatTheConversionContextAnswers)
                 seed ^= seed << 17;
                 return seed;
             };
+            // A Lambert zone's cone has its apex at (Rb + Nb, E0): points on
+            // it and about it, where the radius is 0 or next to it.
+            StatePlane83Constants record;
+            const bool lambert = zone > 0 && Lambert83ZoneConstants(zone, &record.lambert) == 1;
+            const double apexNorthing = record.lambert.Rb + record.lambert.Nb;
+            const double apexEasting = record.lambert.E0;
             for (int i = 0; i < 200; ++i) {
                 auto coordinate = [&](double low, double high) {
                     const std::uint64_t r = next();
                     if (r % 16 == 0) return specials[(r >> 8) % std::size(specials)];
                     return low + (high - low) * static_cast<double>(r >> 11) * 0x1p-53;
                 };
-                const double northing = coordinate(-2e6, 9e6), easting = coordinate(-1e6, 1e7);
+                double northing = coordinate(-2e6, 9e6), easting = coordinate(-1e6, 1e7);
+                if (lambert && i % 20 == 3) {
+                    const double steps[] = {0, 1e-9, -1e-6, 1e-3, 1, -1000};
+                    northing = apexNorthing + steps[(i / 20) % 6];
+                    easting = apexEasting + steps[(i / 20 + 2) % 6];
+                }
                 const double height = i % 50 == 7 ? nan : coordinate(-500, 3000);
                 const std::size_t shownBefore = m_prompt->Count();
                 double la = 11, lo = 22, h = 33;
@@ -709,9 +722,10 @@ TEST_F(StatePlaneServices, ServiceAnswersWhatTheConversionContextAnswers)
                 ASSERT_EQ(Bits(h), Bits(rh));
                 // Only a setting that names no zone is told.
                 ASSERT_EQ(shownAfter - shownBefore, zone > 0 ? 0u : 1u);
-                if (zone <= 0)
+                if (zone <= 0) {
                     ASSERT_EQ(m_prompt->LastText(),
                               "State Plane Set - Problem getting zone number");
+                }
                 add(ok);
                 add(Bits(la));
                 add(Bits(lo));
