@@ -466,6 +466,39 @@ TEST(StatePlane83Stages, SelectionAndRecordCodes)
     EXPECT_EQ(Lambert83ZoneConstants(301, nullptr), -16);
 }
 
+// The Lambert inverse without the scale answers what it answers with it:
+// every Lambert zone, radii from the cone's apex out to the largest doubles
+// in every direction, and the radius where the iteration stops converging.
+TEST(StatePlane83Stages, LambertInverseWithoutTheScaleAnswersTheSame)
+{
+    int count = 0;
+    const int* zones = StatePlane83Zones(&count);
+    int compared = 0, refused = 0;
+    for (int z = 0; z < count; ++z) {
+        StatePlane83Constants record;
+        if (Lambert83ZoneConstants(zones[z], &record.lambert) != 1) continue;
+        const LambertConstants& c = record.lambert;
+        for (double exponent = -320; exponent <= 308.25; exponent += 0.25)
+            for (double angle = -3.1; angle < 3.2; angle += 0.7) {
+                const double radius = std::pow(10.0, exponent);
+                double northing = c.Rb + c.Nb - radius * std::cos(angle);
+                double easting = c.E0 + radius * std::sin(angle);
+                double la1 = 7, lo1 = 7, g1 = 7, k1 = 7, la2 = 7, lo2 = 7, g2 = 7, k2 = 7;
+                const int rc1 = LambertInverse(&record, la1, lo1, northing, easting, g1, k1);
+                const int rc2 =
+                    LambertInversePosition(&record, la2, lo2, northing, easting, g2, k2);
+                ASSERT_EQ(rc1, rc2) << zones[z] << " " << northing << " " << easting;
+                ASSERT_EQ(std::memcmp(&la1, &la2, sizeof la1), 0);
+                ASSERT_EQ(std::memcmp(&lo1, &lo2, sizeof lo1), 0);
+                ASSERT_EQ(std::memcmp(&g1, &g2, sizeof g1), 0);
+                ASSERT_EQ(k2, 7) << "the scale is left as it was";
+                (rc1 == 1 ? compared : refused) += 1;
+            }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(refused, 10000);
+}
+
 TEST(StatePlane83Stages, RememberedZoneAndUnits)
 {
     StatePlane83StageState s;
