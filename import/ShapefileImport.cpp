@@ -660,13 +660,29 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         result.zone = zone;
     }
 
-    // Everything the job gets, worked out first.
-    struct NewPoint {
-        double x, y, height, design;
-        int string;  // -1 none
-    };
-    platform::LargeVector<NewPoint> points;
-    points.reserve(static_cast<std::size_t>(reader.VertexCount()));
+    const bool polygonPoints = type == SHPT_POLYGON && !options.polygonsAsStrings;
+    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ ||
+                       (type == SHPT_POLYGON && options.polygonsAsStrings);
+
+    // Every position is converted as it is added; one that cannot be is
+    // left out (and counted), the others are numbered on among those kept.
+    std::unique_ptr<CStringStore> store;
+    if (lines) {
+        const char* name = options.stringKind == 1   ? "Discon1"
+                           : options.stringKind == 2 ? "Discon2"
+                                                     : "Esri";
+        store = std::make_unique<CStringStore>(name);
+        store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
+        result.folder = name;
+    }
+    import::CPointBatch batch(doc.m_points);
+    const std::int64_t count =
+        polygonPoints ? static_cast<std::int64_t>(reader.Shapes().size()) : reader.VertexCount();
+    batch.Reserve(count);
+    std::int32_t number = std::max<std::int32_t>(doc.m_points.GetHighestNumber(), 0);
+    int current = -1;
+    const std::string layer = "0", none;
+    std::int64_t i = 0;  // positions converted
     int strings = 0;
     auto position = [&](double x, double y, double& outX, double& outY) {
         if (!options.geographic) {
@@ -687,20 +703,25 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         return true;
     };
     auto add = [&](double x, double y, double h, double d, int string) {
-        NewPoint p{};
-        if (!position(x, y, p.x, p.y)) {
+        double px = 0, py = 0;
+        if (!position(x, y, px, py)) {
             ++result.notProjected;
             return;
         }
-        p.height = h;
-        p.design = d;
-        p.string = string;
-        points.push_back(p);
+        if (store && string != current) {
+            store->AddString("str" + std::to_string(string + 1), 0, 0, 1);
+            current = string;
+            ++result.strings;
+        }
+        ++number;
+        const bool kept = batch.Add(layer, number, px, py, h, none, none, 0, kShapeNoValue,
+                                    kShapeNoValue, d, 0, i + 1) >= 0;
+        if (kept && store) store->AddVertex(number, kVertexPlain);
+        if (kept && (std::fabs(h) < 1e10 || std::fabs(d) < 1e10)) ++result.withHeight;
+        if (i % 100 == 0) progress.SetText(import::PointProgressText(i, count));
+        ++i;
     };
 
-    const bool polygonPoints = type == SHPT_POLYGON && !options.polygonsAsStrings;
-    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ ||
-                       (type == SHPT_POLYGON && options.polygonsAsStrings);
     for (const auto& s : reader.Shapes()) {
         const double natural = column(options.columns.height, s.record);
         const double design = column(options.columns.designHeight, s.record);
@@ -741,36 +762,6 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         if (lines) ++strings;
     }
 
-    // Now the job.
-    std::unique_ptr<CStringStore> store;
-    if (lines) {
-        const char* name = options.stringKind == 1   ? "Discon1"
-                           : options.stringKind == 2 ? "Discon2"
-                                                     : "Esri";
-        store = std::make_unique<CStringStore>(name);
-        store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
-        result.folder = name;
-    }
-    import::CPointBatch batch(doc.m_points);
-    batch.Reserve(static_cast<std::int64_t>(points.size()));
-    std::int32_t number = std::max<std::int32_t>(doc.m_points.GetHighestNumber(), 0);
-    int current = -1;
-    const std::string layer = "0", none;
-    const std::int64_t count = static_cast<std::int64_t>(points.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        const NewPoint& p = points[static_cast<std::size_t>(i)];
-        if (store && p.string != current) {
-            store->AddString("str" + std::to_string(p.string + 1), 0, 0, 1);
-            current = p.string;
-            ++result.strings;
-        }
-        ++number;
-        const bool kept = batch.Add(layer, number, p.x, p.y, p.height, none, none, 0, kShapeNoValue,
-                                    kShapeNoValue, p.design, 0, i + 1) >= 0;
-        if (kept && store) store->AddVertex(number, kVertexPlain);
-        if (kept && (std::fabs(p.height) < 1e10 || std::fabs(p.design) < 1e10)) ++result.withHeight;
-        if (i % 100 == 0) progress.SetText(import::PointProgressText(i, count));
-    }
     batch.Finish(result.refused);
     result.points = result.refused.pointsAdded;
     if (store && store->GetStringCount() > 0) doc.AddStringsToFolder(store.release(), 0, 0);
