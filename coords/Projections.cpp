@@ -121,8 +121,17 @@ int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, d
     return 1;
 }
 
-int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
-                   double& easting, double& convergence, double& scale)
+namespace {
+
+// The Lambert inverse. Without `withScale` the scale is not worked out and
+// `scale` is left as it is; what the routine answers stays the same, since
+// the scale is finite wherever the position and the convergence are: a
+// radius large enough to overflow it, or a point at the cone's apex, drives
+// the iteration to a latitude that is no number first, and the cosine of a
+// latitude within 90 degrees is never 0.
+template <bool withScale>
+int LambertInverseOf(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
+                     double& easting, double& convergence, double& scale)
 {
     if (rec == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
@@ -143,15 +152,33 @@ int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, d
         x = x - f1 / f2;
     }
     const double phi = std::asin(x);
-    const double k = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
     const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
     const double g = gamma * kDegreesPerRadian;
-    if (const int rc = CheckInverseResult(la, lo, g, k); rc != 1) return rc;
-    scale = k;
+    if constexpr (withScale) {
+        const double k = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
+        if (const int rc = CheckInverseResult(la, lo, g, k); rc != 1) return rc;
+        scale = k;
+    } else {
+        if (const int rc = CheckInverseResult(la, lo, g, 1); rc != 1) return rc;
+    }
     lat = la;
     lon = lo;
     convergence = g;
     return 1;
+}
+
+}  // namespace
+
+int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
+                   double& easting, double& convergence, double& scale)
+{
+    return LambertInverseOf<true>(rec, lat, lon, northing, easting, convergence, scale);
+}
+
+int LambertInversePosition(const StatePlane83Constants* rec, double& lat, double& lon,
+                           double& northing, double& easting, double& convergence, double& scale)
+{
+    return LambertInverseOf<false>(rec, lat, lon, northing, easting, convergence, scale);
 }
 
 namespace {

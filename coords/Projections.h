@@ -96,6 +96,10 @@ int LambertForward(const StatePlane83Constants* c, double& lat, double& lon, dou
                    double& easting, double& convergence, double& scale);
 int LambertInverse(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
                    double& easting, double& convergence, double& scale);
+// The same without the scale (left as it is), for callers that want the
+// position alone; it answers as LambertInverse does.
+int LambertInversePosition(const StatePlane83Constants* c, double& lat, double& lon,
+                           double& northing, double& easting, double& convergence, double& scale);
 
 // Alaska zone 5001; the constants are built in, the record must be present.
 int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, double& lon,

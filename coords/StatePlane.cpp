@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "coords/Datum.h"
+#include "coords/StatePlane83.h"
 #include "core/Geometry.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -263,22 +264,20 @@ bool StatePlaneToLatLong(int units, double northing, double easting, double heig
 {
     const int zone = ZoneForConversion();
     if (zone == 0) return false;
-    const int u = ModuleUnits(units);
-    double x = 0, y = 0, z = 0;
-    const bool ok = RunConversion(
-        [&](coords::CDatumContext& c) {
-            c.DatumSetInSystem(coords::kSystemStatePlane);
-            c.DatumSetOutSystem(coords::kSystemGeographic);
-            c.DatumSetInDatum(1983);
-            c.DatumSetOutDatum(1983);
-            c.DatumSetInUnits(u);
-            c.DatumSetInZone(zone);
-        },
-        easting, northing, height, false, x, y, z);
-    if (!ok) return false;
-    latitude = y;
-    longitude = -x;
-    heightOut = z;
+    // These sides (state plane on 1983 in, latitude and longitude on 1983
+    // out) bind no datum shift, grid, height change or USNG text: the
+    // conversion context takes them through its input stage and the checks
+    // of positions alone. So does this, on the thread's own stage, without
+    // the context around it (the exports convert point by point).
+    thread_local coords::StatePlane83StageState stage;
+    double lat = 0, lon = 0;
+    if (coords::StatePlane83PointToLatLong(stage, zone, ModuleUnits(units), northing, easting, lat,
+                                           lon) != 1 ||
+        coords::CheckGeographic(lat, lon) != 1 || !std::isfinite(height))
+        return false;
+    latitude = lat;
+    longitude = -lon;
+    heightOut = height;
     return true;
 }
 

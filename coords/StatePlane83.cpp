@@ -295,6 +295,7 @@ int PrepareStage(StatePlane83StageState& s, int option, int zone, int units)
         rc = StatePlane83ZoneConstants(zone, &record);
         if (rc != 1) return rc;
         s.routine = routine;
+        s.positionRoutine = routine == &LambertInverse ? &LambertInversePosition : routine;
         s.record = record;
         s.zone = zone;
     }
@@ -334,6 +335,55 @@ int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
     return rc;
 }
 
+namespace {
+
+// The input stage's one point, through the zone's routine or (`positionOnly`)
+// its form without the scale.
+template <bool positionOnly>
+int InverseForPoint(StatePlane83StageState& state, int zone, int units, double northing,
+                    double easting, double& lat, double& lon, double& convergence, double& scale)
+{
+    // The zone and unit of the last point need no set-up.
+    if (zone != state.zone || units != state.units || state.routine == nullptr ||
+        state.conversion == nullptr) {
+        const int prep = PrepareStage(state, 2, zone, units);
+        if (prep != 1) return prep;
+    }
+    double n = northing, e = easting;
+    if (state.conversion != &SameLengthUnit) {
+        n = state.conversion(n);
+        e = state.conversion(e);
+    }
+    double la = 0, lo = 0, g = 0, k = 0;
+    const int rc =
+        (positionOnly ? state.positionRoutine : state.routine)(&state.record, la, lo, n, e, g, k);
+    if (lo > 180) lo -= 360;
+    if (lo <= -180) lo += 360;
+    lat = la;
+    lon = lo;
+    convergence = g;
+    scale = k;
+    return rc;
+}
+
+}  // namespace
+
+int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int units,
+                                  double northing, double easting, double& lat, double& lon,
+                                  double& convergence, double& scale)
+{
+    return InverseForPoint<false>(state, zone, units, northing, easting, lat, lon, convergence,
+                                  scale);
+}
+
+int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units, double northing,
+                               double easting, double& lat, double& lon)
+{
+    double convergence = 0, scale = 0;
+    return InverseForPoint<true>(state, zone, units, northing, easting, lat, lon, convergence,
+                                 scale);
+}
+
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,
                              double* lon, const double* northing, const double* easting,
                              double* convergence, double* scale)
@@ -344,26 +394,8 @@ int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units,
     if (easting == nullptr) return -10;
     if (convergence == nullptr) return -12;
     if (scale == nullptr) return -11;
-    // The zone and unit of the last point need no set-up.
-    if (zone != state.zone || units != state.units || state.routine == nullptr ||
-        state.conversion == nullptr) {
-        const int prep = PrepareStage(state, 2, zone, units);
-        if (prep != 1) return prep;
-    }
-    double n = *northing, e = *easting;
-    if (state.conversion != &SameLengthUnit) {
-        n = state.conversion(n);
-        e = state.conversion(e);
-    }
-    double la = 0, lo = 0, g = 0, k = 0;
-    const int rc = state.routine(&state.record, la, lo, n, e, g, k);
-    if (lo > 180) lo -= 360;
-    if (lo <= -180) lo += 360;
-    *lat = la;
-    *lon = lo;
-    *convergence = g;
-    *scale = k;
-    return rc;
+    return StatePlane83PointToGeographic(state, zone, units, *northing, *easting, *lat, *lon,
+                                         *convergence, *scale);
 }
 
 }  // namespace coords

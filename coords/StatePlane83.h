@@ -35,6 +35,8 @@ const int* StatePlane83Zones(int* count);
 struct StatePlane83StageState {
     StatePlane83Constants record;
     ProjectionRoutine routine = nullptr;
+    // The routine's form that leaves out the scale, where it has one.
+    ProjectionRoutine positionRoutine = nullptr;
     int zone = 0;
     int units = 0;
     LengthConversion conversion = nullptr;
@@ -49,5 +51,16 @@ int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,
                              double* lon, const double* northing, const double* easting,
                              double* convergence, double* scale);
+// The input stage's work for one point, its values handed in and back
+// directly: the stage above converts through it. The outputs are written
+// whatever the result, as the stage writes them.
+int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int units,
+                                  double northing, double easting, double& lat, double& lon,
+                                  double& convergence, double& scale);
+// The same for the services that want the position alone and need no more
+// of the conversion context (StatePlaneToLatLong): the scale is not worked
+// out where the zone's routine can leave it out; the answer is the same.
+int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units, double northing,
+                               double easting, double& lat, double& lon);
 
 }  // namespace coords

@@ -65,12 +65,22 @@ std::string FindNoCase(const std::string& path)
 
 // A file of the hooks: a stdio stream and its position, kept here because
 // asking stdio for it (ftell) is a system call, and shapelib seeks before
-// every record it reads or writes.
+// every record it reads or writes. A file opened only to be read is read in
+// large blocks into a buffer of its own, from which shapelib's reads of one
+// record each are served (stdio's buffer is then not used: fread takes a
+// lock and several calls for every record).
 struct HookFile {
     FILE* f = nullptr;
     SAOffset position = 0;
     bool known = true;  // position holds the stream's position
+    // Reading only: the block last read, which begins at the file's offset
+    // `blockStart`; `position` lies within it or at its end.
+    std::unique_ptr<char[]> block;
+    std::size_t blockSize = 0, blockUsed = 0;
+    SAOffset blockStart = 0;
 };
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 
 HookFile* Of(SAFile file)
 {
@@ -90,10 +100,16 @@ SAFile OpenNoCase(const char* filename, const char* access)
         if (!other.empty()) f = open(other.c_str());
     }
     if (!f) return nullptr;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     auto* file = new HookFile;
     file->f = f;
     file->known = !(access && std::strchr(access, 'a'));
+    if (reading) {
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        file->block = std::make_unique<char[]>(kReadBlock);
+        file->blockSize = kReadBlock;
+    } else {
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    }
     return reinterpret_cast<SAFile>(file);
 }
 
@@ -111,10 +127,25 @@ SAOffset Tell(SAFile file)
 
 // stdio empties its buffer on every seek; shapelib seeks before each record
 // even when it reads or writes right where the last one ended, so such seeks
-// are skipped.
+// are skipped, and a read file's seeks within its block only move there.
 SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
 {
     HookFile* h = Of(file);
+    if (h->block && h->blockUsed > 0) {
+        if (whence == SEEK_SET && offset >= h->blockStart &&
+            offset <= h->blockStart + static_cast<SAOffset>(h->blockUsed)) {
+            h->position = offset;
+            return 0;
+        }
+        // The stream stands at the block's end: it is put where the reading
+        // stands before it moves as asked.
+        h->blockUsed = 0;
+        h->blockStart = h->position;
+        if (std::fseek(h->f, static_cast<long>(h->position), SEEK_SET) != 0) {
+            h->known = false;
+            return static_cast<SAOffset>(-1);
+        }
+    }
     if (whence == SEEK_SET && Tell(file) == offset) return 0;
     const int rc = std::fseek(h->f, static_cast<long>(offset), whence);
     h->known = false;
@@ -122,12 +153,43 @@ SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
         h->position = offset;
         h->known = true;
     }
+    if (h->known) h->blockStart = h->position;
     return static_cast<SAOffset>(rc);
+}
+
+// Copies from a read file's blocks: whole elements, as fread counts them
+// (the bytes of a last part element are copied too).
+SAOffset ReadBlocks(HookFile* h, char* p, std::size_t size, std::size_t count)
+{
+    if (!h->known && Tell(reinterpret_cast<SAFile>(h)) == static_cast<SAOffset>(-1)) return 0;
+    if (h->blockUsed == 0) h->blockStart = h->position;
+    const std::size_t wanted = size * count;
+    std::size_t got = 0;
+    while (got < wanted) {
+        const std::size_t at = static_cast<std::size_t>(h->position - h->blockStart);
+        if (at < h->blockUsed) {
+            const std::size_t n = std::min(wanted - got, h->blockUsed - at);
+            std::memcpy(p + got, h->block.get() + at, n);
+            got += n;
+            h->position += static_cast<SAOffset>(n);
+            continue;
+        }
+        // The block is used up: the next one, from where the stream stands
+        // (the block's end).
+        const std::size_t n = std::fread(h->block.get(), 1, h->blockSize, h->f);
+        h->blockStart += static_cast<SAOffset>(h->blockUsed);
+        h->blockUsed = n;
+        if (n == 0) break;
+    }
+    return static_cast<SAOffset>(size == 0 ? 0 : got / size);
 }
 
 SAOffset Read(void* p, SAOffset size, SAOffset count, SAFile file)
 {
     HookFile* h = Of(file);
+    if (h->block)
+        return ReadBlocks(h, static_cast<char*>(p), static_cast<std::size_t>(size),
+                          static_cast<std::size_t>(count));
     const std::size_t got =
         std::fread(p, static_cast<std::size_t>(size), static_cast<std::size_t>(count), h->f);
     if (got == static_cast<std::size_t>(count))
@@ -365,17 +427,19 @@ bool CShapeFileReader::HasZ() const
            m_nShapeType == SHPT_POLYGONZ;
 }
 
-std::int64_t CShapeFileReader::VertexCount() const
+void CShapeFileReader::Clear()
 {
-    std::int64_t n = 0;
-    for (const auto& s : m_Shapes) n += static_cast<std::int64_t>(s.x.size());
-    return n;
+    m_Shapes.clear();
+    m_x.clear();
+    m_y.clear();
+    m_z.clear();
+    m_partStarts.clear();
 }
 
 bool CShapeFileReader::Read(const std::string& path)
 {
     m_strError.clear();
-    m_Shapes.clear();
+    Clear();
     m_Dbf = DbfTable{};
     m_bHasDbf = false;
     m_strPrj.clear();
@@ -405,7 +469,7 @@ bool CShapeFileReader::Read(const std::string& path)
         return false;
     }
     if (!ReadOpened(shp.get(), path)) {
-        m_Shapes.clear();
+        Clear();
         return false;
     }
 
@@ -416,7 +480,7 @@ bool CShapeFileReader::Read(const std::string& path)
         // values are not read (its header still has to fit the shapes).
         if (!ReadDbfTable(dbfPath, m_Dbf, error, !HasZ())) {
             m_strError = error;
-            m_Shapes.clear();
+            Clear();
             return false;
         }
         m_bHasDbf = true;
@@ -426,7 +490,7 @@ bool CShapeFileReader::Read(const std::string& path)
                 WithText("The attribute table of %s", path) +
                 Printf(" holds %lld records", m_Dbf.records) +
                 Printf(" but the shapefile %lld shapes: the files do not belong together.", shapes);
-            m_Shapes.clear();
+            Clear();
             m_Dbf = DbfTable{};
             m_bHasDbf = false;
             return false;
@@ -447,7 +511,18 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
     SHPGetInfo(shp, &count, &type, minBound, maxBound);
     m_nShapeType = type;
     if (!IsReadType(type)) return true;  // nothing of it is read; the caller says so
-    m_Shapes.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    const bool z = HasZ();
+    const std::size_t shapes = static_cast<std::size_t>(std::max(count, 0));
+    m_Shapes.reserve(shapes);
+    if (type == SHPT_POINT || type == SHPT_POINTZ) {
+        m_x.reserve(shapes);
+        m_y.reserve(shapes);
+        if (z) m_z.reserve(shapes);
+    }
+    // Each record is read into the one object the handle keeps (a record's
+    // arrays are not allocated and freed again); it is handed back before
+    // the next is read.
+    SHPSetFastModeReadObject(shp, 1);
     for (int i = 0; i < count; ++i) {
         ClearError();
         std::unique_ptr<SHPObject, ObjectDeleter> object(SHPReadObject(shp, i));
@@ -466,12 +541,7 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                          Printf(" in a file of type %lld.\nNothing was imported.", type);
             return false;
         }
-        Shape s;
-        s.record = i;
         const int n = std::max(object->nVertices, 0);
-        s.x.assign(object->padfX, object->padfX + n);
-        s.y.assign(object->padfY, object->padfY + n);
-        if (HasZ() && object->padfZ) s.z.assign(object->padfZ, object->padfZ + n);
         for (int p = 0; p < object->nParts; ++p) {
             const int start = object->panPartStart[p];
             if (start < 0 || start > n) {
@@ -482,10 +552,11 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                         i + 1LL);
                 return false;
             }
-            s.partStarts.push_back(start);
         }
+        const double* xs = object->padfX;
+        const double* ys = object->padfY;
         for (int k = 0; k < n; ++k)
-            if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) {
+            if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
                 m_strError = WithText("The shapefile %s is damaged", name) +
                              Printf(
                                  ": record %lld holds a position that is not a number.\nNothing "
@@ -493,7 +564,30 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
                                  i + 1LL);
                 return false;
             }
-        if (n > 0) m_Shapes.push_back(std::move(s));
+        if (n == 0) continue;
+        Shape s;
+        s.record = i;
+        s.vertices = n;
+        s.parts = std::max(object->nParts, 0);
+        s.firstVertex = static_cast<std::int64_t>(m_x.size());
+        s.firstPart = static_cast<std::int64_t>(m_partStarts.size());
+        const double* zs = z ? object->padfZ : nullptr;
+        if (n == 1) {
+            m_x.push_back(xs[0]);
+            m_y.push_back(ys[0]);
+            if (z) m_z.push_back(zs ? zs[0] : 0.0);
+        } else {
+            m_x.insert(m_x.end(), xs, xs + n);
+            m_y.insert(m_y.end(), ys, ys + n);
+            // A Z type's record always carries its Z values.
+            if (zs)
+                m_z.insert(m_z.end(), zs, zs + n);
+            else if (z)
+                m_z.resize(m_z.size() + static_cast<std::size_t>(n), 0.0);
+        }
+        m_partStarts.insert(m_partStarts.end(), object->panPartStart,
+                            object->panPartStart + s.parts);
+        m_Shapes.push_back(s);
     }
     return true;
 }
@@ -501,11 +595,13 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
 bool LooksGeographic(const CShapeFileReader& reader)
 {
     bool any = false;
-    for (const auto& s : reader.Shapes())
-        for (std::size_t k = 0; k < s.x.size(); ++k) {
-            if (std::fabs(s.x[k]) > 180 || std::fabs(s.y[k]) > 90) return false;
+    for (const auto& s : reader.Shapes()) {
+        const auto x = reader.X(s), y = reader.Y(s);
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            if (std::fabs(x[k]) > 180 || std::fabs(y[k]) > 90) return false;
             any = true;
         }
+    }
     return any;
 }
 
@@ -560,17 +656,33 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             utmZone <= 60)
             zone = utmZone;
         if (zone == 0 && !reader.Shapes().empty())
-            zone = Redfearn::OwnZone(reader.Shapes().front().x.front());
+            zone = Redfearn::OwnZone(reader.X(reader.Shapes().front()).front());
         result.zone = zone;
     }
 
-    // Everything the job gets, worked out first.
-    struct NewPoint {
-        double x, y, height, design;
-        int string;  // -1 none
-    };
-    std::vector<NewPoint> points;
-    points.reserve(static_cast<std::size_t>(reader.VertexCount()));
+    const bool polygonPoints = type == SHPT_POLYGON && !options.polygonsAsStrings;
+    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ ||
+                       (type == SHPT_POLYGON && options.polygonsAsStrings);
+
+    // Every position is converted as it is added; one that cannot be is
+    // left out (and counted), the others are numbered on among those kept.
+    std::unique_ptr<CStringStore> store;
+    if (lines) {
+        const char* name = options.stringKind == 1   ? "Discon1"
+                           : options.stringKind == 2 ? "Discon2"
+                                                     : "Esri";
+        store = std::make_unique<CStringStore>(name);
+        store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
+        result.folder = name;
+    }
+    import::CPointBatch batch(doc.m_points);
+    const std::int64_t count =
+        polygonPoints ? static_cast<std::int64_t>(reader.Shapes().size()) : reader.VertexCount();
+    batch.Reserve(count);
+    std::int32_t number = std::max<std::int32_t>(doc.m_points.GetHighestNumber(), 0);
+    int current = -1;
+    const std::string layer = "0", none;
+    std::int64_t i = 0;  // positions converted
     int strings = 0;
     auto position = [&](double x, double y, double& outX, double& outY) {
         if (!options.geographic) {
@@ -591,87 +703,65 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         return true;
     };
     auto add = [&](double x, double y, double h, double d, int string) {
-        NewPoint p{};
-        if (!position(x, y, p.x, p.y)) {
+        double px = 0, py = 0;
+        if (!position(x, y, px, py)) {
             ++result.notProjected;
             return;
         }
-        p.height = h;
-        p.design = d;
-        p.string = string;
-        points.push_back(p);
+        if (store && string != current) {
+            store->AddString("str" + std::to_string(string + 1), 0, 0, 1);
+            current = string;
+            ++result.strings;
+        }
+        ++number;
+        const bool kept = batch.Add(layer, number, px, py, h, none, none, 0, kShapeNoValue,
+                                    kShapeNoValue, d, 0, i + 1) >= 0;
+        if (kept && store) store->AddVertex(number, kVertexPlain);
+        if (kept && (std::fabs(h) < 1e10 || std::fabs(d) < 1e10)) ++result.withHeight;
+        if (i % 100 == 0) progress.SetText(import::PointProgressText(i, count));
+        ++i;
     };
 
-    const bool polygonPoints = type == SHPT_POLYGON && !options.polygonsAsStrings;
-    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ ||
-                       (type == SHPT_POLYGON && options.polygonsAsStrings);
     for (const auto& s : reader.Shapes()) {
         const double natural = column(options.columns.height, s.record);
         const double design = column(options.columns.designHeight, s.record);
+        const auto xs = reader.X(s), ys = reader.Y(s), zs = reader.Z(s);
+        const auto partStarts = reader.PartStarts(s);
         if (polygonPoints) {
             // The average of the first ring's vertices, its closing vertex left out.
             const std::size_t end =
-                s.partStarts.size() > 1 ? static_cast<std::size_t>(s.partStarts[1]) : s.x.size();
+                partStarts.size() > 1 ? static_cast<std::size_t>(partStarts[1]) : xs.size();
             if (end < 2) continue;
             double sx = 0, sy = 0;
             for (std::size_t k = 0; k + 1 < end; ++k) {
-                sx += s.x[k];
-                sy += s.y[k];
+                sx += xs[k];
+                sy += ys[k];
             }
             const double n = static_cast<double>(end - 1);
             add(sx / n, sy / n, height(natural), height(design), -1);
             continue;
         }
-        for (std::size_t k = 0; k < s.x.size(); ++k) {
+        for (std::size_t k = 0; k < xs.size(); ++k) {
             // Polygon rings are strings of their own; a line's parts are joined.
-            if (lines && type == SHPT_POLYGON && k > 0 &&
-                std::find(s.partStarts.begin() + 1, s.partStarts.end(), static_cast<int>(k)) !=
-                    s.partStarts.end())
+            if (lines && type == SHPT_POLYGON && k > 0 && partStarts.size() > 1 &&
+                std::find(partStarts.begin() + 1, partStarts.end(), static_cast<int>(k)) !=
+                    partStarts.end())
                 ++strings;
             double h = natural, d = design;
-            if (reader.HasZ() && k < s.z.size()) {
+            if (reader.HasZ() && k < zs.size()) {
                 if (type == SHPT_ARCZ && options.zIsDesign) {
-                    d = s.z[k];
+                    d = zs[k];
                     h = kShapeNoValue;
                 } else {
-                    h = s.z[k];
+                    h = zs[k];
                     d = kShapeNoValue;
                 }
             }
-            add(s.x[k], s.y[k], height(h), height(d), lines ? strings : -1);
+            add(xs[k], ys[k], height(h), height(d), lines ? strings : -1);
         }
         if (lines) ++strings;
     }
 
-    // Now the job.
-    std::unique_ptr<CStringStore> store;
-    if (lines) {
-        const char* name = options.stringKind == 1   ? "Discon1"
-                           : options.stringKind == 2 ? "Discon2"
-                                                     : "Esri";
-        store = std::make_unique<CStringStore>(name);
-        store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
-        result.folder = name;
-    }
-    import::CPointBatch batch(doc.m_points);
-    batch.Reserve(static_cast<std::int64_t>(points.size()));
-    std::int32_t number = std::max<std::int32_t>(doc.m_points.GetHighestNumber(), 0);
-    int current = -1;
-    const std::int64_t count = static_cast<std::int64_t>(points.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        const NewPoint& p = points[static_cast<std::size_t>(i)];
-        if (store && p.string != current) {
-            store->AddString("str" + std::to_string(p.string + 1), 0, 0, 1);
-            current = p.string;
-            ++result.strings;
-        }
-        ++number;
-        const bool kept = batch.Add("0", number, p.x, p.y, p.height, "", "", 0, kShapeNoValue,
-                                    kShapeNoValue, p.design, 0, i + 1) >= 0;
-        if (kept && store) store->AddVertex(number, kVertexPlain);
-        if (kept && (std::fabs(p.height) < 1e10 || std::fabs(p.design) < 1e10)) ++result.withHeight;
-        if (i % 100 == 0) progress.SetText(import::PointProgressText(i, count));
-    }
     batch.Finish(result.refused);
     result.points = result.refused.pointsAdded;
     if (store && store->GetStringCount() > 0) doc.AddStringsToFolder(store.release(), 0, 0);

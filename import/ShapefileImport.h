@@ -19,12 +19,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <shapefil.h>
 
 #include "import/ImportReader.h"
+#include "platform/LargeBuffer.h"
 
 class CBrantlowDoc;
 
@@ -121,12 +123,15 @@ double DbfNumber(const std::string& text);
 
 class CShapeFileReader {
 public:
-    // One shape of the file: its parts' vertices (Z and M where the type has
-    // them; an empty Z for types without).
+    // One shape of the file: where its vertices and its parts' starts lie in
+    // the reader's columns (Z and M where the type has them; no Z for types
+    // without).
     struct Shape {
         std::int32_t record = 0;  // index in the file (and in the attribute table)
-        std::vector<int> partStarts;
-        std::vector<double> x, y, z;
+        std::int32_t vertices = 0;
+        std::int32_t parts = 0;
+        std::int64_t firstVertex = 0;
+        std::int64_t firstPart = 0;
     };
 
     // Reads and checks the main file (with its index) and, when it has one,
@@ -136,13 +141,26 @@ public:
     const std::string& Error() const { return m_strError; }
 
     int ShapeType() const { return m_nShapeType; }
-    const std::vector<Shape>& Shapes() const { return m_Shapes; }
+    // The shapes with vertices, in file order.
+    const platform::LargeVector<Shape>& Shapes() const { return m_Shapes; }
+    std::span<const double> X(const Shape& s) const { return Column(m_x, s); }
+    std::span<const double> Y(const Shape& s) const { return Column(m_y, s); }
+    // Empty for types without Z.
+    std::span<const double> Z(const Shape& s) const
+    {
+        return m_z.empty() ? std::span<const double>() : Column(m_z, s);
+    }
+    // The first vertex of each part, counted within the shape.
+    std::span<const int> PartStarts(const Shape& s) const
+    {
+        return {m_partStarts.data() + s.firstPart, static_cast<std::size_t>(s.parts)};
+    }
     bool HasZ() const;
     bool HasDbf() const { return m_bHasDbf; }
     const DbfTable& Dbf() const { return m_Dbf; }
     // The .prj beside the file, empty when there is none.
     const std::string& Projection() const { return m_strPrj; }
-    std::int64_t VertexCount() const;
+    std::int64_t VertexCount() const { return static_cast<std::int64_t>(m_x.size()); }
 
     // The line of the message text that names the shape type ("Polyline\n").
     static std::string TypeLine(int shapeType);
@@ -151,10 +169,18 @@ public:
 
 private:
     bool ReadOpened(SHPHandle shp, const std::string& name);
+    void Clear();
+    static std::span<const double> Column(const platform::LargeVector<double>& c, const Shape& s)
+    {
+        return {c.data() + s.firstVertex, static_cast<std::size_t>(s.vertices)};
+    }
 
     std::string m_strError;
     int m_nShapeType = 0;
-    std::vector<Shape> m_Shapes;
+    platform::LargeVector<Shape> m_Shapes;
+    // Every vertex of the shapes, shape after shape.
+    platform::LargeVector<double> m_x, m_y, m_z;
+    std::vector<int> m_partStarts;
     bool m_bHasDbf = false;
     DbfTable m_Dbf;
     std::string m_strPrj;

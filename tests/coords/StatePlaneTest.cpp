@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -464,6 +466,39 @@ TEST(StatePlane83Stages, SelectionAndRecordCodes)
     EXPECT_EQ(Lambert83ZoneConstants(301, nullptr), -16);
 }
 
+// The Lambert inverse without the scale answers what it answers with it:
+// every Lambert zone, radii from the cone's apex out to the largest doubles
+// in every direction, and the radius where the iteration stops converging.
+TEST(StatePlane83Stages, LambertInverseWithoutTheScaleAnswersTheSame)
+{
+    int count = 0;
+    const int* zones = StatePlane83Zones(&count);
+    int compared = 0, refused = 0;
+    for (int z = 0; z < count; ++z) {
+        StatePlane83Constants record;
+        if (Lambert83ZoneConstants(zones[z], &record.lambert) != 1) continue;
+        const LambertConstants& c = record.lambert;
+        for (double exponent = -320; exponent <= 308.25; exponent += 0.25)
+            for (double angle = -3.1; angle < 3.2; angle += 0.7) {
+                const double radius = std::pow(10.0, exponent);
+                double northing = c.Rb + c.Nb - radius * std::cos(angle);
+                double easting = c.E0 + radius * std::sin(angle);
+                double la1 = 7, lo1 = 7, g1 = 7, k1 = 7, la2 = 7, lo2 = 7, g2 = 7, k2 = 7;
+                const int rc1 = LambertInverse(&record, la1, lo1, northing, easting, g1, k1);
+                const int rc2 =
+                    LambertInversePosition(&record, la2, lo2, northing, easting, g2, k2);
+                ASSERT_EQ(rc1, rc2) << zones[z] << " " << northing << " " << easting;
+                ASSERT_EQ(std::memcmp(&la1, &la2, sizeof la1), 0);
+                ASSERT_EQ(std::memcmp(&lo1, &lo2, sizeof lo1), 0);
+                ASSERT_EQ(std::memcmp(&g1, &g2, sizeof g1), 0);
+                ASSERT_EQ(k2, 7) << "the scale is left as it was";
+                (rc1 == 1 ? compared : refused) += 1;
+            }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(refused, 10000);
+}
+
 TEST(StatePlane83Stages, RememberedZoneAndUnits)
 {
     StatePlane83StageState s;
@@ -615,6 +650,129 @@ TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset)
     EXPECT_EQ(lo, -1);
     EXPECT_EQ(m_prompt->Count(), shown);  // this one only reports by its result
     EXPECT_EQ(StatePlaneUtmZone(0, 0, e, n), -1);
+}
+
+// What the conversion context hands back for the sides of StatePlaneToLatLong
+// (state plane on 1983 in, latitude and longitude on 1983 out), in the
+// service's terms: the one conversion pipeline every other caller goes
+// through.
+bool ContextToLatLong(CDatumContext& c, int units, int zone, double northing, double easting,
+                      double height, double& latitude, double& longitude, double& heightOut)
+{
+    c.DatumReset();
+    c.DatumSetInSystem(kSystemStatePlane);
+    c.DatumSetOutSystem(kSystemGeographic);
+    c.DatumSetInDatum(1983);
+    c.DatumSetOutDatum(1983);
+    c.DatumSetInUnits(units == 0 ? kUnitMetre : units == 1 ? kUnitFoot : kUnitUsFoot);
+    c.DatumSetInZone(zone);
+    if (c.DatumInitialise() < 0) return false;
+    c.DatumSetInX(easting);
+    c.DatumSetInY(northing);
+    c.DatumSetInZ(height);
+    if (c.DatumConvert() != 1) return false;
+    const double x = c.DatumGetOutX(), y = c.DatumGetOutY(), z = c.DatumGetOutZ();
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    latitude = y;
+    longitude = -x;
+    heightOut = z;
+    return true;
+}
+
+std::uint64_t Bits(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Every zone of the list (those only 1927 defines among them), settings that
+// name no zone, every units code, and 200 positions a zone: inside and far
+// outside the zone, on its axes, not numbers and infinite, with heights that
+// are not numbers too. The service answers what the context answers, to the
+// last bit, fails where it fails, leaves its outputs alone then and shows
+// the same messages. The FNV-1a hash of all the answers and messages is
+// printed, so that a change of the arithmetic can be told from run to run.
+TEST_F(StatePlaneServices, ServiceAnswersWhatTheConversionContextAnswers)
+{
+    std::vector<std::string> zones;
+    FillStatePlaneZones(zones);
+    for (const char* bad : {"", "0", "abc", "10000", "-101", "9999 nowhere", "5001  Alaska"})
+        zones.push_back(bad);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double specials[] = {0,      -0.0,  nan,   inf,    -inf,  1e300,  -1e300,
+                               1e-300, 5e9,   -5e9,  1e15,   -1e16, 1e17,   1e20,
+                               -1e100, 1e154, 1e155, -1e200, 3e307, 1.7e308};
+    CDatumContext context;
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&](std::uint64_t v) {
+        for (int b = 0; b < 8; ++b) hash = (hash ^ ((v >> (8 * b)) & 0xff)) * 1099511628211ull;
+    };
+    std::size_t converted = 0, refused = 0;
+    for (const std::string& text : zones) {
+        SetZone(text);
+        const int zone = GetStatePlaneZone();
+        for (int units : {0, 1, 2, 7}) {
+            std::uint64_t seed =
+                88172645463325252ull ^ static_cast<std::uint64_t>(zone * 8 + units);
+            auto next = [&seed] {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                return seed;
+            };
+            // A Lambert zone's cone has its apex at (Rb + Nb, E0): points on
+            // it and about it, where the radius is 0 or next to it.
+            StatePlane83Constants record;
+            const bool lambert = zone > 0 && Lambert83ZoneConstants(zone, &record.lambert) == 1;
+            const double apexNorthing = record.lambert.Rb + record.lambert.Nb;
+            const double apexEasting = record.lambert.E0;
+            for (int i = 0; i < 200; ++i) {
+                auto coordinate = [&](double low, double high) {
+                    const std::uint64_t r = next();
+                    if (r % 16 == 0) return specials[(r >> 8) % std::size(specials)];
+                    return low + (high - low) * static_cast<double>(r >> 11) * 0x1p-53;
+                };
+                double northing = coordinate(-2e6, 9e6), easting = coordinate(-1e6, 1e7);
+                if (lambert && i % 20 == 3) {
+                    const double steps[] = {0, 1e-9, -1e-6, 1e-3, 1, -1000};
+                    northing = apexNorthing + steps[(i / 20) % 6];
+                    easting = apexEasting + steps[(i / 20 + 2) % 6];
+                }
+                const double height = i % 50 == 7 ? nan : coordinate(-500, 3000);
+                const std::size_t shownBefore = m_prompt->Count();
+                double la = 11, lo = 22, h = 33;
+                const bool ok = StatePlaneToLatLong(units, northing, easting, height, la, lo, h);
+                const std::size_t shownAfter = m_prompt->Count();
+                double rla = 11, rlo = 22, rh = 33;
+                const bool rok = zone > 0 && ContextToLatLong(context, units, zone, northing,
+                                                              easting, height, rla, rlo, rh);
+                SCOPED_TRACE(text + " units " + std::to_string(units) + " point " +
+                             std::to_string(i));
+                ASSERT_EQ(ok, rok) << northing << " " << easting << " " << height;
+                ASSERT_EQ(Bits(la), Bits(rla));
+                ASSERT_EQ(Bits(lo), Bits(rlo));
+                ASSERT_EQ(Bits(h), Bits(rh));
+                // Only a setting that names no zone is told.
+                ASSERT_EQ(shownAfter - shownBefore, zone > 0 ? 0u : 1u);
+                if (zone <= 0) {
+                    ASSERT_EQ(m_prompt->LastText(),
+                              "State Plane Set - Problem getting zone number");
+                }
+                add(ok);
+                add(Bits(la));
+                add(Bits(lo));
+                add(Bits(h));
+                if (shownAfter > shownBefore)
+                    for (unsigned char ch : m_prompt->LastText()) add(ch);
+                (ok ? converted : refused) += 1;
+            }
+        }
+    }
+    EXPECT_GT(converted, 20000u);
+    EXPECT_GT(refused, 20000u);
+    std::printf("state plane service over every zone, unit and 200 points: hash %016llx\n",
+                static_cast<unsigned long long>(hash));
 }
 
 TEST_F(StatePlaneServices, RoundTripSignsAndUnits)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -456,6 +457,68 @@ TEST_F(ShapeFileImportTest, SmallGridPositionsWithoutAProjectionAreDegreesOnlyWh
     ASSERT_EQ(Import(shp).status, import::ReadStatus::Imported);
     EXPECT_TRUE(m_prompt->Saw("Are they longitudes and latitudes"));
     EXPECT_DOUBLE_EQ(Db().GetX(0), 50.0) << "a local grid near its origin stays as it is";
+}
+
+// shapelib reads a file through the hooks: a record at a time after a seek,
+// the index whole, the attribute table by record. A file read through them
+// gives the bytes, counts and positions stdio gives for the same calls:
+// reads within and across the hooks' blocks, from the end, of elements cut
+// short by the end, and seeks from the start, the place read to and the end.
+TEST_F(ShapeFileImportTest, HooksReadAndSeekAsStdioDoes)
+{
+    std::string bytes(700000, '\0');
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (char& c : bytes) c = static_cast<char>(next());
+    const std::string path = File("blocks.bin", bytes);
+    SAHooks* hooks = import::Hooks();
+    SAFile ours = hooks->FOpen(path.c_str(), "rb");
+    ASSERT_NE(ours, nullptr);
+    std::FILE* plain = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(plain, nullptr);
+    std::vector<char> a(400000), b(400000);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint32_t r = next();
+        switch (r % 5) {
+        case 0:
+        case 1: {
+            // Records of a few bytes mostly, now and then a block's worth.
+            const std::size_t size = 1 + next() % 16;
+            const std::size_t count = r % 7 == 0 ? next() % (300000 / size) : next() % 12;
+            const SAOffset got = hooks->FRead(a.data(), size, count, ours);
+            const std::size_t want = std::fread(b.data(), size, count, plain);
+            ASSERT_EQ(got, want);
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), want * size), 0);
+            break;
+        }
+        case 2: {
+            const long offset = static_cast<long>(next() % (bytes.size() + 100));
+            ASSERT_EQ(hooks->FSeek(ours, static_cast<SAOffset>(offset), SEEK_SET),
+                      static_cast<SAOffset>(std::fseek(plain, offset, SEEK_SET)));
+            break;
+        }
+        case 3: {
+            const long offset = static_cast<long>(next() % 600000) - 300000;
+            if (std::ftell(plain) + offset < 0) break;  // stdio refuses those; so do the hooks
+            ASSERT_EQ(hooks->FSeek(ours, static_cast<SAOffset>(offset), SEEK_CUR),
+                      static_cast<SAOffset>(std::fseek(plain, offset, SEEK_CUR)));
+            break;
+        }
+        default: {
+            const long offset = -static_cast<long>(next() % 1000);
+            ASSERT_EQ(hooks->FSeek(ours, static_cast<SAOffset>(offset), SEEK_END),
+                      static_cast<SAOffset>(std::fseek(plain, offset, SEEK_END)));
+            break;
+        }
+        }
+        ASSERT_EQ(hooks->FTell(ours), static_cast<SAOffset>(std::ftell(plain)));
+    }
+    EXPECT_EQ(hooks->FClose(ours), 0);
+    std::fclose(plain);
 }
 
 }  // namespace
