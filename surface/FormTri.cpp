@@ -425,12 +425,13 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     // Until then it holds only what it cannot read again from the records,
     // and once the last triangulation has succeeded it goes, before the new
     // triangles take their room.
+    //
+    // From here the large blocks let go of are handed out again until the
+    // stream is written: what the previous model lets go of becomes the
+    // working arrays, and the triangulation's room the new model's arrays.
+    surface::detail::RecycleScope recycle;
     HeldModel previous(*this);
     m_pointsMissing = previous.m_pointsMissing;
-    // From here the large blocks let go of are handed out again (the
-    // triangulation's room becomes the model's arrays) until the stream is
-    // written.
-    surface::detail::RecycleScope recycle;
     auto fail = [&]() {
         previous.Restore(*this);
         ClearWorkArrays();
