@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -140,20 +141,40 @@ void FormVsCgal(benchmark::State& state, Pattern pattern)
         state.SkipWithError("the rover survey is missing (shared/data)");
         return;
     }
+    // Page faults of the thread, a repetition of each side (fresh pages cost
+    // a fault each, which on a busy or virtual machine is a good part of
+    // the run).
+    long ours = 0, theirs = 0, runs = 0, refRuns = 0;
+    auto faults = [] {
+        rusage use{};
+        getrusage(RUSAGE_THREAD, &use);
+        return use.ru_minflt;
+    };
     for (auto _ : state) {
         const bool ok = benchsupport::Alternate(
             state, 3,
             [&] {
                 FormSurfaceParams s = benchsupport::NaturalSurface();
-                return job.Model().FormModel(nullptr, s) == 1;
+                const long before = faults();
+                const bool formed = job.Model().FormModel(nullptr, s) == 1;
+                ours += faults() - before;
+                ++runs;
+                return formed;
             },
             [&] {
-                Delaunay dt(points.begin(), points.end());
-                benchmark::DoNotOptimize(dt.number_of_faces());
+                const long before = faults();
+                {
+                    Delaunay dt(points.begin(), points.end());
+                    benchmark::DoNotOptimize(dt.number_of_faces());
+                }
+                theirs += faults() - before;
+                ++refRuns;
                 return true;
             });
         if (!ok) state.SkipWithError("forming failed");
     }
+    state.counters["faults"] = runs ? static_cast<double>(ours) / runs : 0;
+    state.counters["ref_faults"] = refRuns ? static_cast<double>(theirs) / refRuns : 0;
     state.counters["triangles"] = job.Model().GetTriangleCount();
     // The formed model as stored: the hash of its stream's bytes (its first
     // 48 bits in a counter, which holds them exactly), to show a change of

@@ -16,8 +16,8 @@
 
 namespace {
 
-template <class T>
-void Reserve(std::vector<T>& v, std::size_t size)
+template <class V>
+void Reserve(V& v, std::size_t size)
 {
     if (size > v.capacity()) {
         // Whole steps, and at least half as much again, so that appending
@@ -28,8 +28,8 @@ void Reserve(std::vector<T>& v, std::size_t size)
     }
 }
 
-template <class T>
-void Put(std::vector<T>& v, int s, T value, T fill)
+template <class V, class T>
+void Put(V& v, int s, T value, T fill)
 {
     if (s < 0) throw std::invalid_argument("triangle slot out of range");
     std::size_t at = static_cast<std::size_t>(s);
@@ -40,8 +40,8 @@ void Put(std::vector<T>& v, int s, T value, T fill)
     v[at] = value;
 }
 
-template <class T>
-T Get(const std::vector<T>& v, int s)
+template <class V>
+typename V::value_type Get(const V& v, int s)
 {
     if (s < 0 || static_cast<std::size_t>(s) >= v.size())
         throw std::invalid_argument("triangle slot out of range");

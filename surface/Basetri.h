@@ -254,10 +254,12 @@ protected:
     int m_modelNumber = -1;
     int m_count = 0;
 
-    std::vector<std::int32_t> m_p[3];
-    std::vector<std::int32_t> m_i[3];
-    std::vector<double> m_x[3];
-    std::vector<double> m_y[3];
+    // In large blocks: the arrays of a formed model take over the room its
+    // triangulation gave back (see RecycleScope).
+    LargeVector<std::int32_t> m_p[3];
+    LargeVector<std::int32_t> m_i[3];
+    LargeVector<double> m_x[3];
+    LargeVector<double> m_y[3];
     std::vector<std::uint32_t> m_flags;
     std::vector<std::uint32_t> m_colour;
     std::vector<std::uint32_t> m_spare;

@@ -90,9 +90,9 @@ void DelaunaySweep::Clear()
     std::vector<std::int32_t>().swap(m_free);
     m_cavity.clear();
     m_boundary.clear();
-    std::vector<std::int32_t>().swap(m_startTri);
-    std::vector<std::int32_t>().swap(m_cells);
-    std::vector<Triangle>().swap(m_result);
+    decltype(m_startTri)().swap(m_startTri);
+    decltype(m_cells)().swap(m_cells);
+    decltype(m_result)().swap(m_result);
     m_last = -1;
     m_skipped = 0;
 }
@@ -329,23 +329,15 @@ bool DelaunaySweep::Insert(std::int32_t p, Cell at)
     return true;
 }
 
-bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
-                        const ProgressFn& progress, const platform::CancelToken* cancel)
-{
-    if (!Triangulate(x, y, sweep, progress, cancel)) return false;
-    GiveOutTriangles();
-    return true;
-}
-
-bool DelaunaySweep::Triangulate(const std::vector<double>& x, const std::vector<double>& y,
-                                bool sweep, const ProgressFn& progress,
-                                const platform::CancelToken* cancel)
+bool DelaunaySweep::TriangulatePoints(const double* x, const double* y, std::size_t count,
+                                      bool sweep, const ProgressFn& progress,
+                                      const platform::CancelToken* cancel)
 {
     Clear();
     m_sweep = sweep;
-    m_x = x.data();
-    m_y = y.data();
-    m_pointCount = static_cast<std::int32_t>(std::min(x.size(), y.size()));
+    m_x = x;
+    m_y = y;
+    m_pointCount = static_cast<std::int32_t>(count);
     if (m_pointCount < 3) return true;
     m_startTri.assign(static_cast<std::size_t>(m_pointCount), -1);
     m_tris.reserve(static_cast<std::size_t>(m_pointCount) * 2 + 16);
@@ -507,7 +499,7 @@ void DelaunaySweep::GiveOutTriangles()
     Keyed* items = std::launder(reinterpret_cast<Keyed*>(room));
     std::vector<std::uint32_t> count(std::size_t{1} << 11);
     const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n, count.data()) : items;
-    std::vector<Triangle> result;
+    LargeVector<Triangle> result;
     result.reserve(n);
     AdviseLargeArray(result);
     for (std::size_t i = 0; i < n; ++i)

@@ -14,6 +14,7 @@
 // given out in the order the sweep passes the right ends of their circles.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,20 +33,32 @@ public:
     // Triangulates; the final triangles (corners as point positions, counter-
     // clockwise, super corners included) are in Triangles() afterwards.
     // False when cancelled (Triangles() is then empty).
-    bool Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
-             const ProgressFn& progress = {}, const platform::CancelToken* cancel = nullptr);
+    template <class Vector>
+    bool Run(const Vector& x, const Vector& y, bool sweep, const ProgressFn& progress = {},
+             const platform::CancelToken* cancel = nullptr)
+    {
+        if (!Triangulate(x, y, sweep, progress, cancel)) return false;
+        GiveOutTriangles();
+        return true;
+    }
     // Run in two steps, for a caller that lets go of memory between them:
     // Triangulate inserts the points (false when cancelled) and needs x and y
     // throughout; GiveOutTriangles then fills Triangles() without them.
-    bool Triangulate(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
-                     const ProgressFn& progress = {},
-                     const platform::CancelToken* cancel = nullptr);
+    template <class Vector>
+    bool Triangulate(const Vector& x, const Vector& y, bool sweep, const ProgressFn& progress = {},
+                     const platform::CancelToken* cancel = nullptr)
+    {
+        return TriangulatePoints(x.data(), y.data(), std::min(x.size(), y.size()), sweep, progress,
+                                 cancel);
+    }
+    bool TriangulatePoints(const double* x, const double* y, std::size_t count, bool sweep,
+                           const ProgressFn& progress, const platform::CancelToken* cancel);
     void GiveOutTriangles();
 
     struct Triangle {
         std::int32_t a, b, c;
     };
-    const std::vector<Triangle>& Triangles() const { return m_result; }
+    const LargeVector<Triangle>& Triangles() const { return m_result; }
     // Points not inserted because they coincide with an earlier point.
     int SkippedPoints() const { return m_skipped; }
     void Clear();
@@ -83,15 +96,15 @@ private:
     std::vector<Edge> m_boundary;
     // A live triangle at each inserted point (every point on a cavity's
     // outline gets one of the new triangles, so these never go stale).
-    std::vector<std::int32_t> m_startTri;
-    std::vector<std::int32_t> m_cells;  // the point inserted last in each cell
+    LargeVector<std::int32_t> m_startTri;
+    LargeVector<std::int32_t> m_cells;  // the point inserted last in each cell
     int m_gridN = 1;
     std::int32_t m_last = -1;
     std::uint32_t m_random = 2463534242u;
     int m_skipped = 0;
 
     bool m_sweep = false;
-    std::vector<Triangle> m_result;
+    LargeVector<Triangle> m_result;
 };
 
 // Sign of the orientation of (a, b, c): positive counter-clockwise, negative

@@ -44,14 +44,14 @@ public:
         for (int k = 0; k < 3; ++k) {
             m_released[k] = m_x[k].size();
             m_released[k + 3] = m_y[k].size();
-            std::vector<double>().swap(m_x[k]);
-            std::vector<double>().swap(m_y[k]);
+            LargeVector<double>().swap(m_x[k]);
+            LargeVector<double>().swap(m_y[k]);
         }
         m_positionsReleased = true;
         if (!StreamHoldsSlots(m_number, m_revision)) return;
         for (int k = 0; k < 3; ++k) {
-            std::vector<std::int32_t>().swap(m_p[k]);
-            std::vector<std::int32_t>().swap(m_i[k]);
+            LargeVector<std::int32_t>().swap(m_p[k]);
+            LargeVector<std::int32_t>().swap(m_i[k]);
         }
         m_slotsReleased = true;
     }
@@ -135,7 +135,7 @@ private:
         return true;
     }
 
-    void Fill(std::vector<double>& to, std::size_t length, const std::vector<std::int32_t>& index,
+    void Fill(LargeVector<double>& to, std::size_t length, const LargeVector<std::int32_t>& index,
               const std::vector<double>& from) const
     {
         to.clear();
@@ -187,12 +187,12 @@ void FormTri::ShowReport(FormTriView* view) const
 void FormTri::ClearWorkArrays()
 {
     // With their memory: a million points hold 40 MB here.
-    std::vector<double>().swap(m_wx);
-    std::vector<double>().swap(m_wy);
-    std::vector<std::int32_t>().swap(m_wnum);
-    std::vector<std::int32_t>().swap(m_widx);
-    std::vector<double>().swap(m_ux);
-    std::vector<double>().swap(m_uy);
+    LargeVector<double>().swap(m_wx);
+    LargeVector<double>().swap(m_wy);
+    LargeVector<std::int32_t>().swap(m_wnum);
+    LargeVector<std::int32_t>().swap(m_widx);
+    LargeVector<double>().swap(m_ux);
+    LargeVector<double>().swap(m_uy);
 }
 
 // ---- triangulation -------------------------------------------------------------------
@@ -291,7 +291,7 @@ bool FormTri::AppendsSweptWhole() const
 // The common case of OutputTriangle in one pass: every triangle off the
 // super-triangle goes in. False (and nothing appended) where OutputTriangle
 // must judge each one.
-bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles)
+bool FormTri::AppendSweptTriangles(const LargeVector<DelaunaySweep::Triangle>& triangles)
 {
     if (!AppendsSweptWhole()) return false;
 
@@ -425,6 +425,11 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     // Until then it holds only what it cannot read again from the records,
     // and once the last triangulation has succeeded it goes, before the new
     // triangles take their room.
+    //
+    // From here the large blocks let go of are handed out again until the
+    // stream is written: what the previous model lets go of becomes the
+    // working arrays, and the triangulation's room the new model's arrays.
+    surface::detail::RecycleScope recycle;
     HeldModel previous(*this);
     m_pointsMissing = previous.m_pointsMissing;
     auto fail = [&]() {
@@ -490,8 +495,8 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
         // Taken whole, the triangles need no more of the unit-square points.
         const bool whole = AppendsSweptWhole();
         if (whole) {
-            std::vector<double>().swap(m_wx);
-            std::vector<double>().swap(m_wy);
+            LargeVector<double>().swap(m_wx);
+            LargeVector<double>().swap(m_wy);
         }
         sweep.GiveOutTriangles();
         ReserveSlots(sweep.Triangles().size());
@@ -517,6 +522,7 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     // The working arrays just let go of lie amid the heap, where nothing
     // formed from here on takes their room: their pages go back before the
     // stream's bytes are gathered.
+    recycle.Release();
     malloc_trim(0);
     progress.SetText("write triangles to data");
     // With one reading of the points and nothing done to the triangles since,

@@ -189,7 +189,7 @@ private:
     void ReserveSlots(std::size_t more);
     void AppendWorkTriangle(const std::int32_t w[3]);
     bool AppendsSweptWhole() const;
-    bool AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles);
+    bool AppendSweptTriangles(const LargeVector<DelaunaySweep::Triangle>& triangles);
     void FinishFormedModel();
 
     FormTriDocument m_doc;
@@ -199,13 +199,13 @@ private:
     int m_reportCount = 0;
 
     // Work points: X, Y (real, then unit-square), point number, record index.
-    std::vector<double> m_wx;
-    std::vector<double> m_wy;
-    std::vector<std::int32_t> m_wnum;
-    std::vector<std::int32_t> m_widx;
+    LargeVector<double> m_wx;
+    LargeVector<double> m_wy;
+    LargeVector<std::int32_t> m_wnum;
+    LargeVector<std::int32_t> m_widx;
     // The work points' plan positions as the model keeps them for corners.
-    std::vector<double> m_ux;
-    std::vector<double> m_uy;
+    LargeVector<double> m_ux;
+    LargeVector<double> m_uy;
     double m_normMinX = 0;
     double m_normMinY = 0;
     double m_normScale = 1;

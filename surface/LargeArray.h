@@ -8,6 +8,7 @@
 // aligned to 2 MiB, and the kernel is asked to back them with huge pages
 // where it allows that (transparent huge pages in "madvise" mode). Smaller
 // blocks are ordinary allocations. The contents are the same either way.
+// While a RecycleScope is open, large blocks given back are handed out again.
 #pragma once
 
 #include <sys/mman.h>
@@ -21,25 +22,156 @@
 namespace surface::detail {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+// Large blocks given back while a RecycleScope is open, kept to be handed out
+// again: a block whose pages have been touched once costs no page faults the
+// second time. A forming run lets go of its triangulation's room just before
+// the model's arrays take about as much, so they take it over. Blocks are
+// kept only until an allocation finds none large enough (they go back to the
+// system then, before a new block is mapped) and at most until the scope
+// closes, so the memory held never exceeds what was held before they were
+// given back.
+struct Recycled {
+    struct Range {
+        char* at;
+        std::size_t bytes;
+    };
+    std::vector<Range> ranges;
+
+    void ReleaseAll() noexcept
+    {
+        for (const Range& r : ranges) ::munmap(r.at, r.bytes);
+        ranges.clear();
+    }
+};
+
+inline thread_local Recycled* t_recycled = nullptr;
+
+inline std::size_t WholeSmallPages(std::size_t bytes)
+{
+    return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+}
+
+// A fresh mapping of these bytes (whole small pages) that starts on a huge
+// page boundary.
+inline void* MapLarge(std::size_t whole)
+{
+    void* raw = ::mmap(nullptr, whole + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    char* base = static_cast<char*>(raw);
+    const auto address = reinterpret_cast<std::uintptr_t>(base);
+    char* aligned = base + ((kHugePage - address % kHugePage) % kHugePage);
+    if (aligned > base) ::munmap(base, static_cast<std::size_t>(aligned - base));
+    char* end = aligned + whole;
+    char* mapEnd = base + whole + kHugePage;
+    if (mapEnd > end) ::munmap(end, static_cast<std::size_t>(mapEnd - end));
+#ifdef MADV_HUGEPAGE
+    ::madvise(aligned, whole, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+    return aligned;
+}
 
 inline void* AllocateLarge(std::size_t bytes)
 {
     if (bytes < kHugePage) return ::operator new(bytes);
-    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = ::operator new (whole, std::align_val_t{kHugePage});
-#ifdef MADV_HUGEPAGE
-    madvise(p, whole, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
-#endif
-    return p;
+    const std::size_t whole = WholeSmallPages(bytes);
+    if (Recycled* recycled = t_recycled) {
+        // The smallest kept block that holds it; its front is taken and the
+        // rest stays kept.
+        std::size_t best = recycled->ranges.size();
+        for (std::size_t r = 0; r < recycled->ranges.size(); ++r)
+            if (recycled->ranges[r].bytes >= whole &&
+                (best == recycled->ranges.size() ||
+                 recycled->ranges[r].bytes < recycled->ranges[best].bytes))
+                best = r;
+        if (best < recycled->ranges.size()) {
+            Recycled::Range& range = recycled->ranges[best];
+            char* at = range.at;
+            range.at += whole;
+            range.bytes -= whole;
+            if (range.bytes == 0)
+                recycled->ranges.erase(recycled->ranges.begin() +
+                                       static_cast<std::ptrdiff_t>(best));
+            return at;
+        }
+        recycled->ReleaseAll();
+    }
+    return MapLarge(whole);
 }
 
 inline void FreeLarge(void* p, std::size_t bytes) noexcept
 {
-    if (bytes < kHugePage)
+    if (bytes < kHugePage) {
         ::operator delete(p);
-    else
-        ::operator delete (p, std::align_val_t{kHugePage});
+        return;
+    }
+    const std::size_t whole = WholeSmallPages(bytes);
+    Recycled* recycled = t_recycled;
+    if (!recycled) {
+        ::munmap(p, whole);
+        return;
+    }
+    char* at = static_cast<char*>(p);
+    // Joined to a kept neighbour, so that blocks given back side by side can
+    // serve one larger block.
+    for (Recycled::Range& range : recycled->ranges) {
+        if (range.at + range.bytes == at) {
+            range.bytes += whole;
+            return;
+        }
+        if (at + whole == range.at) {
+            range.at = at;
+            range.bytes += whole;
+            return;
+        }
+    }
+    try {
+        recycled->ranges.push_back({at, whole});
+    } catch (...) {
+        ::munmap(p, whole);
+    }
 }
+
+// While one is open on a thread, the large blocks given back on that thread
+// are kept for the next ones (see Recycled). Scopes nest: the outermost one
+// keeps the blocks and gives back what is left when it closes.
+class RecycleScope {
+public:
+    RecycleScope()
+    {
+        if (!t_recycled) {
+            t_recycled = &m_recycled;
+            m_owner = true;
+        }
+    }
+    ~RecycleScope()
+    {
+        if (!m_owner) return;
+        m_recycled.ReleaseAll();
+        t_recycled = nullptr;
+    }
+    RecycleScope(const RecycleScope&) = delete;
+    RecycleScope& operator=(const RecycleScope&) = delete;
+    // Gives back what is kept now (before memory from elsewhere is taken).
+    void Release() noexcept
+    {
+        if (m_owner) m_recycled.ReleaseAll();
+    }
+    // Bytes kept now.
+    std::size_t Kept() const
+    {
+        std::size_t bytes = 0;
+        if (t_recycled)
+            for (const auto& r : t_recycled->ranges) bytes += r.bytes;
+        return bytes;
+    }
+
+private:
+    Recycled m_recycled;
+    bool m_owner = false;
+};
 
 // Portions of memory handed out from blocks of 2 MiB in huge pages (a larger
 // portion gets a block of its own), for many small arrays that live and go
@@ -126,6 +258,12 @@ void AdviseLargeArray(Vector& v)
     (void)v;
 #endif
 }
+
+template <class T>
+struct LargeArrayAllocator;
+// A per-slot or per-point array in large blocks.
+template <class T>
+using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
 template <class T>
 struct LargeArrayAllocator {

@@ -46,8 +46,8 @@ struct PointFields {
         float designHeight;
         std::uint8_t flags;
     };
-    std::vector<std::int32_t> byX;
-    std::vector<Record> records;
+    LargeVector<std::int32_t> byX;
+    LargeVector<Record> records;
 };
 
 PointFields GatherPointFields(const CPointDatabase& points)

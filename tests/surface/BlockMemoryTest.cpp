@@ -32,3 +32,49 @@ TEST(BlockMemory, PortionsAreAlignedApartAndCounted)
     for (int k = 0; k < 2000; ++k) std::memset(memory.Take(4000), k & 0xff, 4000);
     EXPECT_EQ(memory.Live(), 2000u * 4032u);
 }
+
+// Large blocks given back inside a scope serve the next ones from the same
+// pages, and go back to the system when none fits or the scope closes.
+TEST(RecycleScope, LargeBlocksGivenBackServeTheNextOnes)
+{
+    using surface::detail::AllocateLarge;
+    using surface::detail::FreeLarge;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    {
+        surface::detail::RecycleScope scope;
+        char* room = static_cast<char*>(AllocateLarge(12 * kMiB));
+        std::memset(room, 7, 12 * kMiB);
+        FreeLarge(room, 12 * kMiB);
+        EXPECT_EQ(scope.Kept(), 12 * kMiB);
+        // Pieces of the room, front first, as long as they fit.
+        char* a = static_cast<char*>(AllocateLarge(4 * kMiB));
+        char* b = static_cast<char*>(AllocateLarge(5 * kMiB + 1));
+        EXPECT_EQ(a, room);
+        EXPECT_EQ(b, room + 4 * kMiB);
+        EXPECT_EQ(a[0], 7);  // the same pages, not yet written again
+        EXPECT_EQ(scope.Kept(), 3 * kMiB - 4096);
+        // One that does not fit gives the rest back and is mapped anew.
+        char* c = static_cast<char*>(AllocateLarge(8 * kMiB));
+        EXPECT_EQ(scope.Kept(), 0u);
+        std::memset(c, 1, 8 * kMiB);
+        // Neighbours given back join into one block.
+        FreeLarge(a, 4 * kMiB);
+        FreeLarge(b, 5 * kMiB + 1);
+        EXPECT_EQ(scope.Kept(), 9 * kMiB + 4096);
+        EXPECT_EQ(static_cast<char*>(AllocateLarge(9 * kMiB)), room);
+        FreeLarge(room, 9 * kMiB);
+        {
+            surface::detail::RecycleScope inner;  // joins the outer one
+            FreeLarge(c, 8 * kMiB);
+        }
+        EXPECT_EQ(scope.Kept(), 17 * kMiB + 4096);
+        scope.Release();
+        EXPECT_EQ(scope.Kept(), 0u);
+    }
+    // Outside a scope nothing is kept: a block given back is unmapped.
+    EXPECT_EQ(surface::detail::t_recycled, nullptr);
+    char* d = static_cast<char*>(AllocateLarge(4 * kMiB));
+    std::memset(d, 2, 4 * kMiB);
+    FreeLarge(d, 4 * kMiB);
+    EXPECT_EQ(surface::detail::t_recycled, nullptr);
+}
