@@ -196,7 +196,7 @@ ROWS = [
      ("points", "BM_FindWithinRadius10", counter("us_per_query"), None, "us"),
      ("points", "BM_FindWithinRadius10", counter("walk_us_per_query"), None, "us (old walk)"),
      "< 10 us", today_below(10)),
-    ("HeightAt query (random places, 1M-point model)",
+    ("HeightAt query (1M random places on a 100k-point model)",
      ("triangulation", "BM_HeightAt/1000000", counter("cpu_us_per_query"), None, "us"), None,
      "< 0.5 us", today_below(0.5)),
 ]
