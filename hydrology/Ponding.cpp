@@ -39,61 +39,110 @@ bool IsMissing(double value)
 }
 
 // What the fill reads of every point record, gathered in one pass over the
-// records (the getters' values: a missing position reads as 0).
+// records (the getters' values: a missing position reads as 0), side by side
+// for the point the triangles name.
 struct PointFields {
-    std::vector<double> x, y;
-    std::vector<float> height, design;
+    struct Point {
+        double x, y;
+        float height, design;
+        std::int32_t number;
+    };
+    std::vector<Point> at;
 
     explicit PointFields(const CPointDatabase& points)
     {
         const auto count = static_cast<std::size_t>(std::max(points.GetCount(), 0));
-        x.reserve(count);
-        y.reserve(count);
-        height.reserve(count);
-        design.reserve(count);
+        at.reserve(count);
         points.VisitRecords([&](std::int32_t index, const std::uint8_t* record) {
-            if (static_cast<std::size_t>(index) != x.size() || x.size() >= count) return;
-            double v = 0;
-            float f = 0;
-            std::memcpy(&v, record + PointRecord::kXOffset, sizeof v);
-            x.push_back(core::NanAsZero(v));
-            std::memcpy(&v, record + PointRecord::kYOffset, sizeof v);
-            y.push_back(core::NanAsZero(v));
-            std::memcpy(&f, record + PointRecord::kHeightOffset, sizeof f);
-            height.push_back(f);
-            std::memcpy(&f, record + PointRecord::kDesignHeightOffset, sizeof f);
-            design.push_back(f);
+            if (static_cast<std::size_t>(index) != at.size() || at.size() >= count) return;
+            Point p;
+            std::memcpy(&p.x, record + PointRecord::kXOffset, sizeof p.x);
+            std::memcpy(&p.y, record + PointRecord::kYOffset, sizeof p.y);
+            p.x = core::NanAsZero(p.x);
+            p.y = core::NanAsZero(p.y);
+            std::memcpy(&p.height, record + PointRecord::kHeightOffset, sizeof p.height);
+            std::memcpy(&p.design, record + PointRecord::kDesignHeightOffset, sizeof p.design);
+            std::memcpy(&p.number, record + PointRecord::kNumberOffset, sizeof p.number);
+            at.push_back(p);
         });
         // Records the pass did not reach are read one by one.
-        for (auto r = static_cast<std::int32_t>(x.size()); static_cast<std::size_t>(r) < count;
-             ++r) {
-            x.push_back(points.GetX(r));
-            y.push_back(points.GetY(r));
-            height.push_back(static_cast<float>(points.GetHeight(r)));
-            design.push_back(static_cast<float>(points.GetDesignHeight(r)));
-        }
+        for (auto r = static_cast<std::int32_t>(at.size()); static_cast<std::size_t>(r) < count;
+             ++r)
+            at.push_back({points.GetX(r), points.GetY(r), static_cast<float>(points.GetHeight(r)),
+                          static_cast<float>(points.GetDesignHeight(r)), points.GetPointNumber(r)});
     }
+
+    std::size_t size() const { return at.size(); }
 
     double Source(std::int32_t record, bool designHeights) const
     {
-        const auto k = static_cast<std::size_t>(record);
-        return designHeights ? design[k] : height[k];
+        const Point& p = at[static_cast<std::size_t>(record)];
+        return designHeights ? p.design : p.height;
     }
 };
 
 // The points of the used triangles, their edges and the outer-edge points.
-// Points are kept by a dense node number in record order (node n is record
-// records[n]); rank[n] is the order in which the triangles first name the
-// point, which decides between entries of equal height in the flood.
+// Points are kept by a dense node number in the order in which the triangles
+// first name them (node n is record records[n]); that order also decides
+// between entries of equal height in the flood.
 struct PointGraph {
     std::vector<std::int32_t> records;
-    std::vector<std::uint32_t> rank;
-    std::vector<double> x, y;
     std::vector<std::uint32_t> first;  // neighbours of n: adjacent[first[n] .. first[n + 1])
     std::vector<std::uint32_t> adjacent;
     std::vector<std::uint32_t> boundary;  // nodes on an edge of one used triangle only
 
     std::size_t size() const { return records.size(); }
+};
+
+// The record indexes of slot s's corners, as GetIndex0..2 give them: a cached
+// index is taken when the record there still has the corner's number, else
+// the model resolves it (and keeps what it found).
+class CornerIndexes {
+public:
+    CornerIndexes(Basetri& model, const PointFields& points)
+        : m_model(model), m_points(points), m_checked(model.GetPointDatabase() != nullptr)
+    {
+        for (int k = 0; k < 3; ++k) {
+            m_numbers[k] = &model.GetCornerNumbers(k);
+            m_cached[k] = &model.GetCachedIndexes(k);
+        }
+    }
+
+    // Whether slot s is deleted (as Basetri::IsDeleted answers).
+    bool Deleted(int s) const
+    {
+        const auto at = static_cast<std::size_t>(s);
+        for (int k = 0; k < 3; ++k)
+            if (at >= m_numbers[k]->size() || (*m_numbers[k])[at] == -1) return true;
+        return false;
+    }
+
+    // Of a slot that is not deleted.
+    void Get(int s, std::int32_t idx[3]) const
+    {
+        const auto at = static_cast<std::size_t>(s);
+        for (int k = 0; k < 3; ++k) {
+            if (m_checked && at < m_cached[k]->size()) {
+                const std::int32_t i = (*m_cached[k])[at];
+                if (i >= 0 && static_cast<std::size_t>(i) < m_points.size() &&
+                    m_points.at[static_cast<std::size_t>(i)].number == (*m_numbers[k])[at]) {
+                    idx[k] = i;
+                    continue;
+                }
+            }
+            idx[k] = k == 0   ? m_model.GetIndex0(s)
+                     : k == 1 ? m_model.GetIndex1(s)
+                              : m_model.GetIndex2(s);
+        }
+    }
+
+private:
+    Basetri& m_model;
+    const PointFields& m_points;
+    // Only a model reading the same records is checked here.
+    bool m_checked;
+    const std::vector<std::int32_t>* m_numbers[3];
+    const std::vector<std::int32_t>* m_cached[3];
 };
 
 // Builds the graph of the triangles `use` accepts. `use` gets the slot and
@@ -102,44 +151,36 @@ template <typename Use>
 PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 {
     PointGraph graph;
-    const auto recordCount = static_cast<std::int32_t>(points.x.size());
-    // Per record: the order in which the triangles first name it, then its node.
+    const auto recordCount = static_cast<std::int32_t>(points.size());
+    // Per record: its node once a used triangle names it.
     std::vector<std::int32_t> nodeOfRecord(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
 
-    // The used triangles' corners, by record.
+    // The used triangles' corners, by node.
     const int slots = model.GetTriangleCount();
+    const CornerIndexes corner(model, points);
     std::vector<std::uint32_t> corners;
     corners.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
-    std::int32_t named = 0;
     for (int s = 0; s < slots; ++s) {
-        if (model.IsDeleted(s)) continue;
-        std::int32_t idx[3] = {model.GetIndex0(s), model.GetIndex1(s), model.GetIndex2(s)};
+        if (corner.Deleted(s)) continue;
+        std::int32_t idx[3];
+        corner.Get(s, idx);
         bool known = true;
         for (std::int32_t i : idx)
             if (i < 0 || i >= recordCount) known = false;
         if (!known || !use(s, idx)) continue;
-        for (int k = 0; k < 3; ++k) {
-            std::int32_t& r = nodeOfRecord[static_cast<std::size_t>(idx[k])];
-            if (r < 0) r = named++;
-            corners.push_back(static_cast<std::uint32_t>(idx[k]));
+        for (std::int32_t i : idx) {
+            std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(i)];
+            if (node < 0) {
+                node = static_cast<std::int32_t>(graph.records.size());
+                graph.records.push_back(i);
+            }
+            corners.push_back(static_cast<std::uint32_t>(node));
         }
     }
-    // Nodes in record order, each with its rank.
-    graph.records.reserve(static_cast<std::size_t>(named));
-    graph.rank.reserve(static_cast<std::size_t>(named));
-    for (std::int32_t r = 0; r < recordCount; ++r) {
-        std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(r)];
-        if (node < 0) continue;
-        graph.rank.push_back(static_cast<std::uint32_t>(node));
-        node = static_cast<std::int32_t>(graph.records.size());
-        graph.records.push_back(r);
-    }
-    for (std::uint32_t& c : corners) c = static_cast<std::uint32_t>(nodeOfRecord[c]);
 
     // Each node's raw neighbours: the other two corners of every triangle it
     // is a corner of (a corner repeated in its own triangle left out).
     const std::size_t nodes = graph.size();
-    std::vector<std::uint32_t> rawFirst(nodes + 1, 0);
     auto eachPair = [&](auto visit) {
         for (std::size_t t = 0; t < corners.size(); t += 3) {
             const std::uint32_t c[3] = {corners[t], corners[t + 1], corners[t + 2]};
@@ -148,76 +189,77 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
                     if (a != b && c[a] != c[b]) visit(c[a], c[b]);
         }
     };
-    eachPair([&](std::uint32_t a, std::uint32_t) { ++rawFirst[a + 1]; });
-    for (std::size_t n = 0; n < nodes; ++n) rawFirst[n + 1] += rawFirst[n];
-    std::vector<std::uint32_t> raw(rawFirst[nodes]);
-    {
-        std::vector<std::uint32_t> fill(rawFirst.begin(), rawFirst.end() - 1);
-        eachPair([&](std::uint32_t a, std::uint32_t b) { raw[fill[a]++] = b; });
-    }
+    std::vector<std::uint32_t>& first = graph.first;
+    first.assign(nodes + 1, 0);
+    eachPair([&](std::uint32_t a, std::uint32_t) { ++first[a + 1]; });
+    for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
+    // Filled at first[a]++, which leaves first[a] where a + 1 starts.
+    std::vector<std::uint32_t>& list = graph.adjacent;
+    list.resize(first[nodes]);
+    eachPair([&](std::uint32_t a, std::uint32_t b) { list[first[a]++] = b; });
+    std::vector<std::uint32_t>().swap(corners);
 
-    // Each neighbour once; one that came from one triangle only makes an edge
-    // of the area, both of whose ends are edge points.
+    // Each neighbour once, kept in place; one that came from one triangle
+    // only makes an edge of the area, both of whose ends are edge points.
     std::vector<std::uint8_t> onBoundary(nodes, 0);
-    graph.first.assign(nodes + 1, 0);
-    graph.adjacent.reserve(raw.size() / 2 + nodes);
+    std::uint32_t kept = 0, begin = 0;
     for (std::size_t n = 0; n < nodes; ++n) {
-        const auto b = raw.begin() + rawFirst[n], e = raw.begin() + rawFirst[n + 1];
+        const std::uint32_t end = first[n];
+        first[n] = kept;
+        const auto b = list.begin() + begin, e = list.begin() + end;
         std::sort(b, e);
         for (auto i = b; i != e;) {
             auto j = i + 1;
             while (j != e && *j == *i) ++j;
             if (j - i == 1) onBoundary[n] = onBoundary[*i] = 1;
-            graph.adjacent.push_back(*i);
+            list[kept++] = *i;
             i = j;
         }
-        graph.first[n + 1] = static_cast<std::uint32_t>(graph.adjacent.size());
+        begin = end;
     }
+    first[nodes] = kept;
+    list.resize(kept);
 
-    graph.x.resize(nodes);
-    graph.y.resize(nodes);
-    for (std::size_t n = 0; n < nodes; ++n) {
-        graph.x[n] = points.x[static_cast<std::size_t>(graph.records[n])];
-        graph.y[n] = points.y[static_cast<std::size_t>(graph.records[n])];
+    for (std::size_t n = 0; n < nodes; ++n)
         if (onBoundary[n]) graph.boundary.push_back(static_cast<std::uint32_t>(n));
-    }
     return graph;
 }
 
-// The flood. seed[n] is the start height of the boundary nodes, height[n] the
-// height of every node, grade(n) its minimum grade in percent. raise(n, H) is
-// called for every node reached whose height is at or below the level the
-// flood brings (H the new height). progress(h, left, taken) is called before
-// each taken entry.
-template <typename Grade, typename Raise, typename Progress>
-void Flood(const PointGraph& graph, const std::vector<double>& seed,
-           const std::vector<double>& height, Grade grade, Raise raise, Progress progress)
-{
-    // What the flood reads of a node it reaches, side by side.
-    struct Node {
-        double x, y, height, grade;
-    };
-    std::vector<Node> nodes(graph.size());
-    for (std::size_t n = 0; n < graph.size(); ++n)
-        nodes[n] = {graph.x[n], graph.y[n], height[n], grade(static_cast<std::uint32_t>(n))};
+// What the flood reads of a node it reaches, side by side: its position, its
+// height and its minimum grade in percent. The flood leaves in height the
+// level it brought the node to.
+struct FloodNode {
+    double x, y, height, grade;
+};
 
-    // Entries leave lowest first, of equal heights the one of lower rank
+// The flood. nodes[n] holds node n's position, height and grade; seed(n) is
+// the start height of boundary node n. raise(n) is called for every node
+// reached whose height is at or below the level the flood brings (its new
+// height then in nodes[n].height). progress(h, left, taken) is called before
+// each taken entry.
+template <typename Seed, typename Raise, typename Progress>
+void Flood(const PointGraph& graph, std::vector<FloodNode>& nodes, Seed seed, Raise raise,
+           Progress progress)
+{
+    // Entries leave lowest first, of equal heights the one of the lower node
     // first (each node enters once, so the order is fixed).
     struct Entry {
         double h;
-        std::uint32_t rank, node;
-        bool operator>(const Entry& e) const { return h > e.h || (h == e.h && rank > e.rank); }
+        std::uint32_t node;
+        bool operator>(const Entry& e) const { return h > e.h || (h == e.h && node > e.node); }
     };
     std::vector<std::uint8_t> visited(graph.size(), 0);
     std::vector<Entry> seeds;
     seeds.reserve(graph.boundary.size());
     for (std::uint32_t b : graph.boundary) {
         visited[b] = 1;
-        seeds.push_back({seed[b], graph.rank[b], b});
+        seeds.push_back({seed(b), b});
     }
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
                                                                               std::move(seeds));
 
+    const std::uint32_t* first = graph.first.data();
+    const std::uint32_t* adjacent = graph.adjacent.data();
     std::size_t taken = 0;
     while (!queue.empty()) {
         const Entry top = queue.top();
@@ -226,19 +268,20 @@ void Flood(const PointGraph& graph, const std::vector<double>& seed,
         queue.pop();
         progress(h, queue.size(), taken);
         ++taken;
-        const Node& from = nodes[p];
-        for (std::uint32_t k = graph.first[p]; k < graph.first[p + 1]; ++k) {
-            const std::uint32_t q = graph.adjacent[k];
+        const double px = nodes[p].x, py = nodes[p].y;
+        for (std::uint32_t k = first[p]; k < first[p + 1]; ++k) {
+            const std::uint32_t q = adjacent[k];
             if (visited[q]) continue;
             visited[q] = 1;
-            const Node& to = nodes[q];
+            FloodNode& to = nodes[q];
             double H = to.height;
-            const double rise = PointDistance(from.x, from.y, to.x, to.y) * to.grade / 100.0;
+            const double rise = PointDistance(px, py, to.x, to.y) * to.grade / 100.0;
             if (H <= h + rise) {
                 H = h + rise;
-                raise(q, H);
+                to.height = H;
+                raise(q);
             }
-            queue.push({H, graph.rank[q], q});
+            queue.push({H, q});
         }
     }
 }
@@ -327,12 +370,12 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
 {
     const PointFields points(*context.points);
     CAttributeTable& table = *context.attributes;
-    const auto count = static_cast<std::int32_t>(points.x.size());
+    const auto count = static_cast<std::int32_t>(points.size());
     const int temp = AddDoubleColumn(table, "TempHeight");
-    std::vector<double> source(static_cast<std::size_t>(count));
+    std::vector<double> filled(static_cast<std::size_t>(count));
     for (std::int32_t r = 0; r < count; ++r) {
-        source[static_cast<std::size_t>(r)] = points.Source(r, design);
-        table.SetDouble(r, temp, source[static_cast<std::size_t>(r)]);
+        filled[static_cast<std::size_t>(r)] = points.Source(r, design);
+        table.SetDouble(r, temp, filled[static_cast<std::size_t>(r)]);
     }
     if (model.GetTriangleCount() == 0) {
         platform::CurrentPrompt().Message(noTriangles);
@@ -343,25 +386,26 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
     // into the flood, so its triangles take no part.
     PointGraph graph = BuildGraph(model, points, [&](int, const std::int32_t idx[3]) {
         for (int k = 0; k < 3; ++k)
-            if (IsMissing(source[static_cast<std::size_t>(idx[k])])) return false;
+            if (IsMissing(filled[static_cast<std::size_t>(idx[k])])) return false;
         return true;
     });
-    std::vector<double> height(graph.size());
-    for (std::size_t n = 0; n < graph.size(); ++n)
-        height[n] = source[static_cast<std::size_t>(graph.records[n])];
-    std::vector<double> filled(source);
+    std::vector<FloodNode> nodes(graph.size());
+    for (std::size_t n = 0; n < graph.size(); ++n) {
+        const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
+        nodes[n] = {p.x, p.y, design ? p.design : p.height, minGrade};
+    }
     Flood(
-        graph, height, height, [minGrade](std::uint32_t) { return minGrade; },
-        [&](std::uint32_t n, double H) { filled[static_cast<std::size_t>(graph.records[n])] = H; },
+        graph, nodes, [&nodes](std::uint32_t n) { return nodes[n].height; },
+        [&](std::uint32_t n) {
+            filled[static_cast<std::size_t>(graph.records[n])] = nodes[n].height;
+        },
         [](double, std::size_t, std::size_t) {});
 
     for (std::int32_t r = 0; r < count; ++r)
         table.SetDouble(r, temp, filled[static_cast<std::size_t>(r)]);
     const int depth = AddDoubleColumn(table, "PondDepth");
-    for (std::int32_t r = 0; r < count; ++r) {
-        const auto k = static_cast<std::size_t>(r);
-        table.SetDouble(r, depth, source[k] - filled[k]);
-    }
+    for (std::int32_t r = 0; r < count; ++r)
+        table.SetDouble(r, depth, points.Source(r, design) - filled[static_cast<std::size_t>(r)]);
 }
 
 }  // namespace
@@ -418,19 +462,28 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
         }
     }
 
+    // The first section holding each record's point, found once a triangle
+    // asks (-2 not yet known, -1 none).
+    std::vector<std::int32_t> sectionOf(field ? points.size() : 0, -2);
+    auto sectionAt = [&](std::int32_t record, double x, double y) {
+        const auto& p = points.at[static_cast<std::size_t>(record)];
+        // A triangle's cached corner that has moved off its point is tested
+        // where the triangle has it.
+        if (x != p.x || y != p.y) return sections.First(x, y);
+        std::int32_t& known = sectionOf[static_cast<std::size_t>(record)];
+        if (known == -2) known = sections.First(p.x, p.y);
+        return static_cast<int>(known);
+    };
     PointGraph graph = BuildGraph(*model, points, [&](int s, const std::int32_t idx[3]) {
-        if (!allTriangles) {
-            const double cx[3] = {model->GetX0(s), model->GetX1(s), model->GetX2(s)};
-            const double cy[3] = {model->GetY0(s), model->GetY1(s), model->GetY2(s)};
-            bool touches = false;
-            for (int k = 0; k < 3 && !touches; ++k)
-                for (int i = 0; i < sections.Count() && !touches; ++i)
-                    touches = sections.Contains(i, cx[k], cy[k]);
-            if (!touches) return false;
-        }
         for (int k = 0; k < 3; ++k)
-            if (IsMissing(points.design[static_cast<std::size_t>(idx[k])])) return false;
-        return true;
+            if (IsMissing(points.at[static_cast<std::size_t>(idx[k])].design)) return false;
+        if (allTriangles) return true;
+        if (!field) return false;
+        double cx[3], cy[3];
+        model->GetTriangleCoordinates(s, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2]);
+        for (int k = 0; k < 3; ++k)
+            if (sectionAt(idx[k], cx[k], cy[k]) >= 0) return true;
+        return false;
     });
     if (graph.size() == 0) {
         // Nothing to fill is no success: say so rather than report it fixed.
@@ -439,43 +492,38 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     }
 
     // Each point's minimum grade, by the first section that holds it.
-    std::vector<double> grade(graph.size(), fallback);
-    if (field) {
-        for (std::size_t n = 0; n < graph.size(); ++n) {
-            const int i = sections.First(graph.x[n], graph.y[n]);
-            if (i >= 0) grade[n] = SectionMinGrade(*field, i, fallback);
-        }
+    std::vector<double> sectionGrade;
+    if (field)
+        for (int i = 0; i < sections.Count(); ++i)
+            sectionGrade.push_back(SectionMinGrade(*field, i, fallback));
+    std::vector<FloodNode> nodes(graph.size());
+    for (std::size_t n = 0; n < graph.size(); ++n) {
+        const std::int32_t r = graph.records[n];
+        const auto& p = points.at[static_cast<std::size_t>(r)];
+        double grade = fallback;
+        if (field)
+            if (const int i = sectionAt(r, p.x, p.y); i >= 0)
+                grade = sectionGrade[static_cast<std::size_t>(i)];
+        nodes[n] = {p.x, p.y, p.design, grade};
     }
 
     // Edge stretches inside an all-way stop are no outlets.
     if (context.insideStop) {
         std::erase_if(graph.boundary,
-                      [&](std::uint32_t n) { return context.insideStop(graph.x[n], graph.y[n]); });
+                      [&](std::uint32_t n) { return context.insideStop(nodes[n].x, nodes[n].y); });
     }
 
-    std::vector<double> design(graph.size()), seed;
-    for (std::size_t n = 0; n < graph.size(); ++n)
-        design[n] = points.design[static_cast<std::size_t>(graph.records[n])];
-    if (seedFromDesign) {
-        seed = design;
-    } else {
-        seed.resize(graph.size());
-        for (std::size_t n = 0; n < graph.size(); ++n)
-            seed[n] = points.height[static_cast<std::size_t>(graph.records[n])];
-    }
-
-    // The heights the flood brings, written to the points once it is done
-    // (each point is reached once).
+    // The nodes the flood reaches at or below its level, their heights
+    // written to the points once it is done (each point is reached once).
     int raised = 0;
-    std::vector<float> level(graph.size());
-    std::vector<std::uint8_t> reached(graph.size(), 0);
+    std::vector<std::uint32_t> reached;
     Flood(
-        graph, seed, design, [&grade](std::uint32_t n) { return grade[n]; },
-        [&](std::uint32_t n, double H) {
-            if (static_cast<float>(H) != static_cast<float>(design[n])) ++raised;
-            level[n] = static_cast<float>(H);
-            reached[n] = 1;
+        graph, nodes,
+        [&](std::uint32_t n) {
+            const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
+            return static_cast<double>(seedFromDesign ? p.design : p.height);
         },
+        [&](std::uint32_t n) { reached.push_back(n); },
         [&](double h, std::size_t left, std::size_t taken) {
             if (!context.status || taken % 100 != 0) return;
             char text[96];
@@ -484,8 +532,12 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
             context.status(text);
         });
 
-    for (std::size_t n = 0; n < graph.size(); ++n)
-        if (reached[n]) database.SetDesignHeight(graph.records[n], level[n]);
+    for (std::uint32_t n : reached) {
+        const std::int32_t r = graph.records[n];
+        const auto level = static_cast<float>(nodes[n].height);
+        if (level != points.at[static_cast<std::size_t>(r)].design) ++raised;
+        database.SetDesignHeight(r, level);
+    }
 
     // A "TempHeight" left by a pond-depth run is stale once the design moved.
     RemoveColumn(*context.attributes, "TempHeight");
