@@ -94,17 +94,20 @@ struct PointGraph {
     std::size_t size() const { return records.size(); }
 };
 
-// The record indexes of slot s's corners, as GetIndex0..2 give them: a cached
-// index is taken when the record there still has the corner's number, else
-// the model resolves it (and keeps what it found).
-class CornerIndexes {
+// What a pass over every slot reads of the model's corners. The record
+// indexes are those GetIndex0..2 give: a cached index is taken when the
+// record there still has the corner's number, else the model resolves it
+// (and keeps what it found).
+class SlotCorners {
 public:
-    CornerIndexes(Basetri& model, const PointFields& points)
+    SlotCorners(Basetri& model, const PointFields& points)
         : m_model(model), m_points(points), m_checked(model.GetPointDatabase() != nullptr)
     {
         for (int k = 0; k < 3; ++k) {
             m_numbers[k] = &model.GetCornerNumbers(k);
             m_cached[k] = &model.GetCachedIndexes(k);
+            m_x[k] = &model.GetCornerXs(k);
+            m_y[k] = &model.GetCornerYs(k);
         }
     }
 
@@ -136,6 +139,21 @@ public:
         }
     }
 
+    // The slot's cached corner positions (as GetX0..2, GetY0..2 give them).
+    void Positions(int s, double x[3], double y[3]) const
+    {
+        const auto at = static_cast<std::size_t>(s);
+        for (int k = 0; k < 3; ++k)
+            if (at >= m_x[k]->size() || at >= m_y[k]->size()) {
+                m_model.GetTriangleCoordinates(s, x[0], y[0], x[1], y[1], x[2], y[2]);
+                return;
+            }
+        for (int k = 0; k < 3; ++k) {
+            x[k] = (*m_x[k])[at];
+            y[k] = (*m_y[k])[at];
+        }
+    }
+
 private:
     Basetri& m_model;
     const PointFields& m_points;
@@ -143,10 +161,13 @@ private:
     bool m_checked;
     const std::vector<std::int32_t>* m_numbers[3];
     const std::vector<std::int32_t>* m_cached[3];
+    const std::vector<double>* m_x[3];
+    const std::vector<double>* m_y[3];
 };
 
-// Builds the graph of the triangles `use` accepts. `use` gets the slot and
-// the three record indexes (all of live points of the database).
+// Builds the graph of the triangles `use` accepts. `use` gets the model's
+// SlotCorners, the slot and its three record indexes (all of live points of
+// the database).
 template <typename Use>
 PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 {
@@ -157,7 +178,7 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 
     // The used triangles' corners, by node.
     const int slots = model.GetTriangleCount();
-    const CornerIndexes corner(model, points);
+    const SlotCorners corner(model, points);
     std::vector<std::uint32_t> corners;
     corners.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
     for (int s = 0; s < slots; ++s) {
@@ -167,7 +188,7 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
         bool known = true;
         for (std::int32_t i : idx)
             if (i < 0 || i >= recordCount) known = false;
-        if (!known || !use(s, idx)) continue;
+        if (!known || !use(corner, s, idx)) continue;
         for (std::int32_t i : idx) {
             std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(i)];
             if (node < 0) {
@@ -182,11 +203,16 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
     // is a corner of (a corner repeated in its own triangle left out).
     const std::size_t nodes = graph.size();
     auto eachPair = [&](auto visit) {
-        for (std::size_t t = 0; t < corners.size(); t += 3) {
-            const std::uint32_t c[3] = {corners[t], corners[t + 1], corners[t + 2]};
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b)
-                    if (a != b && c[a] != c[b]) visit(c[a], c[b]);
+        const std::uint32_t* c = corners.data();
+        for (const std::uint32_t* end = c + corners.size(); c != end; c += 3) {
+            const std::uint32_t a = c[0], b = c[1], d = c[2];
+            if (a != b && a != d && b != d) {
+                visit(a, b), visit(a, d), visit(b, a), visit(b, d), visit(d, a), visit(d, b);
+                continue;
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    if (i != j && c[i] != c[j]) visit(c[i], c[j]);
         }
     };
     std::vector<std::uint32_t>& first = graph.first;
@@ -384,11 +410,12 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
 
     // A corner without a height of the chosen kind would carry "no value"
     // into the flood, so its triangles take no part.
-    PointGraph graph = BuildGraph(model, points, [&](int, const std::int32_t idx[3]) {
-        for (int k = 0; k < 3; ++k)
-            if (IsMissing(filled[static_cast<std::size_t>(idx[k])])) return false;
-        return true;
-    });
+    PointGraph graph =
+        BuildGraph(model, points, [&](const SlotCorners&, int, const std::int32_t idx[3]) {
+            for (int k = 0; k < 3; ++k)
+                if (IsMissing(filled[static_cast<std::size_t>(idx[k])])) return false;
+            return true;
+        });
     std::vector<FloodNode> nodes(graph.size());
     for (std::size_t n = 0; n < graph.size(); ++n) {
         const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
@@ -474,17 +501,18 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
         if (known == -2) known = sections.First(p.x, p.y);
         return static_cast<int>(known);
     };
-    PointGraph graph = BuildGraph(*model, points, [&](int s, const std::int32_t idx[3]) {
-        for (int k = 0; k < 3; ++k)
-            if (IsMissing(points.at[static_cast<std::size_t>(idx[k])].design)) return false;
-        if (allTriangles) return true;
-        if (!field) return false;
-        double cx[3], cy[3];
-        model->GetTriangleCoordinates(s, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2]);
-        for (int k = 0; k < 3; ++k)
-            if (sectionAt(idx[k], cx[k], cy[k]) >= 0) return true;
-        return false;
-    });
+    PointGraph graph = BuildGraph(
+        *model, points, [&](const SlotCorners& corner, int s, const std::int32_t idx[3]) {
+            for (int k = 0; k < 3; ++k)
+                if (IsMissing(points.at[static_cast<std::size_t>(idx[k])].design)) return false;
+            if (allTriangles) return true;
+            if (!field) return false;
+            double cx[3], cy[3];
+            corner.Positions(s, cx, cy);
+            for (int k = 0; k < 3; ++k)
+                if (sectionAt(idx[k], cx[k], cy[k]) >= 0) return true;
+            return false;
+        });
     if (graph.size() == 0) {
         // Nothing to fill is no success: say so rather than report it fixed.
         platform::CurrentPrompt().Message(kNoUsableTriangles);
