@@ -33,6 +33,12 @@ namespace {
 
 constexpr double kNoValueLimit = 1e10;
 
+// The working arrays of a call (a column of every point, node or triangle).
+// Plain heap arrays: a command run again soon after finds their pages still
+// with the allocator rather than asking the system for fresh ones.
+template <class T>
+using Array = std::vector<T>;
+
 bool IsMissing(double value)
 {
     return !(std::fabs(value) <= kNoValueLimit);
@@ -46,8 +52,10 @@ struct PointFields {
         double x, y;
         float height, design;
         std::int32_t number;
+        // Free for the caller (Fix Ponding keeps the point's section here).
+        mutable std::int32_t spare;
     };
-    std::vector<Point> at;
+    Array<Point> at;
 
     explicit PointFields(const CPointDatabase& points)
     {
@@ -55,7 +63,7 @@ struct PointFields {
         at.reserve(count);
         points.VisitRecords([&](std::int32_t index, const std::uint8_t* record) {
             if (static_cast<std::size_t>(index) != at.size() || at.size() >= count) return;
-            Point p;
+            Point p{};
             std::memcpy(&p.x, record + PointRecord::kXOffset, sizeof p.x);
             std::memcpy(&p.y, record + PointRecord::kYOffset, sizeof p.y);
             p.x = core::NanAsZero(p.x);
@@ -69,7 +77,8 @@ struct PointFields {
         for (auto r = static_cast<std::int32_t>(at.size()); static_cast<std::size_t>(r) < count;
              ++r)
             at.push_back({points.GetX(r), points.GetY(r), static_cast<float>(points.GetHeight(r)),
-                          static_cast<float>(points.GetDesignHeight(r)), points.GetPointNumber(r)});
+                          static_cast<float>(points.GetDesignHeight(r)), points.GetPointNumber(r),
+                          0});
     }
 
     std::size_t size() const { return at.size(); }
@@ -82,13 +91,14 @@ struct PointFields {
 };
 
 // The points of the used triangles, their edges and the outer-edge points.
-// Points are kept by a dense node number in the order in which the triangles
-// first name them (node n is record records[n]); that order also decides
-// between entries of equal height in the flood.
+// Points are kept by a dense node number in record order (node n is record
+// records[n]); rank[n] is the order in which the triangles first name the
+// point, which decides between entries of equal height in the flood.
 struct PointGraph {
-    std::vector<std::int32_t> records;
-    std::vector<std::uint32_t> first;  // neighbours of n: adjacent[first[n] .. first[n + 1])
-    std::vector<std::uint32_t> adjacent;
+    Array<std::int32_t> records;
+    Array<std::uint32_t> rank;
+    Array<std::uint32_t> first;  // neighbours of n: adjacent[first[n] .. first[n + 1])
+    Array<std::uint32_t> adjacent;
     std::vector<std::uint32_t> boundary;  // nodes on an edge of one used triangle only
 
     std::size_t size() const { return records.size(); }
@@ -173,15 +183,34 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 {
     PointGraph graph;
     const auto recordCount = static_cast<std::int32_t>(points.size());
-    // Per record: its node once a used triangle names it.
-    std::vector<std::int32_t> nodeOfRecord(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
+    const auto records = static_cast<std::size_t>(std::max(recordCount, 0));
+    // Per record: the order in which a used triangle first names it, then
+    // its node.
+    Array<std::int32_t> nodeOfRecord(records, -1);
+    // Each record's count of raw neighbours at first[r + 1], then each node's.
+    Array<std::uint32_t>& first = graph.first;
+    first.assign(records + 1, 0);
 
-    // The used triangles' corners, by node.
+    // A node's raw neighbours: the other two corners of every triangle it is
+    // a corner of (a corner repeated in its own triangle left out).
+    auto eachPair = [](const std::uint32_t c[3], auto visit) {
+        if (c[0] != c[1] && c[0] != c[2] && c[1] != c[2]) {
+            visit(c[0], c[1]), visit(c[0], c[2]), visit(c[1], c[0]);
+            visit(c[1], c[2]), visit(c[2], c[0]), visit(c[2], c[1]);
+            return;
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (i != j && c[i] != c[j]) visit(c[i], c[j]);
+    };
+
+    // The used triangles, their corners ranked as they are first named.
     const int slots = model.GetTriangleCount();
     const SlotCorners corner(model, points);
-    std::vector<std::uint32_t> corners;
-    corners.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
+    std::int32_t named = 0;
+    Array<std::uint8_t> used(static_cast<std::size_t>(std::max(slots, 0)));
     for (int s = 0; s < slots; ++s) {
+        used[static_cast<std::size_t>(s)] = 0;
         if (corner.Deleted(s)) continue;
         std::int32_t idx[3];
         corner.Get(s, idx);
@@ -189,41 +218,45 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
         for (std::int32_t i : idx)
             if (i < 0 || i >= recordCount) known = false;
         if (!known || !use(corner, s, idx)) continue;
-        for (std::int32_t i : idx) {
-            std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(i)];
-            if (node < 0) {
-                node = static_cast<std::int32_t>(graph.records.size());
-                graph.records.push_back(i);
-            }
-            corners.push_back(static_cast<std::uint32_t>(node));
+        used[static_cast<std::size_t>(s)] = 1;
+        std::uint32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t& rank = nodeOfRecord[static_cast<std::size_t>(idx[k])];
+            if (rank < 0) rank = named++;
+            c[k] = static_cast<std::uint32_t>(idx[k]);
         }
+        eachPair(c, [&](std::uint32_t a, std::uint32_t) { ++first[a + 1]; });
     }
-
-    // Each node's raw neighbours: the other two corners of every triangle it
-    // is a corner of (a corner repeated in its own triangle left out).
+    // Nodes in record order, each with its rank and count.
+    graph.records.reserve(static_cast<std::size_t>(named));
+    graph.rank.reserve(static_cast<std::size_t>(named));
+    for (std::size_t r = 0; r < records; ++r) {
+        std::int32_t& node = nodeOfRecord[r];
+        if (node < 0) continue;
+        const std::size_t n = graph.records.size();
+        graph.rank.push_back(static_cast<std::uint32_t>(node));
+        graph.records.push_back(static_cast<std::int32_t>(r));
+        first[n + 1] = first[r + 1];
+        node = static_cast<std::int32_t>(n);
+    }
     const std::size_t nodes = graph.size();
-    auto eachPair = [&](auto visit) {
-        const std::uint32_t* c = corners.data();
-        for (const std::uint32_t* end = c + corners.size(); c != end; c += 3) {
-            const std::uint32_t a = c[0], b = c[1], d = c[2];
-            if (a != b && a != d && b != d) {
-                visit(a, b), visit(a, d), visit(b, a), visit(b, d), visit(d, a), visit(d, b);
-                continue;
-            }
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    if (i != j && c[i] != c[j]) visit(c[i], c[j]);
-        }
-    };
-    std::vector<std::uint32_t>& first = graph.first;
-    first.assign(nodes + 1, 0);
-    eachPair([&](std::uint32_t a, std::uint32_t) { ++first[a + 1]; });
+    first.resize(nodes + 1);
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-    // Filled at first[a]++, which leaves first[a] where a + 1 starts.
-    std::vector<std::uint32_t>& list = graph.adjacent;
+
+    // The raw lists, filled at first[a]++ (which leaves first[a] where a + 1
+    // starts). The first pass left every used slot's cached indexes current.
+    auto& list = graph.adjacent;
     list.resize(first[nodes]);
-    eachPair([&](std::uint32_t a, std::uint32_t b) { list[first[a]++] = b; });
-    std::vector<std::uint32_t>().swap(corners);
+    const std::int32_t* cached[3] = {model.GetCachedIndexes(0).data(),
+                                     model.GetCachedIndexes(1).data(),
+                                     model.GetCachedIndexes(2).data()};
+    for (int s = 0; s < slots; ++s) {
+        if (!used[static_cast<std::size_t>(s)]) continue;
+        std::uint32_t c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = static_cast<std::uint32_t>(nodeOfRecord[static_cast<std::size_t>(cached[k][s])]);
+        eachPair(c, [&](std::uint32_t a, std::uint32_t b) { list[first[a]++] = b; });
+    }
 
     // Each neighbour once, kept in place; one that came from one triangle
     // only makes an edge of the area, both of whose ends are edge points.
@@ -252,37 +285,38 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
 }
 
 // What the flood reads of a node it reaches, side by side: its position, its
-// height and its minimum grade in percent. The flood leaves in height the
-// level it brought the node to.
+// height and which of the call's minimum grades (percent) applies to it.
 struct FloodNode {
-    double x, y, height, grade;
+    double x, y;
+    float height;
+    std::uint32_t grade;
 };
 
-// The flood. nodes[n] holds node n's position, height and grade; seed(n) is
-// the start height of boundary node n. raise(n) is called for every node
-// reached whose height is at or below the level the flood brings (its new
-// height then in nodes[n].height). progress(h, left, taken) is called before
-// each taken entry.
+// The flood. nodes[n] holds node n's position, height and grade, grades the
+// grades they name; seed(n) is the start height of boundary node n. raise(n,
+// H) is called for every node reached whose height is at or below the level
+// H the flood brings. progress(h, left, taken) is called before each taken
+// entry.
 template <typename Seed, typename Raise, typename Progress>
-void Flood(const PointGraph& graph, std::vector<FloodNode>& nodes, Seed seed, Raise raise,
-           Progress progress)
+void Flood(const PointGraph& graph, const Array<FloodNode>& nodes, const double* grades, Seed seed,
+           Raise raise, Progress progress)
 {
-    // Entries leave lowest first, of equal heights the one of the lower node
+    // Entries leave lowest first, of equal heights the one of lower rank
     // first (each node enters once, so the order is fixed).
     struct Entry {
         double h;
-        std::uint32_t node;
-        bool operator>(const Entry& e) const { return h > e.h || (h == e.h && node > e.node); }
+        std::uint32_t rank, node;
+        bool operator>(const Entry& e) const { return h > e.h || (h == e.h && rank > e.rank); }
     };
     std::vector<std::uint8_t> visited(graph.size(), 0);
-    std::vector<Entry> seeds;
+    Array<Entry> seeds;
     seeds.reserve(graph.boundary.size());
     for (std::uint32_t b : graph.boundary) {
         visited[b] = 1;
-        seeds.push_back({seed(b), b});
+        seeds.push_back({seed(b), graph.rank[b], b});
     }
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
-                                                                              std::move(seeds));
+    std::priority_queue<Entry, Array<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
+                                                                        std::move(seeds));
 
     const std::uint32_t* first = graph.first.data();
     const std::uint32_t* adjacent = graph.adjacent.data();
@@ -299,15 +333,14 @@ void Flood(const PointGraph& graph, std::vector<FloodNode>& nodes, Seed seed, Ra
             const std::uint32_t q = adjacent[k];
             if (visited[q]) continue;
             visited[q] = 1;
-            FloodNode& to = nodes[q];
+            const FloodNode& to = nodes[q];
             double H = to.height;
-            const double rise = PointDistance(px, py, to.x, to.y) * to.grade / 100.0;
+            const double rise = PointDistance(px, py, to.x, to.y) * grades[to.grade] / 100.0;
             if (H <= h + rise) {
                 H = h + rise;
-                to.height = H;
-                raise(q);
+                raise(q, H);
             }
-            queue.push({H, q});
+            queue.push({H, graph.rank[q], q});
         }
     }
 }
@@ -398,7 +431,7 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
     CAttributeTable& table = *context.attributes;
     const auto count = static_cast<std::int32_t>(points.size());
     const int temp = AddDoubleColumn(table, "TempHeight");
-    std::vector<double> filled(static_cast<std::size_t>(count));
+    Array<double> filled(static_cast<std::size_t>(count));
     for (std::int32_t r = 0; r < count; ++r) {
         filled[static_cast<std::size_t>(r)] = points.Source(r, design);
         table.SetDouble(r, temp, filled[static_cast<std::size_t>(r)]);
@@ -416,16 +449,15 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
                 if (IsMissing(filled[static_cast<std::size_t>(idx[k])])) return false;
             return true;
         });
-    std::vector<FloodNode> nodes(graph.size());
+    Array<FloodNode> nodes(graph.size());
     for (std::size_t n = 0; n < graph.size(); ++n) {
         const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
-        nodes[n] = {p.x, p.y, design ? p.design : p.height, minGrade};
+        nodes[n] = {p.x, p.y, design ? p.design : p.height, 0};
     }
     Flood(
-        graph, nodes, [&nodes](std::uint32_t n) { return nodes[n].height; },
-        [&](std::uint32_t n) {
-            filled[static_cast<std::size_t>(graph.records[n])] = nodes[n].height;
-        },
+        graph, nodes, &minGrade,
+        [&nodes](std::uint32_t n) { return static_cast<double>(nodes[n].height); },
+        [&](std::uint32_t n, double H) { filled[static_cast<std::size_t>(graph.records[n])] = H; },
         [](double, std::size_t, std::size_t) {});
 
     for (std::int32_t r = 0; r < count; ++r)
@@ -490,16 +522,15 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     }
 
     // The first section holding each record's point, found once a triangle
-    // asks (-2 not yet known, -1 none).
-    std::vector<std::int32_t> sectionOf(field ? points.size() : 0, -2);
+    // asks (kept in the point's spare: -2 not yet known, -1 none).
+    for (const auto& p : points.at) p.spare = -2;
     auto sectionAt = [&](std::int32_t record, double x, double y) {
         const auto& p = points.at[static_cast<std::size_t>(record)];
         // A triangle's cached corner that has moved off its point is tested
         // where the triangle has it.
         if (x != p.x || y != p.y) return sections.First(x, y);
-        std::int32_t& known = sectionOf[static_cast<std::size_t>(record)];
-        if (known == -2) known = sections.First(p.x, p.y);
-        return static_cast<int>(known);
+        if (p.spare == -2) p.spare = sections.First(p.x, p.y);
+        return static_cast<int>(p.spare);
     };
     PointGraph graph = BuildGraph(
         *model, points, [&](const SlotCorners& corner, int s, const std::int32_t idx[3]) {
@@ -520,19 +551,17 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     }
 
     // Each point's minimum grade, by the first section that holds it.
-    std::vector<double> sectionGrade;
+    // Grade 0 is the default, grade i + 1 that of section i.
+    std::vector<double> grades{fallback};
     if (field)
         for (int i = 0; i < sections.Count(); ++i)
-            sectionGrade.push_back(SectionMinGrade(*field, i, fallback));
-    std::vector<FloodNode> nodes(graph.size());
+            grades.push_back(SectionMinGrade(*field, i, fallback));
+    Array<FloodNode> nodes(graph.size());
     for (std::size_t n = 0; n < graph.size(); ++n) {
         const std::int32_t r = graph.records[n];
         const auto& p = points.at[static_cast<std::size_t>(r)];
-        double grade = fallback;
-        if (field)
-            if (const int i = sectionAt(r, p.x, p.y); i >= 0)
-                grade = sectionGrade[static_cast<std::size_t>(i)];
-        nodes[n] = {p.x, p.y, p.design, grade};
+        const int section = field ? sectionAt(r, p.x, p.y) : -1;
+        nodes[n] = {p.x, p.y, p.design, static_cast<std::uint32_t>(section + 1)};
     }
 
     // Edge stretches inside an all-way stop are no outlets.
@@ -544,14 +573,14 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     // The nodes the flood reaches at or below its level, their heights
     // written to the points once it is done (each point is reached once).
     int raised = 0;
-    std::vector<std::uint32_t> reached;
+    std::vector<std::pair<std::uint32_t, float>> reached;
     Flood(
-        graph, nodes,
+        graph, nodes, grades.data(),
         [&](std::uint32_t n) {
             const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
             return static_cast<double>(seedFromDesign ? p.design : p.height);
         },
-        [&](std::uint32_t n) { reached.push_back(n); },
+        [&](std::uint32_t n, double H) { reached.emplace_back(n, static_cast<float>(H)); },
         [&](double h, std::size_t left, std::size_t taken) {
             if (!context.status || taken % 100 != 0) return;
             char text[96];
@@ -560,9 +589,8 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
             context.status(text);
         });
 
-    for (std::uint32_t n : reached) {
+    for (const auto& [n, level] : reached) {
         const std::int32_t r = graph.records[n];
-        const auto level = static_cast<float>(nodes[n].height);
         if (level != points.at[static_cast<std::size_t>(r)].design) ++raised;
         database.SetDesignHeight(r, level);
     }
