@@ -20,6 +20,7 @@
 #include "fields/FieldJobPart.h"
 #include "hydrology/AllwayStop.h"
 #include "hydrology/HydrologyJobParts.h"
+#include "hydrology/PondingSections.h"
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
@@ -345,47 +346,6 @@ void Flood(const PointGraph& graph, const Array<FloodNode>& nodes, const double*
     }
 }
 
-// The sections' outlines, read once for the many point tests of one call.
-class SectionTest {
-public:
-    explicit SectionTest(const CField* field)
-    {
-        if (!field) return;
-        const int n = field->GetSectionCount();
-        m_all.resize(static_cast<std::size_t>(n), 0);
-        m_X.resize(static_cast<std::size_t>(n));
-        m_Y.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            // A section without links, or one that does not close, holds
-            // every point (as CField::IsPointInSection answers).
-            if (field->GetSectionLinks(i).empty() ||
-                !field->GetSectionOutline(i, m_X[static_cast<std::size_t>(i)],
-                                          m_Y[static_cast<std::size_t>(i)]))
-                m_all[static_cast<std::size_t>(i)] = 1;
-        }
-    }
-
-    int Count() const { return static_cast<int>(m_all.size()); }
-
-    bool Contains(int i, double x, double y) const
-    {
-        const auto k = static_cast<std::size_t>(i);
-        return m_all[k] || CField::IsPointInPolygon(m_X[k], m_Y[k], x, y);
-    }
-
-    // The first section holding the point, or -1.
-    int First(double x, double y) const
-    {
-        for (int i = 0; i < Count(); ++i)
-            if (Contains(i, x, y)) return i;
-        return -1;
-    }
-
-private:
-    std::vector<std::uint8_t> m_all;
-    std::vector<std::vector<double>> m_X, m_Y;
-};
-
 // A section's minimum grade for the points inside it.
 double SectionMinGrade(const CField& field, int i, double fallback)
 {
@@ -506,7 +466,7 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     CPointDatabase& database = *context.points;
     const PointFields points(database);
     const CField* field = context.field;
-    const SectionTest sections(field);
+    const hydrology::SectionLookup sections(field);
 
     // The default grade: |MinX| of the first All Way section.
     double fallback = kDefaultMinGrade;
