@@ -52,16 +52,17 @@ struct PointFields {
     struct Point {
         double x, y;
         float height, design;
-        std::int32_t number;
-        // Free for the caller (Fix Ponding keeps the point's section here).
-        mutable std::int32_t spare;
     };
     Array<Point> at;
+    // The point numbers on their own, for the many checks of the triangles'
+    // cached record indexes.
+    Array<std::int32_t> number;
 
     explicit PointFields(const CPointDatabase& points)
     {
         const auto count = static_cast<std::size_t>(std::max(points.GetCount(), 0));
         at.reserve(count);
+        number.reserve(count);
         points.VisitRecords([&](std::int32_t index, const std::uint8_t* record) {
             if (static_cast<std::size_t>(index) != at.size() || at.size() >= count) return;
             Point p{};
@@ -71,15 +72,18 @@ struct PointFields {
             p.y = core::NanAsZero(p.y);
             std::memcpy(&p.height, record + PointRecord::kHeightOffset, sizeof p.height);
             std::memcpy(&p.design, record + PointRecord::kDesignHeightOffset, sizeof p.design);
-            std::memcpy(&p.number, record + PointRecord::kNumberOffset, sizeof p.number);
+            std::int32_t n = 0;
+            std::memcpy(&n, record + PointRecord::kNumberOffset, sizeof n);
             at.push_back(p);
+            number.push_back(n);
         });
         // Records the pass did not reach are read one by one.
         for (auto r = static_cast<std::int32_t>(at.size()); static_cast<std::size_t>(r) < count;
-             ++r)
+             ++r) {
             at.push_back({points.GetX(r), points.GetY(r), static_cast<float>(points.GetHeight(r)),
-                          static_cast<float>(points.GetDesignHeight(r)), points.GetPointNumber(r),
-                          0});
+                          static_cast<float>(points.GetDesignHeight(r))});
+            number.push_back(points.GetPointNumber(r));
+        }
     }
 
     std::size_t size() const { return at.size(); }
@@ -139,7 +143,7 @@ public:
             if (m_checked && at < m_cached[k]->size()) {
                 const std::int32_t i = (*m_cached[k])[at];
                 if (i >= 0 && static_cast<std::size_t>(i) < m_points.size() &&
-                    m_points.at[static_cast<std::size_t>(i)].number == (*m_numbers[k])[at]) {
+                    m_points.number[static_cast<std::size_t>(i)] == (*m_numbers[k])[at]) {
                     idx[k] = i;
                     continue;
                 }
@@ -176,11 +180,12 @@ private:
     const std::vector<double>* m_y[3];
 };
 
-// Builds the graph of the triangles `use` accepts. `use` gets the model's
-// SlotCorners, the slot and its three record indexes (all of live points of
-// the database).
+// Builds the graph of the triangles whose corners are all usable records
+// and that `use` accepts. `use` gets the model's SlotCorners, the slot and
+// its three record indexes.
 template <typename Use>
-PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
+PointGraph BuildGraph(Basetri& model, const PointFields& points, const Array<std::uint8_t>& usable,
+                      Use use)
 {
     PointGraph graph;
     const auto recordCount = static_cast<std::int32_t>(points.size());
@@ -217,7 +222,7 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, Use use)
         corner.Get(s, idx);
         bool known = true;
         for (std::int32_t i : idx)
-            if (i < 0 || i >= recordCount) known = false;
+            if (i < 0 || i >= recordCount || !usable[static_cast<std::size_t>(i)]) known = false;
         if (!known || !use(corner, s, idx)) continue;
         used[static_cast<std::size_t>(s)] = 1;
         std::uint32_t c[3];
@@ -403,12 +408,10 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
 
     // A corner without a height of the chosen kind would carry "no value"
     // into the flood, so its triangles take no part.
-    PointGraph graph =
-        BuildGraph(model, points, [&](const SlotCorners&, int, const std::int32_t idx[3]) {
-            for (int k = 0; k < 3; ++k)
-                if (IsMissing(filled[static_cast<std::size_t>(idx[k])])) return false;
-            return true;
-        });
+    Array<std::uint8_t> usable(static_cast<std::size_t>(count));
+    for (std::size_t r = 0; r < usable.size(); ++r) usable[r] = !IsMissing(filled[r]);
+    PointGraph graph = BuildGraph(
+        model, points, usable, [](const SlotCorners&, int, const std::int32_t*) { return true; });
     Array<FloodNode> nodes(graph.size());
     for (std::size_t n = 0; n < graph.size(); ++n) {
         const auto& p = points.at[static_cast<std::size_t>(graph.records[n])];
@@ -481,29 +484,21 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
         }
     }
 
-    // The first section holding each record's point, found once a triangle
-    // asks (kept in the point's spare: -2 not yet known, -1 none).
-    for (const auto& p : points.at) p.spare = -2;
-    auto sectionAt = [&](std::int32_t record, double x, double y) {
-        const auto& p = points.at[static_cast<std::size_t>(record)];
-        // A triangle's cached corner that has moved off its point is tested
-        // where the triangle has it.
-        if (x != p.x || y != p.y) return sections.First(x, y);
-        if (p.spare == -2) p.spare = sections.First(p.x, p.y);
-        return static_cast<int>(p.spare);
-    };
-    PointGraph graph = BuildGraph(
-        *model, points, [&](const SlotCorners& corner, int s, const std::int32_t idx[3]) {
-            for (int k = 0; k < 3; ++k)
-                if (IsMissing(points.at[static_cast<std::size_t>(idx[k])].design)) return false;
-            if (allTriangles) return true;
-            if (!field) return false;
-            double cx[3], cy[3];
-            corner.Positions(s, cx, cy);
-            for (int k = 0; k < 3; ++k)
-                if (sectionAt(idx[k], cx[k], cy[k]) >= 0) return true;
-            return false;
-        });
+    // Triangles with a corner without a design height take no part; unless
+    // all are used, a triangle must have a corner (where the triangle has
+    // it) in a section.
+    Array<std::uint8_t> usable(points.size());
+    for (std::size_t r = 0; r < usable.size(); ++r) usable[r] = !IsMissing(points.at[r].design);
+    PointGraph graph = BuildGraph(*model, points, usable,
+                                  [&](const SlotCorners& corner, int s, const std::int32_t*) {
+                                      if (allTriangles) return true;
+                                      if (!field) return false;
+                                      double cx[3], cy[3];
+                                      corner.Positions(s, cx, cy);
+                                      for (int k = 0; k < 3; ++k)
+                                          if (sections.First(cx[k], cy[k]) >= 0) return true;
+                                      return false;
+                                  });
     if (graph.size() == 0) {
         // Nothing to fill is no success: say so rather than report it fixed.
         platform::CurrentPrompt().Message(kNoUsableTriangles);
@@ -520,7 +515,7 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
     for (std::size_t n = 0; n < graph.size(); ++n) {
         const std::int32_t r = graph.records[n];
         const auto& p = points.at[static_cast<std::size_t>(r)];
-        const int section = field ? sectionAt(r, p.x, p.y) : -1;
+        const int section = field ? sections.First(p.x, p.y) : -1;
         nodes[n] = {p.x, p.y, p.design, static_cast<std::uint32_t>(section + 1)};
     }
 
