@@ -116,13 +116,20 @@ struct PointGraph {
 class SlotCorners {
 public:
     SlotCorners(Basetri& model, const PointFields& points)
-        : m_model(model), m_points(points), m_checked(model.GetPointDatabase() != nullptr)
+        : m_model(model),
+          m_recordNumbers(points.number.data()),
+          m_records(points.size()),
+          m_checked(model.GetPointDatabase() != nullptr)
     {
         for (int k = 0; k < 3; ++k) {
-            m_numbers[k] = &model.GetCornerNumbers(k);
-            m_cached[k] = &model.GetCachedIndexes(k);
-            m_x[k] = &model.GetCornerXs(k);
-            m_y[k] = &model.GetCornerYs(k);
+            m_numbers[k] = model.GetCornerNumbers(k).data();
+            m_cached[k] = model.GetCachedIndexes(k).data();
+            m_x[k] = model.GetCornerXs(k).data();
+            m_y[k] = model.GetCornerYs(k).data();
+            m_numbered = std::min(m_numbered, model.GetCornerNumbers(k).size());
+            m_indexed = std::min(m_indexed, model.GetCachedIndexes(k).size());
+            m_placed =
+                std::min({m_placed, model.GetCornerXs(k).size(), model.GetCornerYs(k).size()});
         }
     }
 
@@ -130,20 +137,20 @@ public:
     bool Deleted(int s) const
     {
         const auto at = static_cast<std::size_t>(s);
-        for (int k = 0; k < 3; ++k)
-            if (at >= m_numbers[k]->size() || (*m_numbers[k])[at] == -1) return true;
-        return false;
+        if (at >= m_numbered) return true;
+        return m_numbers[0][at] == -1 || m_numbers[1][at] == -1 || m_numbers[2][at] == -1;
     }
 
     // Of a slot that is not deleted.
     void Get(int s, std::int32_t idx[3]) const
     {
         const auto at = static_cast<std::size_t>(s);
+        const bool cached = m_checked && at < m_indexed;
         for (int k = 0; k < 3; ++k) {
-            if (m_checked && at < m_cached[k]->size()) {
-                const std::int32_t i = (*m_cached[k])[at];
-                if (i >= 0 && static_cast<std::size_t>(i) < m_points.size() &&
-                    m_points.number[static_cast<std::size_t>(i)] == (*m_numbers[k])[at]) {
+            if (cached) {
+                const std::int32_t i = m_cached[k][at];
+                if (i >= 0 && static_cast<std::size_t>(i) < m_records &&
+                    m_recordNumbers[i] == m_numbers[k][at]) {
                     idx[k] = i;
                     continue;
                 }
@@ -154,30 +161,31 @@ public:
         }
     }
 
-    // The slot's cached corner positions (as GetX0..2, GetY0..2 give them).
-    void Positions(int s, double x[3], double y[3]) const
+    // Whether the slot's cached corner positions are held (else the model is
+    // asked for them as GetX0..2, GetY0..2 give them, into x and y).
+    bool Placed(int s, double x[3], double y[3]) const
     {
-        const auto at = static_cast<std::size_t>(s);
-        for (int k = 0; k < 3; ++k)
-            if (at >= m_x[k]->size() || at >= m_y[k]->size()) {
-                m_model.GetTriangleCoordinates(s, x[0], y[0], x[1], y[1], x[2], y[2]);
-                return;
-            }
-        for (int k = 0; k < 3; ++k) {
-            x[k] = (*m_x[k])[at];
-            y[k] = (*m_y[k])[at];
-        }
+        if (static_cast<std::size_t>(s) < m_placed) return true;
+        m_model.GetTriangleCoordinates(s, x[0], y[0], x[1], y[1], x[2], y[2]);
+        return false;
     }
+    double X(int s, int k) const { return m_x[k][s]; }
+    double Y(int s, int k) const { return m_y[k][s]; }
 
 private:
     Basetri& m_model;
-    const PointFields& m_points;
+    const std::int32_t* m_recordNumbers;
+    std::size_t m_records;
     // Only a model reading the same records is checked here.
     bool m_checked;
-    const std::vector<std::int32_t>* m_numbers[3];
-    const std::vector<std::int32_t>* m_cached[3];
-    const std::vector<double>* m_x[3];
-    const std::vector<double>* m_y[3];
+    const std::int32_t* m_numbers[3];
+    const std::int32_t* m_cached[3];
+    const double* m_x[3];
+    const double* m_y[3];
+    // The slots all three corners' arrays hold.
+    std::size_t m_numbered = static_cast<std::size_t>(-1);
+    std::size_t m_indexed = static_cast<std::size_t>(-1);
+    std::size_t m_placed = static_cast<std::size_t>(-1);
 };
 
 // Builds the graph of the triangles whose corners are all usable records
@@ -494,9 +502,14 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
                                       if (allTriangles) return true;
                                       if (!field) return false;
                                       double cx[3], cy[3];
-                                      corner.Positions(s, cx, cy);
+                                      if (!corner.Placed(s, cx, cy)) {
+                                          for (int k = 0; k < 3; ++k)
+                                              if (sections.First(cx[k], cy[k]) >= 0) return true;
+                                          return false;
+                                      }
                                       for (int k = 0; k < 3; ++k)
-                                          if (sections.First(cx[k], cy[k]) >= 0) return true;
+                                          if (sections.First(corner.X(s, k), corner.Y(s, k)) >= 0)
+                                              return true;
                                       return false;
                                   });
     if (graph.size() == 0) {

@@ -107,10 +107,8 @@ SectionLookup::Cell SectionLookup::Classify(const Section& s, int column, int ro
                                                                                 : kOutside;
 }
 
-bool SectionLookup::Contains(int i, double x, double y) const
+bool SectionLookup::Look(const Section& s, double x, double y) const
 {
-    const Section& s = m_sections[static_cast<std::size_t>(i)];
-    if (s.all) return true;
     if (s.gridded && std::isfinite(x) && std::isfinite(y)) {
         // Beyond the grid's box the point is well clear of the outline, and
         // the answer is no unless the point lies at the height of an edge
@@ -128,13 +126,6 @@ bool SectionLookup::Contains(int i, double x, double y) const
         if (cell != kTest) return cell == kInside;
     }
     return CField::IsPointInPolygon(s.X, s.Y, x, y);
-}
-
-int SectionLookup::First(double x, double y) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (Contains(i, x, y)) return i;
-    return -1;
 }
 
 }  // namespace hydrology

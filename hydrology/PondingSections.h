@@ -9,6 +9,7 @@
 // comes near are tested as they are.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,9 +24,26 @@ public:
 
     int Count() const { return static_cast<int>(m_sections.size()); }
     // Whether section i holds the point.
-    bool Contains(int i, double x, double y) const;
+    bool Contains(int i, double x, double y) const
+    {
+        const Section& s = m_sections[static_cast<std::size_t>(i)];
+        if (s.all) return true;
+        // A point in a cell of known answer (the commonest case), at once.
+        if (s.gridded && x >= s.x0 && x < s.x1 && y >= s.y0 && y < s.y1) {
+            const int column = std::min(static_cast<int>((x - s.x0) / s.width), kCells - 1);
+            const int row = std::min(static_cast<int>((y - s.y0) / s.height), kCells - 1);
+            const std::int8_t cell = s.cells[static_cast<std::size_t>(row) * kCells + column];
+            if (cell >= 0) return cell == kInside;
+        }
+        return Look(s, x, y);
+    }
     // The first section holding the point, or -1.
-    int First(double x, double y) const;
+    int First(double x, double y) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (Contains(i, x, y)) return i;
+        return -1;
+    }
 
 private:
     static constexpr int kCells = 64;  // a side of the grid
@@ -42,6 +60,7 @@ private:
         std::vector<std::pair<double, double>> flat;
     };
     Cell Classify(const Section& s, int column, int row) const;
+    bool Look(const Section& s, double x, double y) const;
 
     std::vector<Section> m_sections;
 };
