@@ -113,12 +113,23 @@ struct PointGraph {
 // indexes are those GetIndex0..2 give: a cached index is taken when the
 // record there still has the corner's number, else the model resolves it
 // (and keeps what it found).
+// What the pass over the triangles reads and writes of a record they name,
+// side by side: its number (to check a cached index against), whether it has
+// a height, the order in which the triangles first name it and its count of
+// raw neighbours.
+struct RecordWork {
+    std::int32_t number;
+    std::int32_t rank;  // -1 not named
+    std::uint32_t count;
+    std::uint32_t usable;
+};
+
 class SlotCorners {
 public:
-    SlotCorners(Basetri& model, const PointFields& points)
+    SlotCorners(Basetri& model, const Array<RecordWork>& records)
         : m_model(model),
-          m_recordNumbers(points.number.data()),
-          m_records(points.size()),
+          m_work(records.data()),
+          m_records(records.size()),
           m_checked(model.GetPointDatabase() != nullptr)
     {
         for (int k = 0; k < 3; ++k) {
@@ -150,7 +161,7 @@ public:
             if (cached) {
                 const std::int32_t i = m_cached[k][at];
                 if (i >= 0 && static_cast<std::size_t>(i) < m_records &&
-                    m_recordNumbers[i] == m_numbers[k][at]) {
+                    m_work[i].number == m_numbers[k][at]) {
                     idx[k] = i;
                     continue;
                 }
@@ -174,7 +185,7 @@ public:
 
 private:
     Basetri& m_model;
-    const std::int32_t* m_recordNumbers;
+    const RecordWork* m_work;
     std::size_t m_records;
     // Only a model reading the same records is checked here.
     bool m_checked;
@@ -198,12 +209,8 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, const Array<std
     PointGraph graph;
     const auto recordCount = static_cast<std::int32_t>(points.size());
     const auto records = static_cast<std::size_t>(std::max(recordCount, 0));
-    // Per record: the order in which a used triangle first names it, then
-    // its node.
-    Array<std::int32_t> nodeOfRecord(records, -1);
-    // Each record's count of raw neighbours at first[r + 1], then each node's.
-    Array<std::uint32_t>& first = graph.first;
-    first.assign(records + 1, 0);
+    Array<RecordWork> work(records);
+    for (std::size_t r = 0; r < records; ++r) work[r] = {points.number[r], -1, 0, usable[r]};
 
     // A node's raw neighbours: the other two corners of every triangle it is
     // a corner of (a corner repeated in its own triangle left out).
@@ -220,7 +227,7 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, const Array<std
 
     // The used triangles, their corners ranked as they are first named.
     const int slots = model.GetTriangleCount();
-    const SlotCorners corner(model, points);
+    const SlotCorners corner(model, work);
     std::int32_t named = 0;
     Array<std::uint8_t> used(static_cast<std::size_t>(std::max(slots, 0)));
     for (int s = 0; s < slots; ++s) {
@@ -230,31 +237,35 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, const Array<std
         corner.Get(s, idx);
         bool known = true;
         for (std::int32_t i : idx)
-            if (i < 0 || i >= recordCount || !usable[static_cast<std::size_t>(i)]) known = false;
+            if (i < 0 || i >= recordCount || !work[static_cast<std::size_t>(i)].usable)
+                known = false;
         if (!known || !use(corner, s, idx)) continue;
         used[static_cast<std::size_t>(s)] = 1;
         std::uint32_t c[3];
         for (int k = 0; k < 3; ++k) {
-            std::int32_t& rank = nodeOfRecord[static_cast<std::size_t>(idx[k])];
+            std::int32_t& rank = work[static_cast<std::size_t>(idx[k])].rank;
             if (rank < 0) rank = named++;
             c[k] = static_cast<std::uint32_t>(idx[k]);
         }
-        eachPair(c, [&](std::uint32_t a, std::uint32_t) { ++first[a + 1]; });
+        eachPair(c, [&](std::uint32_t a, std::uint32_t) { ++work[a].count; });
     }
-    // Nodes in record order, each with its rank and count.
+    // Nodes in record order, each with its rank and count (at first[n + 1]).
     graph.records.reserve(static_cast<std::size_t>(named));
     graph.rank.reserve(static_cast<std::size_t>(named));
+    Array<std::uint32_t>& first = graph.first;
+    first.reserve(static_cast<std::size_t>(named) + 1);
+    first.push_back(0);
+    Array<std::int32_t> nodeOfRecord(records);
     for (std::size_t r = 0; r < records; ++r) {
-        std::int32_t& node = nodeOfRecord[r];
-        if (node < 0) continue;
-        const std::size_t n = graph.records.size();
-        graph.rank.push_back(static_cast<std::uint32_t>(node));
+        const RecordWork& w = work[r];
+        nodeOfRecord[r] = w.rank < 0 ? -1 : static_cast<std::int32_t>(graph.records.size());
+        if (w.rank < 0) continue;
+        graph.rank.push_back(static_cast<std::uint32_t>(w.rank));
         graph.records.push_back(static_cast<std::int32_t>(r));
-        first[n + 1] = first[r + 1];
-        node = static_cast<std::int32_t>(n);
+        first.push_back(w.count);
     }
+    Array<RecordWork>().swap(work);
     const std::size_t nodes = graph.size();
-    first.resize(nodes + 1);
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
 
     // The raw lists, filled at first[a]++ (which leaves first[a] where a + 1
