@@ -199,6 +199,22 @@ private:
     std::size_t m_placed = static_cast<std::size_t>(-1);
 };
 
+// Sorts a short list (a point's raw neighbours, a dozen or so) in place.
+template <typename It>
+void SortShort(It b, It e)
+{
+    if (e - b > 32) {
+        std::sort(b, e);
+        return;
+    }
+    for (It i = b + (b != e); i < e; ++i) {
+        const auto v = *i;
+        It j = i;
+        for (; j != b && v < *(j - 1); --j) *j = *(j - 1);
+        *j = v;
+    }
+}
+
 // Builds the graph of the triangles whose corners are all usable records
 // and that `use` accepts. `use` gets the model's SlotCorners, the slot and
 // its three record indexes.
@@ -291,7 +307,7 @@ PointGraph BuildGraph(Basetri& model, const PointFields& points, const Array<std
         const std::uint32_t end = first[n];
         first[n] = kept;
         const auto b = list.begin() + begin, e = list.begin() + end;
-        std::sort(b, e);
+        SortShort(b, e);
         for (auto i = b; i != e;) {
             auto j = i + 1;
             while (j != e && *j == *i) ++j;
