@@ -109,10 +109,6 @@ struct PointGraph {
     std::size_t size() const { return records.size(); }
 };
 
-// What a pass over every slot reads of the model's corners. The record
-// indexes are those GetIndex0..2 give: a cached index is taken when the
-// record there still has the corner's number, else the model resolves it
-// (and keeps what it found).
 // What the pass over the triangles reads and writes of a record they name,
 // side by side: its number (to check a cached index against), whether it has
 // a height, the order in which the triangles first name it and its count of
@@ -124,6 +120,10 @@ struct RecordWork {
     std::uint32_t usable;
 };
 
+// What a pass over every slot reads of the model's corners. The record
+// indexes are those GetIndex0..2 give: a cached index is taken when the
+// record there still has the corner's number, else the model resolves it
+// (and keeps what it found).
 class SlotCorners {
 public:
     SlotCorners(Basetri& model, const Array<RecordWork>& records)
