@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -129,9 +130,12 @@ void BM_FixPondingOfAMillionPoints(benchmark::State& state)
         state.ResumeTiming();
         raised = job.Fill();
     }
+    const std::uint64_t hash = HashHeights(job.Designed());
     state.counters["points"] = kSide * kSide;
     state.counters["raised"] = raised;
-    state.counters["heights_hash48"] = static_cast<double>(HashHeights(job.Designed()) >> 16);
+    state.counters["heights_hash48"] = static_cast<double>(hash >> 16);
+    std::fprintf(stderr, "fix ponding, lattice of %d points: %d raised, heights hash %016llx\n",
+                 kSide * kSide, raised, static_cast<unsigned long long>(hash));
 }
 BENCHMARK(BM_FixPondingOfAMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -207,6 +211,14 @@ std::vector<float> PriorityFlood(const FloodInput& in, double grade)
         }
     }
     return out;
+}
+
+// The page faults of this thread so far (each first touch of a fresh page).
+long ThreadFaults()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 class RoverPondingJob : public benchsupport::FormBenchJob {
@@ -311,21 +323,28 @@ void BM_FixPondingVsFlood(benchmark::State& state)
     const int repetitions = count > 200000 ? 5 : 11;
     int raised = 0;
     std::vector<float> reference;
+    // Fresh pages touched per run (the medians), ours and the reference's.
+    benchsupport::Timing faults;
     for (auto _ : state) {
         benchsupport::Timing ours, flood;
         for (int k = 0; k < repetitions; ++k)
             for (int half = 0; half < 2; ++half) {
                 const bool oursNow = (k + half) % 2 == 0;
                 if (oursNow) job.ResetDesign();
+                const long faultsBefore = ThreadFaults();
                 benchsupport::Stopwatch watch;
                 if (oursNow)
                     raised = job.Fill();
                 else
                     reference = PriorityFlood(job.Input(), CPonding::kDefaultMinGrade);
                 watch.AddTo(oursNow ? ours : flood);
+                const auto touched = static_cast<double>(ThreadFaults() - faultsBefore);
+                (oursNow ? faults.walls : faults.cpus).push_back(touched);
             }
         benchsupport::SetReferenceCounters(state, ours, flood);
     }
+    state.counters["faults"] = benchsupport::Timing::Median(faults.walls);
+    state.counters["ref_faults"] = benchsupport::Timing::Median(faults.cpus);
     const std::vector<float> designed = job.Designed();
     int differ = 0;
     for (std::size_t i = 0; i < designed.size() && i < reference.size(); ++i)
