@@ -30,37 +30,40 @@ constexpr double kFix = 4096.0;
 // are kept whole (their ends fit the grid's 32-bit numbers from any origin).
 constexpr double kFar = 200000.0;
 
-// Sets the sample columns [c0, c1) of a sample row.
+// Sets the sample columns [c0, c1) of a sample row whose word w is at
+// row[w * kStride].
+template <int kStride = 1>
 inline void SetSpan(std::uint64_t* row, int c0, int c1)
 {
     const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
     const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
     const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
     if (w0 == w1) {
-        row[w0] |= first & last;
+        row[w0 * kStride] |= first & last;
         return;
     }
-    row[w0] |= first;
-    for (int w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
-    row[w1] |= last;
+    row[w0 * kStride] |= first;
+    for (int w = w0 + 1; w < w1; ++w) row[w * kStride] = ~std::uint64_t{0};
+    row[w1 * kStride] |= last;
 }
 
-// Sets the sample columns [c0, c1) of a sample row followed by a spare word
-// (left 0); nothing when c1 is not above c0. A run of up to 64 columns, as
-// most are, is one shifted mask over two words.
+// Sets the sample columns [c0, c1) of a sample row so kept, followed by a
+// spare word (left 0); nothing when c1 is not above c0. A run of up to 64
+// columns, as most are, is one shifted mask over two words.
+template <int kStride = 1>
 inline void SetRun(std::uint64_t* row, int c0, int c1)
 {
     const int n = c1 - c0;
     if (n <= 0) return;
     if (n > 64) {
-        SetSpan(row, c0, c1);
+        SetSpan<kStride>(row, c0, c1);
         return;
     }
     const unsigned __int128 run = static_cast<unsigned __int128>(~std::uint64_t{0} >> (64 - n))
                                   << (c0 & 63);
-    std::uint64_t* at = row + (c0 >> 6);
+    std::uint64_t* at = row + (c0 >> 6) * kStride;
     at[0] |= static_cast<std::uint64_t>(run);
-    at[1] |= static_cast<std::uint64_t>(run >> 64);
+    at[kStride] |= static_cast<std::uint64_t>(run >> 64);
 }
 
 // ceil(v) as kBase - trunc(kBase - v), for v well within kBase of 0.
@@ -473,34 +476,14 @@ namespace {
 // line), so a short line's samples fall in a few cache lines rather than
 // in one per sample row. A sample row's word w is at row[w * kSubY].
 
-// Sets the sample columns [c0, c1) of a sample row so kept.
 inline void SetSpanTiled(std::uint64_t* row, int c0, int c1)
 {
-    const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
-    const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
-    const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
-    if (w0 == w1) {
-        row[w0 * kSubY] |= first & last;
-        return;
-    }
-    row[w0 * kSubY] |= first;
-    for (int w = w0 + 1; w < w1; ++w) row[w * kSubY] = ~std::uint64_t{0};
-    row[w1 * kSubY] |= last;
+    SetSpan<kSubY>(row, c0, c1);
 }
 
 inline void SetRunTiled(std::uint64_t* row, int c0, int c1)
 {
-    const int n = c1 - c0;
-    if (n <= 0) return;
-    if (n > 64) {
-        SetSpanTiled(row, c0, c1);
-        return;
-    }
-    const unsigned __int128 run = static_cast<unsigned __int128>(~std::uint64_t{0} >> (64 - n))
-                                  << (c0 & 63);
-    std::uint64_t* at = row + (c0 >> 6) * kSubY;
-    at[0] |= static_cast<std::uint64_t>(run);
-    at[kSubY] |= static_cast<std::uint64_t>(run >> 64);
+    SetRun<kSubY>(row, c0, c1);
 }
 
 // The set bits of each byte of x, by its two halves' counts in `nibbles`.

@@ -100,10 +100,10 @@ public:
     // Corner k's numbers, cached record indexes and cached coordinates of
     // every slot as held, nothing re-resolved (any may be shorter than the
     // count), for passes over all slots that check the indexes themselves.
-    const std::vector<std::int32_t>& GetCornerNumbers(int k) const { return m_p[k]; }
-    const std::vector<std::int32_t>& GetCachedIndexes(int k) const { return m_i[k]; }
-    const std::vector<double>& GetCornerXs(int k) const { return m_x[k]; }
-    const std::vector<double>& GetCornerYs(int k) const { return m_y[k]; }
+    const LargeVector<std::int32_t>& GetCornerNumbers(int k) const { return m_p[k]; }
+    const LargeVector<std::int32_t>& GetCachedIndexes(int k) const { return m_i[k]; }
+    const LargeVector<double>& GetCornerXs(int k) const { return m_x[k]; }
+    const LargeVector<double>& GetCornerYs(int k) const { return m_y[k]; }
     double GetX0(int s) const;
     double GetX1(int s) const;
     double GetX2(int s) const;
