@@ -28,6 +28,24 @@ inline void AdviseHugePages(void* begin, std::size_t bytes)
                   MADV_HUGEPAGE);
 }
 
+// A fresh mapping of `bytes` (whole small pages) that begins on a huge page
+// and is asked for in huge pages; given back with munmap.
+inline void* MapHugeAligned(std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    void* p =
+        ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Keep the huge-page-aligned part; give back what lies before and after it.
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const auto aligned = (start + kHuge - 1) & ~(kHuge - 1);
+    if (aligned > start) ::munmap(p, aligned - start);
+    const std::size_t after = start + bytes + kHuge - (aligned + bytes);
+    if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advice only
+    return reinterpret_cast<void*>(aligned);
+}
+
 template <class T>
 class LargeAllocator {
 public:
@@ -55,18 +73,7 @@ public:
             throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes) return static_cast<T*>(::operator new(bytes));
-        const std::size_t size = MappedSize(bytes);
-        void* p = ::mmap(nullptr, size + kHugeBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        // Keep the huge-page-aligned part; give back what lies before and after it.
-        const auto start = reinterpret_cast<std::uintptr_t>(p);
-        const auto aligned = (start + kHugeBytes - 1) & ~(kHugeBytes - 1);
-        if (aligned > start) ::munmap(p, aligned - start);
-        const std::size_t after = start + size + kHugeBytes - (aligned + size);
-        if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + size), after);
-        AdviseHugePages(reinterpret_cast<void*>(aligned), size);
-        return reinterpret_cast<T*>(aligned);
+        return static_cast<T*>(MapHugeAligned(MappedSize(bytes)));
     }
     void deallocate(T* p, std::size_t n) noexcept
     {

@@ -19,6 +19,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
+
 namespace surface::detail {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -53,26 +55,6 @@ inline std::size_t WholeSmallPages(std::size_t bytes)
     return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
 }
 
-// A fresh mapping of these bytes (whole small pages) that starts on a huge
-// page boundary.
-inline void* MapLarge(std::size_t whole)
-{
-    void* raw = ::mmap(nullptr, whole + kHugePage, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    char* base = static_cast<char*>(raw);
-    const auto address = reinterpret_cast<std::uintptr_t>(base);
-    char* aligned = base + ((kHugePage - address % kHugePage) % kHugePage);
-    if (aligned > base) ::munmap(base, static_cast<std::size_t>(aligned - base));
-    char* end = aligned + whole;
-    char* mapEnd = base + whole + kHugePage;
-    if (mapEnd > end) ::munmap(end, static_cast<std::size_t>(mapEnd - end));
-#ifdef MADV_HUGEPAGE
-    ::madvise(aligned, whole, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
-#endif
-    return aligned;
-}
-
 inline void* AllocateLarge(std::size_t bytes)
 {
     if (bytes < kHugePage) return ::operator new(bytes);
@@ -98,7 +80,7 @@ inline void* AllocateLarge(std::size_t bytes)
         }
         recycled->ReleaseAll();
     }
-    return MapLarge(whole);
+    return platform::MapHugeAligned(whole);
 }
 
 inline void FreeLarge(void* p, std::size_t bytes) noexcept
