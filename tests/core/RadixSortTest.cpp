@@ -57,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"TwoDigits", 0x3FFFFFull, 0, 4000},
                       KeyCase{"TopBitsOnly", 0xFFull << 56, 0x55, 2000},  // few, equal, keys
                       KeyCase{"AllEqual", 0, 42, 1000}, KeyCase{"One", ~0ull, 0, 1},
-                      KeyCase{"None", ~0ull, 0, 0}),
+                      KeyCase{"None", ~0ull, 0, 0},
+                      // Enough items to be dealt into runs by their top bits first.
+                      KeyCase{"ManyEverything", ~0ull, 0, 200000},
+                      KeyCase{"ManyFewEqualKeys", 0x3FFull << 20, 0x7ull << 50, 150000},
+                      KeyCase{"ManySpanInOneDigit", 0x7FFull, 0x99ull << 32, 100000},
+                      KeyCase{"ManyShortRuns", 0xFFFull, 0, 70000},
+                      KeyCase{"ManyAllEqual", 0, 5, 70000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Items sorted by a 32-bit key taken from them (the linker's segments by their
@@ -68,22 +74,24 @@ TEST(RadixSort, ItemsByAKeyOfTheirs)
         std::int32_t x;
         std::int32_t order;
     };
-    std::mt19937 rng(3);
-    std::uniform_int_distribution<std::int32_t> x(-3000000, 3000000);
-    std::vector<Item> items(6000);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        items[i] = {i % 7 == 0 ? 0 : x(rng), static_cast<std::int32_t>(i)};
-    std::vector<Item> expected = items;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const Item& a, const Item& b) { return a.x < b.x; });
-    std::vector<Item> scratch;
-    core::StableRadixSort(items, scratch, [](const Item& s) {
-        return static_cast<std::uint32_t>(s.x) ^ 0x80000000u;
-    });
-    ASSERT_EQ(items.size(), expected.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].x, expected[i].x) << i;
-        EXPECT_EQ(items[i].order, expected[i].order) << i;
+    for (const std::size_t count : {std::size_t{6000}, std::size_t{100000}}) {
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<std::int32_t> x(-3000000, 3000000);
+        std::vector<Item> items(count);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i] = {i % 7 == 0 ? 0 : x(rng), static_cast<std::int32_t>(i)};
+        std::vector<Item> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Item& a, const Item& b) { return a.x < b.x; });
+        std::vector<Item> scratch;
+        core::StableRadixSort(items, scratch, [](const Item& s) {
+            return static_cast<std::uint32_t>(s.x) ^ 0x80000000u;
+        });
+        ASSERT_EQ(items.size(), expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(items[i].x, expected[i].x) << count << " " << i;
+            ASSERT_EQ(items[i].order, expected[i].order) << count << " " << i;
+        }
     }
 }
 
