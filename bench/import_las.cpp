@@ -8,7 +8,9 @@
 // whole import beside a plain read into a vector reserved for every point, in
 // alternating repetitions, and gives the resident memory the import needs
 // above what the process held before it, in bytes a point, and that less the
-// 123-byte record every point of a job is held as.
+// 123-byte record every point of a job is held as; `faults` and `ref_faults`
+// count the fresh pages (minor and major faults of the thread) each side
+// touches in a repetition, as medians.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -185,6 +187,15 @@ bool ImportCloud(CBrantlowDoc& doc, const std::string& cloud)
     return doc.m_points.GetCount() == static_cast<std::int32_t>(kPoints);
 }
 
+// The page faults of the calling thread so far (each a page touched for the
+// first time, or read in).
+double ThreadFaults()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 void BM_LasImportVsPlainRead(benchmark::State& state)
 {
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
@@ -192,6 +203,7 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
     const std::string& cloud = TenMillionPointCloud();
     int round = 0;
     double bytesPerPoint = 0, aboveRecords = 0;
+    std::vector<double> ourFaults, referenceFaults;
     for (auto _ : state) {
         benchsupport::Timing ours, reference;
         for (int k = 0; k < 3; ++k)
@@ -203,9 +215,11 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
                     malloc_trim(0);
                     const long long base = benchsupport::ReadResident().now;
                     benchsupport::ResetResidentPeak();
+                    const double faults = ThreadFaults();
                     benchsupport::Stopwatch watch;
                     const bool ok = ImportCloud(*doc, cloud);
                     watch.AddTo(ours);
+                    ourFaults.push_back(ThreadFaults() - faults);
                     if (k == 0) {
                         bytesPerPoint =
                             static_cast<double>(benchsupport::ReadResident().peak - base) / kPoints;
@@ -217,14 +231,18 @@ void BM_LasImportVsPlainRead(benchmark::State& state)
                     doc.reset();
                     std::remove(job.c_str());
                 } else {
+                    const double faults = ThreadFaults();
                     benchsupport::Stopwatch watch;
                     const bool ok = PlainRead(cloud, true) == kPoints;
                     watch.AddTo(reference);
+                    referenceFaults.push_back(ThreadFaults() - faults);
                     if (!ok) state.SkipWithError("the plain read missed points");
                 }
             }
         benchsupport::SetReferenceCounters(state, ours, reference);
     }
+    state.counters["faults"] = benchsupport::Timing::Median(ourFaults);
+    state.counters["ref_faults"] = benchsupport::Timing::Median(referenceFaults);
     state.counters["peak_bytes_per_point"] = bytesPerPoint;
     state.counters["above_records_bytes_per_point"] = aboveRecords;
 }

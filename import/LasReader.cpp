@@ -343,6 +343,8 @@ std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, 
     CPointDatabase& points = doc.m_points;
     const std::int32_t layer = points.FindOrAddLayer("0");
     const float none = static_cast<float>(CPointDatabase::kNoValue);
+    // The empty code and description, made once for all the points.
+    const std::string empty;
     for (std::size_t i = first; i < last && i < kept.size(); ++i) {
         const LasPoint& p = kept[i];
         double height = p.z, chainage = CPointDatabase::kNoValue, offset = chainage,
@@ -352,8 +354,8 @@ std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, 
             if (refused) refused->NoteSkipped(p.record, std::move(why));
             continue;
         }
-        if (points.AppendRecord(layer, number, p.x, p.y, static_cast<float>(height), "", "", 0,
-                                none, none, none, 0, false) >= 0)
+        if (points.AppendRecord(layer, number, p.x, p.y, static_cast<float>(height), empty, empty,
+                                0, none, none, none, 0, false) >= 0)
             ++number;
     }
     return number;
