@@ -23,7 +23,8 @@
 //
 // BM_Grading40haVsFastest is the constrained Variable section of the 40-ha
 // field (65 by 65 points at 10 m): the LP run beside the faster of lp_solve
-// and CLP on the same model file.
+// and CLP on the same model file. Both sides are timed alike: from a model
+// file already written to the model let go again.
 
 #include <benchmark/benchmark.h>
 
@@ -453,18 +454,20 @@ void BM_Grading40haVsFastest(benchmark::State& state)
         for (int k = 0; k < 3; ++k) {
             for (int half = 0; half < 2; ++half) {
                 if ((k + half) % 2 == 0) {
+                    // The run removes the file it solved: give it a copy, written
+                    // before the clock starts, as the reference's file is.
+                    const std::string copy = core::WriteModelFile("field40ha", ".lpx", text);
                     const auto w0 = Clock::now();
                     const double c0 = ProcessCpuMs();
                     core::CLpRun run;
-                    // The run removes the file it solved: give it a copy.
-                    const std::string copy = core::WriteModelFile("field40ha", ".lpx", text);
                     if (!RunToEnd(copy, 0, run)) {
                         state.SkipWithError("the run did not solve the model");
                         return;
                     }
-                    ours.Add(Ms(w0, Clock::now()), ProcessCpuMs() - c0);
                     usedClp = run.SolvedWith() == core::LpSolver::Clp;
+                    // The model let go, as the reference lets go of its own.
                     run.Finish();
+                    ours.Add(Ms(w0, Clock::now()), ProcessCpuMs() - c0);
                 } else {
                     const Solved s = SolveHere(path, true, 0);
                     clp.Add(s.wallMs, s.cpuMs);
