@@ -135,13 +135,13 @@ public:
         for (int k = 0; k < 3; ++k) {
             m_numbers[k] = model.GetCornerNumbers(k).data();
             m_cached[k] = model.GetCachedIndexes(k).data();
-            m_x[k] = model.GetCornerXs(k).data();
-            m_y[k] = model.GetCornerYs(k).data();
+            m_place[k] = model.GetCornerPlaces().Ids(k).data();
             m_numbered = std::min(m_numbered, model.GetCornerNumbers(k).size());
             m_indexed = std::min(m_indexed, model.GetCachedIndexes(k).size());
             m_placed =
                 std::min({m_placed, model.GetCornerXs(k).size(), model.GetCornerYs(k).size()});
         }
+        m_places = model.GetCornerPlaces().Table().data();
     }
 
     // Whether slot s is deleted (as Basetri::IsDeleted answers).
@@ -180,8 +180,8 @@ public:
         m_model.GetTriangleCoordinates(s, x[0], y[0], x[1], y[1], x[2], y[2]);
         return false;
     }
-    double X(int s, int k) const { return m_x[k][s]; }
-    double Y(int s, int k) const { return m_y[k][s]; }
+    double X(int s, int k) const { return m_places[m_place[k][s]].x; }
+    double Y(int s, int k) const { return m_places[m_place[k][s]].y; }
 
 private:
     Basetri& m_model;
@@ -191,8 +191,9 @@ private:
     bool m_checked;
     const std::int32_t* m_numbers[3];
     const std::int32_t* m_cached[3];
-    const double* m_x[3];
-    const double* m_y[3];
+    // The corners' places and their positions.
+    const std::uint32_t* m_place[3];
+    const surface::CornerPlaces::Place* m_places;
     // The slots all three corners' arrays hold.
     std::size_t m_numbered = static_cast<std::size_t>(-1);
     std::size_t m_indexed = static_cast<std::size_t>(-1);

@@ -48,6 +48,19 @@ typename V::value_type Get(const V& v, int s)
     return v[static_cast<std::size_t>(s)];
 }
 
+double GetCoordinate(const surface::CornerCoordinates& v, int s)
+{
+    if (s < 0 || static_cast<std::size_t>(s) >= v.size())
+        throw std::invalid_argument("triangle slot out of range");
+    return v[static_cast<std::size_t>(s)];
+}
+
+std::size_t CheckedSlot(int s)
+{
+    if (s < 0) throw std::invalid_argument("triangle slot out of range");
+    return static_cast<std::size_t>(s);
+}
+
 std::uint32_t GetWord(const std::vector<std::uint32_t>& v, int s)
 {
     if (s < 0 || static_cast<std::size_t>(s) >= v.size()) return 0;
@@ -120,9 +133,8 @@ void Basetri::CopyFrom(const Basetri& other)
     for (int k = 0; k < 3; ++k) {
         m_p[k] = other.m_p[k];
         m_i[k] = other.m_i[k];
-        m_x[k] = other.m_x[k];
-        m_y[k] = other.m_y[k];
     }
+    m_places = other.m_places;
     m_flags = other.m_flags;
     m_colour = other.m_colour;
     m_spare = other.m_spare;
@@ -139,9 +151,8 @@ void Basetri::SwapTriangles(Basetri& other)
     for (int k = 0; k < 3; ++k) {
         m_p[k].swap(other.m_p[k]);
         m_i[k].swap(other.m_i[k]);
-        m_x[k].swap(other.m_x[k]);
-        m_y[k].swap(other.m_y[k]);
     }
+    m_places.swap(other.m_places);
     m_flags.swap(other.m_flags);
     m_colour.swap(other.m_colour);
     m_spare.swap(other.m_spare);
@@ -232,57 +243,57 @@ void Basetri::SetIndex2(int s, std::int32_t i)
 }
 double Basetri::GetX0(int s) const
 {
-    return Get(m_x[0], s);
+    return GetCoordinate(m_x[0], s);
 }
 double Basetri::GetX1(int s) const
 {
-    return Get(m_x[1], s);
+    return GetCoordinate(m_x[1], s);
 }
 double Basetri::GetX2(int s) const
 {
-    return Get(m_x[2], s);
+    return GetCoordinate(m_x[2], s);
 }
 double Basetri::GetY0(int s) const
 {
-    return Get(m_y[0], s);
+    return GetCoordinate(m_y[0], s);
 }
 double Basetri::GetY1(int s) const
 {
-    return Get(m_y[1], s);
+    return GetCoordinate(m_y[1], s);
 }
 double Basetri::GetY2(int s) const
 {
-    return Get(m_y[2], s);
+    return GetCoordinate(m_y[2], s);
 }
 void Basetri::SetX0(int s, double v)
 {
     TouchGeometry();
-    Put(m_x[0], s, v, 0.0);
+    m_places.Set(0, surface::CornerPlaces::kX, CheckedSlot(s), v);
 }
 void Basetri::SetX1(int s, double v)
 {
     TouchGeometry();
-    Put(m_x[1], s, v, 0.0);
+    m_places.Set(1, surface::CornerPlaces::kX, CheckedSlot(s), v);
 }
 void Basetri::SetX2(int s, double v)
 {
     TouchGeometry();
-    Put(m_x[2], s, v, 0.0);
+    m_places.Set(2, surface::CornerPlaces::kX, CheckedSlot(s), v);
 }
 void Basetri::SetY0(int s, double v)
 {
     TouchGeometry();
-    Put(m_y[0], s, v, 0.0);
+    m_places.Set(0, surface::CornerPlaces::kY, CheckedSlot(s), v);
 }
 void Basetri::SetY1(int s, double v)
 {
     TouchGeometry();
-    Put(m_y[1], s, v, 0.0);
+    m_places.Set(1, surface::CornerPlaces::kY, CheckedSlot(s), v);
 }
 void Basetri::SetY2(int s, double v)
 {
     TouchGeometry();
-    Put(m_y[2], s, v, 0.0);
+    m_places.Set(2, surface::CornerPlaces::kY, CheckedSlot(s), v);
 }
 
 bool Basetri::CachedIndexHolds(std::int32_t number, std::int32_t index) const
@@ -439,8 +450,20 @@ void Basetri::StoreCorner(int s, int corner, std::int32_t number, std::int32_t i
 {
     Put(m_p[corner], s, number, -1);
     Put(m_i[corner], s, index, -1);
-    Put(m_x[corner], s, x, 0.0);
-    Put(m_y[corner], s, y, 0.0);
+    m_places.SetPlace(corner, CheckedSlot(s), x, y);
+    TouchGeometry();
+}
+
+void Basetri::StoreCornerPlace(int s, int corner, std::int32_t number, std::int32_t index,
+                               std::uint32_t place)
+{
+    Put(m_p[corner], s, number, -1);
+    Put(m_i[corner], s, index, -1);
+    const std::size_t at = CheckedSlot(s);
+    if (m_places.EndsAt(corner, at))
+        m_places.Append(corner, place);
+    else
+        m_places.SetPlaceId(corner, at, place);
     TouchGeometry();
 }
 
@@ -537,9 +560,8 @@ void Basetri::RemoveSlots(const std::vector<char>& remove)
     for (int k = 0; k < 3; ++k) {
         compact(m_p[k]);
         compact(m_i[k]);
-        compact(m_x[k]);
-        compact(m_y[k]);
     }
+    m_places.RemoveSlots(remove);
     compact(m_flags);
     compact(m_colour);
     compact(m_spare);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "surface/CornerPlaces.h"
 #include "surface/LargeArray.h"
 
 class CPointDatabase;
@@ -102,8 +103,11 @@ public:
     // count), for passes over all slots that check the indexes themselves.
     const LargeVector<std::int32_t>& GetCornerNumbers(int k) const { return m_p[k]; }
     const LargeVector<std::int32_t>& GetCachedIndexes(int k) const { return m_i[k]; }
-    const LargeVector<double>& GetCornerXs(int k) const { return m_x[k]; }
-    const LargeVector<double>& GetCornerYs(int k) const { return m_y[k]; }
+    const surface::CornerCoordinates& GetCornerXs(int k) const { return m_x[k]; }
+    const surface::CornerCoordinates& GetCornerYs(int k) const { return m_y[k]; }
+    // The corners' positions as held: each position once, corner k of every
+    // slot naming its place (see CornerPlaces).
+    const surface::CornerPlaces& GetCornerPlaces() const { return m_places; }
     double GetX0(int s) const;
     double GetX1(int s) const;
     double GetX2(int s) const;
@@ -233,6 +237,9 @@ public:
 protected:
     void StoreCorner(int s, int corner, std::int32_t number, std::int32_t index, double x,
                      double y);
+    // The same with the position of a place of m_places.
+    void StoreCornerPlace(int s, int corner, std::int32_t number, std::int32_t index,
+                          std::uint32_t place);
     std::int32_t ResolveIndex(std::int32_t number, std::int32_t& cached);
     bool CachedIndexHolds(std::int32_t number, std::int32_t index) const;
     void BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const;
@@ -265,8 +272,15 @@ protected:
     // triangulation gave back (see RecycleScope).
     LargeVector<std::int32_t> m_p[3];
     LargeVector<std::int32_t> m_i[3];
-    LargeVector<double> m_x[3];
-    LargeVector<double> m_y[3];
+    // The corners' positions, each once; m_x[k] and m_y[k] read them as
+    // corner k's arrays of X and Y.
+    surface::CornerPlaces m_places;
+    const surface::CornerCoordinates m_x[3] = {{m_places, 0, surface::CornerPlaces::kX},
+                                               {m_places, 1, surface::CornerPlaces::kX},
+                                               {m_places, 2, surface::CornerPlaces::kX}};
+    const surface::CornerCoordinates m_y[3] = {{m_places, 0, surface::CornerPlaces::kY},
+                                               {m_places, 1, surface::CornerPlaces::kY},
+                                               {m_places, 2, surface::CornerPlaces::kY}};
     std::vector<std::uint32_t> m_flags;
     std::vector<std::uint32_t> m_colour;
     std::vector<std::uint32_t> m_spare;

@@ -41,12 +41,8 @@ public:
         m_number = model.GetModelNumber();
         SwapTriangles(model);
         if (!PositionsAreRecords()) return;
-        for (int k = 0; k < 3; ++k) {
-            m_released[k] = m_x[k].size();
-            m_released[k + 3] = m_y[k].size();
-            LargeVector<double>().swap(m_x[k]);
-            LargeVector<double>().swap(m_y[k]);
-        }
+        for (int k = 0; k < 3; ++k) m_released[k] = m_x[k].size();
+        m_places.Release();
         m_positionsReleased = true;
         if (!StreamHoldsSlots(m_number, m_revision)) return;
         for (int k = 0; k < 3; ++k) {
@@ -65,20 +61,26 @@ public:
             if (!ReadSlotsFromStream(m_number, m_revision)) {
                 m_count = 0;
                 m_positionsReleased = false;
-                for (int k = 0; k < 3; ++k) {
-                    m_x[k].clear();
-                    m_y[k].clear();
-                }
             }
             m_slotsReleased = false;
         }
         if (m_positionsReleased) {
+            // The records' positions become the places, each corner naming
+            // that of its cached index.
             std::vector<double> rx, ry;
             GatherRecordPositions(rx, ry);
-            for (int k = 0; k < 3; ++k) {
-                Fill(m_x[k], m_released[k], m_i[k], rx);
-                Fill(m_y[k], m_released[k + 3], m_i[k], ry);
-            }
+            m_places.ReservePlaces(rx.size() + 1);
+            const std::uint32_t first = m_places.AddPlaces(rx, ry);
+            const std::uint32_t none = m_places.AddPlace(0.0, 0.0);
+            m_places.Reserve(static_cast<std::size_t>(std::max(0, m_count)));
+            for (int k = 0; k < 3; ++k)
+                for (std::size_t s = 0; s < m_released[k]; ++s) {
+                    const std::size_t r =
+                        s < m_i[k].size() ? static_cast<std::size_t>(m_i[k][s]) : rx.size();
+                    m_places.Append(k,
+                                    r < rx.size() ? first + static_cast<std::uint32_t>(r) : none);
+                }
+            m_places.Settle();
             m_positionsReleased = false;
         }
         model.SwapTriangles(*this);
@@ -117,40 +119,44 @@ private:
             held += m_x[k].size();
         }
         if (held == 0) return false;
-        std::vector<double> rx, ry;
-        GatherRecordPositions(rx, ry);
+        // A place of each record some corner names (another place named at
+        // that record must hold the same position), then each such place
+        // against its record.
+        const std::size_t records = static_cast<std::size_t>(std::max(0, m_pPoints->GetCount()));
+        constexpr std::uint32_t kNoPlace = 0xffffffffu;
+        std::vector<std::uint32_t> placeOf(records, kNoPlace);
+        const auto& table = m_places.Table();
         for (int k = 0; k < 3; ++k) {
             const std::int32_t* index = m_i[k].data();
-            const double* x = m_x[k].data();
-            const double* y = m_y[k].data();
+            const std::uint32_t* place = m_places.Ids(k).data();
             for (std::size_t s = 0; s < m_x[k].size(); ++s) {
                 const std::int32_t r = index[s];
-                if (r < 0 || static_cast<std::size_t>(r) >= rx.size()) return false;
-                const std::size_t at = static_cast<std::size_t>(r);
-                if (std::memcmp(&x[s], &rx[at], sizeof(double)) != 0 ||
-                    std::memcmp(&y[s], &ry[at], sizeof(double)) != 0)
+                if (r < 0 || static_cast<std::size_t>(r) >= records) return false;
+                std::uint32_t& named = placeOf[static_cast<std::size_t>(r)];
+                if (named == place[s]) continue;
+                if (named != kNoPlace &&
+                    std::memcmp(&table[named], &table[place[s]], sizeof table[named]) != 0)
                     return false;
+                named = place[s];
             }
         }
-        return true;
-    }
-
-    void Fill(LargeVector<double>& to, std::size_t length, const LargeVector<std::int32_t>& index,
-              const std::vector<double>& from) const
-    {
-        to.clear();
-        to.reserve(std::max(length, static_cast<std::size_t>(m_count)));
-        for (std::size_t s = 0; s < length; ++s) {
-            const std::size_t r = static_cast<std::size_t>(index[s]);
-            to.push_back(r < from.size() ? from[r] : 0.0);
-        }
+        bool same = true;
+        m_pPoints->VisitRecords([&](std::int32_t r, const std::uint8_t* record) {
+            if (!same || r < 0 || static_cast<std::size_t>(r) >= records) return;
+            const std::uint32_t named = placeOf[static_cast<std::size_t>(r)];
+            if (named == kNoPlace) return;
+            same =
+                std::memcmp(&table[named].x, record + PointRecord::kXOffset, sizeof(double)) == 0 &&
+                std::memcmp(&table[named].y, record + PointRecord::kYOffset, sizeof(double)) == 0;
+        });
+        return same;
     }
 
     bool m_positionsReleased = false;
     bool m_slotsReleased = false;
     int m_number = 1;
     std::uint64_t m_revision = 0;
-    std::size_t m_released[6] = {};
+    std::size_t m_released[3] = {};
 };
 
 }  // namespace
@@ -233,25 +239,22 @@ void FormTri::ReserveSlots(std::size_t more)
     for (int k = 0; k < 3; ++k) {
         m_p[k].reserve(want);
         m_i[k].reserve(want);
-        m_x[k].reserve(want);
-        m_y[k].reserve(want);
         AdviseLargeArray(m_p[k]);
         AdviseLargeArray(m_i[k]);
-        AdviseLargeArray(m_x[k]);
-        AdviseLargeArray(m_y[k]);
     }
+    m_places.Reserve(want);
 }
 
 // Appends the triangle of three work points at slot m_count, as
-// AppendTriangle does, with the corners' positions gathered with the points
-// instead of read again from the records.
+// AppendTriangle does, with the corners naming the places of the work points
+// (m_placeBase on) instead of positions read again from the records.
 void FormTri::AppendWorkTriangle(const std::int32_t w[3])
 {
     const std::size_t s = static_cast<std::size_t>(m_count);
     bool atEnd = m_pPoints != nullptr;
     for (int k = 0; k < 3 && atEnd; ++k)
-        atEnd = m_p[k].size() == s && m_i[k].size() == s && m_x[k].size() == s &&
-                m_y[k].size() == s && m_widx[static_cast<std::size_t>(w[k])] >= 0;
+        atEnd = m_p[k].size() == s && m_i[k].size() == s && m_places.EndsAt(k, s) &&
+                m_widx[static_cast<std::size_t>(w[k])] >= 0;
     if (!atEnd) {
         AppendTriangle(
             m_wnum[static_cast<std::size_t>(w[0])], m_wnum[static_cast<std::size_t>(w[1])],
@@ -263,8 +266,7 @@ void FormTri::AppendWorkTriangle(const std::int32_t w[3])
         const std::size_t v = static_cast<std::size_t>(w[k]);
         m_p[k].push_back(m_wnum[v]);
         m_i[k].push_back(m_widx[v]);
-        m_x[k].push_back(m_ux[v]);
-        m_y[k].push_back(m_uy[v]);
+        m_places.Append(k, m_placeBase + static_cast<std::uint32_t>(v));
     }
     TouchGeometry();
     ++m_count;
@@ -280,8 +282,7 @@ bool FormTri::AppendsSweptWhole() const
         return false;
     const std::size_t s = static_cast<std::size_t>(m_count);
     for (int k = 0; k < 3; ++k)
-        if (m_p[k].size() != s || m_i[k].size() != s || m_x[k].size() != s || m_y[k].size() != s)
-            return false;
+        if (m_p[k].size() != s || m_i[k].size() != s || !m_places.EndsAt(k, s)) return false;
     // A corner that is not one of the job's records goes through AppendTriangle.
     for (std::size_t v = 3; v < m_widx.size(); ++v)
         if (m_widx[v] < 0) return false;
@@ -297,8 +298,7 @@ bool FormTri::AppendSweptTriangles(const LargeVector<DelaunaySweep::Triangle>& t
 
     const std::int32_t* num = m_wnum.data();
     const std::int32_t* idx = m_widx.data();
-    const double* ux = m_ux.data();
-    const double* uy = m_uy.data();
+    const std::uint32_t base = m_placeBase;
     // A block of triangles at a time is gathered into small arrays that stay
     // in the cache, then each is appended whole (one copy, no check per
     // corner that the array has room).
@@ -306,8 +306,7 @@ bool FormTri::AppendSweptTriangles(const LargeVector<DelaunaySweep::Triangle>& t
     struct Block {
         std::int32_t p[3][kBlock];
         std::int32_t i[3][kBlock];
-        double x[3][kBlock];
-        double y[3][kBlock];
+        std::uint32_t place[3][kBlock];
     };
     auto block = std::make_unique<Block>();
     int added = 0;
@@ -320,16 +319,14 @@ bool FormTri::AppendSweptTriangles(const LargeVector<DelaunaySweep::Triangle>& t
             for (int k = 0; k < 3; ++k) {
                 block->p[k][n] = num[w[k]];
                 block->i[k][n] = idx[w[k]];
-                block->x[k][n] = ux[w[k]];
-                block->y[k][n] = uy[w[k]];
+                block->place[k][n] = base + static_cast<std::uint32_t>(w[k]);
             }
             ++n;
         }
         for (int k = 0; k < 3; ++k) {
             m_p[k].insert(m_p[k].end(), block->p[k], block->p[k] + n);
             m_i[k].insert(m_i[k].end(), block->i[k], block->i[k] + n);
-            m_x[k].insert(m_x[k].end(), block->x[k], block->x[k] + n);
-            m_y[k].insert(m_y[k].end(), block->y[k], block->y[k] + n);
+            m_places.Append(k, block->place[k], n);
         }
         added += static_cast<int>(n);
     }
@@ -499,6 +496,11 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
             LargeVector<double>().swap(m_wy);
         }
         sweep.GiveOutTriangles();
+        // The work points' positions become the model's places, which the
+        // corners name by work point.
+        m_placeBase = m_places.AddPlaces(m_ux, m_uy);
+        LargeVector<double>().swap(m_ux);
+        LargeVector<double>().swap(m_uy);
         ReserveSlots(sweep.Triangles().size());
         if (whole)
             AppendSweptTriangles(sweep.Triangles());

@@ -206,6 +206,8 @@ private:
     // The work points' plan positions as the model keeps them for corners.
     LargeVector<double> m_ux;
     LargeVector<double> m_uy;
+    // The model's place of work point 0 in this area's triangles.
+    std::uint32_t m_placeBase = 0;
     double m_normMinX = 0;
     double m_normMinY = 0;
     double m_normScale = 1;

@@ -291,17 +291,22 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
     if (headerCount < 0) m_streamDamaged = true;
     std::size_t records = (got - kHeaderSize) / kRecordSize;
     if ((got - kHeaderSize) % kRecordSize != 0) m_streamDamaged = true;
-    if (headerCount >= 0) {
-        // The header's count only reserves room; never more than the records
-        // the stream can hold.
-        std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(headerCount), records);
-        for (int k = 0; k < 3; ++k) {
-            m_p[k].reserve(room);
-            m_i[k].reserve(room);
-            m_x[k].reserve(room);
-            m_y[k].reserve(room);
-        }
+    // The header's count only reserves room; never more than the records the
+    // stream can hold.
+    const std::size_t room =
+        headerCount >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(headerCount), records)
+                         : 0;
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].reserve(room);
+        m_i[k].reserve(room);
     }
+    // Each record's position is held once, however many corners are at it.
+    m_places.Release();
+    m_places.Reserve(room);
+    m_places.ReservePlaces(
+        std::min(static_cast<std::size_t>(std::max(0, m_pPoints->GetCount())), 3 * room));
+    constexpr std::uint32_t kNoPlace = 0xffffffffu;
+    std::vector<std::uint32_t> placeOf;
 
     const std::int32_t dbCount = m_pPoints->GetCount();
     for (std::size_t r = 0; r < records; ++r) {
@@ -319,8 +324,13 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
         }
         if (gone) continue;
         int s = m_count;
-        for (int k = 0; k < 3; ++k)
-            StoreCorner(s, k, p[k], idx[k], m_pPoints->GetX(idx[k]), m_pPoints->GetY(idx[k]));
+        for (int k = 0; k < 3; ++k) {
+            if (placeOf.empty()) placeOf.assign(static_cast<std::size_t>(dbCount), kNoPlace);
+            std::uint32_t& place = placeOf[static_cast<std::size_t>(idx[k])];
+            if (place == kNoPlace)
+                place = m_places.AddPlace(m_pPoints->GetX(idx[k]), m_pPoints->GetY(idx[k]));
+            StoreCornerPlace(s, k, p[k], idx[k], place);
+        }
         SetTriangleFlags(s, GetUInt32(rec + 24));
         SetTriangleColour(s, GetUInt32(rec + 28));
         SetTriangleSpare(s, GetUInt32(rec + 32));
@@ -339,6 +349,7 @@ int Basetri::ReadModelStream(const std::string& streamName, bool showError)
                       streamName.c_str());
         platform::CurrentPrompt().Message(text);
     }
+    m_places.Settle();
     m_gridDirty = true;
     return 0;
 }

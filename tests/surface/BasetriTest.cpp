@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/Geometry.h"
+#include "surface/Tria.h"
 
 #include "tests/support/SurfaceTestJob.h"
 
@@ -269,4 +270,84 @@ TEST_F(BasetriTest, CopyFromGivesAnIndependentModel)
     m.Clear();
     EXPECT_EQ(c.GetBoundaryEdgeCount(), 8);
     EXPECT_EQ(c.FindTriangle(3, 1), 0);
+}
+
+TEST_F(BasetriTest, CornersReadBackAtOnePointMoveOneByOne)
+{
+    Basetri written;
+    Grid(written, 4, 10.0);
+    written.SetModelNumber(2);
+    ASSERT_EQ(written.WriteModel(), 0);
+    Tria m;
+    Bind(m);
+    m.SetModelNumber(2);
+    m.ReadModel(true);
+    ASSERT_EQ(m.GetTriangleCount(), 32);
+    // Each point's position is held once, however many corners are at it.
+    EXPECT_EQ(m.GetCornerPlaces().Table().size(), 25u);
+
+    auto corners = [](Basetri& b) {
+        std::vector<double> xy;
+        for (int s = 0; s < b.GetTriangleCount(); ++s)
+            for (double v :
+                 {b.GetX0(s), b.GetY0(s), b.GetX1(s), b.GetY1(s), b.GetX2(s), b.GetY2(s)})
+                xy.push_back(v);
+        return xy;
+    };
+    std::vector<double> want = corners(written);
+    EXPECT_EQ(corners(m), want);
+
+    // Slot 9's corner 1 lies where five other corners lie; moving it (one
+    // coordinate at a time, then both) moves none of them.
+    m.SetX1(9, m.GetX1(9) + 0.25);
+    want[9 * 6 + 2] += 0.25;
+    EXPECT_EQ(corners(m), want);
+    m.SetY1(9, -3.5);
+    want[9 * 6 + 3] = -3.5;
+    EXPECT_EQ(corners(m), want);
+    const std::int32_t r = m.GetIndex1(10);
+    m_points.SetX(r, 77.0, false);
+    m.RefreshTriangle(10);
+    want[10 * 6 + 2] = 77.0;
+    EXPECT_EQ(corners(m), want);
+
+    // Copies and removals keep every corner's own position.
+    Basetri copy;
+    copy.CopyFrom(m);
+    EXPECT_EQ(corners(copy), want);
+    copy.DeleteTriangle(0);
+    copy.DeleteTriangle(1);
+    ASSERT_TRUE(copy.RemoveDeletedTriangles());
+    EXPECT_EQ(corners(copy), std::vector<double>(want.begin() + 12, want.end()));
+    EXPECT_EQ(corners(m), want);
+}
+
+TEST_F(BasetriTest, CornerCoordinateArraysGrowEachOnItsOwn)
+{
+    Basetri m;
+    m.SetX0(5, 1.5);
+    EXPECT_EQ(m.GetX0(5), 1.5);
+    EXPECT_EQ(m.GetX0(2), 0.0);
+    EXPECT_THROW(m.GetY0(5), std::invalid_argument);
+    EXPECT_THROW(m.GetX1(0), std::invalid_argument);
+    m.SetY0(7, 2.5);
+    EXPECT_EQ(m.GetY0(7), 2.5);
+    EXPECT_EQ(m.GetY0(5), 0.0);
+    EXPECT_EQ(m.GetX0(5), 1.5);
+    EXPECT_THROW(m.GetX0(7), std::invalid_argument);
+    m.SetX0(7, -4.0);
+    EXPECT_EQ(m.GetX0(6), 0.0);
+    EXPECT_EQ(m.GetX0(7), -4.0);
+    EXPECT_EQ(m.GetY0(7), 2.5);
+}
+
+TEST_F(BasetriTest, PositionsSetOverAndOverHoldNoMoreThanTheirCorners)
+{
+    Basetri m;
+    Grid(m, 10, 1.0);
+    const int count = m.GetTriangleCount();
+    for (int round = 0; round < 2000; ++round)
+        for (int s = 0; s < count; ++s) m.SetX2(s, round + s * 0.001);
+    for (int s = 0; s < count; ++s) EXPECT_EQ(m.GetX2(s), 1999 + s * 0.001);
+    EXPECT_LT(m.GetCornerPlaces().Table().size(), 3u * 65536u);
 }

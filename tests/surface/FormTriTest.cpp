@@ -321,6 +321,38 @@ TEST_F(FormTriTest, FormedModelIsStoredAndReadBack)
     EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model4")), first);
 }
 
+TEST_F(FormTriTest, FormedCornersTakeTheirPointsPositionsHeldOnce)
+{
+    AddRandom(400, 21);
+    for (int areas : {0, 2}) {
+        SCOPED_TRACE(areas);
+        FormTri model;
+        Bind(model);
+        FormSurfaceParams s = Everything();
+        if (areas) {
+            // Two halves of the field, each formed from its own reading.
+            s.useAreas = 1;
+            s.areas = {{{1000, 1050, 1050, 1000}, {5000, 5000, 5100, 5100}},
+                       {{1050, 1100, 1100, 1050}, {5000, 5000, 5100, 5100}}};
+        }
+        ASSERT_EQ(model.FormModel(nullptr, s), 1);
+        ASSERT_GT(model.GetTriangleCount(), 100);
+        for (int t = 0; t < model.GetTriangleCount(); ++t) {
+            const std::int32_t r[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
+            const double x[3] = {model.GetX0(t), model.GetX1(t), model.GetX2(t)};
+            const double y[3] = {model.GetY0(t), model.GetY1(t), model.GetY2(t)};
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(r[k], 0);
+                EXPECT_EQ(x[k], m_points.GetX(r[k]));
+                EXPECT_EQ(y[k], m_points.GetY(r[k]));
+            }
+        }
+        // Each point's position once for every reading of the points (and
+        // the three corners of the bounding triangle).
+        EXPECT_LE(model.GetCornerPlaces().Table().size(), (areas ? 2u : 1u) * (400u + 3u));
+    }
+}
+
 TEST_F(FormTriTest, LockedSurfaceLeavesTheStoredModelAlone)
 {
     AddRandom(20, 1);
