@@ -34,19 +34,6 @@ double WFactor(double phi, double e)
 
 }  // namespace
 
-namespace {
-
-// The geographic result of an inverse projection: a grid position far
-// outside the projection's reach gives no latitude or longitude.
-int CheckInverseResult(double lat, double lon, double convergence, double scale)
-{
-    if (CheckGeographic(lat, lon) != 1 || !std::isfinite(convergence) || !std::isfinite(scale))
-        return kErrorBadGridValue;
-    return 1;
-}
-
-}  // namespace
-
 int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
               double& convergence, double& scale)
 {
@@ -121,64 +108,18 @@ int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, d
     return 1;
 }
 
-namespace {
-
-// The Lambert inverse. Without `withScale` the scale is not worked out and
-// `scale` is left as it is; what the routine answers stays the same, since
-// the scale is finite wherever the position and the convergence are: a
-// radius large enough to overflow it, or a point at the cone's apex, drives
-// the iteration to a latitude that is no number first, and the cosine of a
-// latitude within 90 degrees is never 0.
-template <bool withScale>
-int LambertInverseOf(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
-                     double& easting, double& convergence, double& scale)
-{
-    if (rec == nullptr) return -15;
-    if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
-    const LambertConstants& c = rec->lambert;
-    const double Rp = c.Rb - northing + c.Nb;
-    const double Ep = easting - c.E0;
-    const double gamma = std::atan(Ep / Rp);
-    const double lambda = c.lambda0 - gamma / c.n;
-    const double R = std::sqrt(Rp * Rp + Ep * Ep);
-    const double Q = std::log(c.K / R) / c.n;
-    const double e = c.e, e2 = e * e;
-    const double e2Q = std::exp(2 * Q);
-    double x = (e2Q - 1) / (e2Q + 1);
-    for (int i = 0; i < 3; ++i) {
-        const double f1 =
-            (std::log((1 + x) / (1 - x)) - e * std::log((1 + e * x) / (1 - e * x))) / 2 - Q;
-        const double f2 = 1 / (1 - x * x) - e2 / (1 - e2 * x * x);
-        x = x - f1 / f2;
-    }
-    const double phi = std::asin(x);
-    const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
-    const double g = gamma * kDegreesPerRadian;
-    if constexpr (withScale) {
-        const double k = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
-        if (const int rc = CheckInverseResult(la, lo, g, k); rc != 1) return rc;
-        scale = k;
-    } else {
-        if (const int rc = CheckInverseResult(la, lo, g, 1); rc != 1) return rc;
-    }
-    lat = la;
-    lon = lo;
-    convergence = g;
-    return 1;
-}
-
-}  // namespace
-
 int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
                    double& easting, double& convergence, double& scale)
 {
-    return LambertInverseOf<true>(rec, lat, lon, northing, easting, convergence, scale);
+    if (rec == nullptr) return -15;
+    return LambertInverseAt<true>(rec->lambert, northing, easting, lat, lon, convergence, scale);
 }
 
 int LambertInversePosition(const StatePlane83Constants* rec, double& lat, double& lon,
                            double& northing, double& easting, double& convergence, double& scale)
 {
-    return LambertInverseOf<false>(rec, lat, lon, northing, easting, convergence, scale);
+    if (rec == nullptr) return -15;
+    return LambertInverseAt<false>(rec->lambert, northing, easting, lat, lon, convergence, scale);
 }
 
 namespace {

@@ -259,11 +259,9 @@ int GetStatePlaneZone()
     return static_cast<int>(zone);
 }
 
-bool StatePlaneToLatLong(int units, double northing, double easting, double height,
-                         double& latitude, double& longitude, double& heightOut)
+bool StatePlaneZoneToLatLong(int zone, int units, double northing, double easting, double& latitude,
+                             double& longitude)
 {
-    const int zone = ZoneForConversion();
-    if (zone == 0) return false;
     // These sides (state plane on 1983 in, latitude and longitude on 1983
     // out) bind no datum shift, grid, height change or USNG text: the
     // conversion context takes them through its input stage and the checks
@@ -273,10 +271,24 @@ bool StatePlaneToLatLong(int units, double northing, double easting, double heig
     double lat = 0, lon = 0;
     if (coords::StatePlane83PointToLatLong(stage, zone, ModuleUnits(units), northing, easting, lat,
                                            lon) != 1 ||
-        coords::CheckGeographic(lat, lon) != 1 || !std::isfinite(height))
+        coords::CheckGeographic(lat, lon) != 1)
         return false;
     latitude = lat;
     longitude = -lon;
+    return true;
+}
+
+bool StatePlaneToLatLong(int units, double northing, double easting, double height,
+                         double& latitude, double& longitude, double& heightOut)
+{
+    const int zone = ZoneForConversion();
+    if (zone == 0) return false;
+    double lat = 0, lon = 0;
+    if (!StatePlaneZoneToLatLong(zone, units, northing, easting, lat, lon) ||
+        !std::isfinite(height))
+        return false;
+    latitude = lat;
+    longitude = lon;
     heightOut = height;
     return true;
 }

@@ -25,6 +25,11 @@ int GetStatePlaneZone();
 
 bool StatePlaneToLatLong(int units, double northing, double easting, double height,
                          double& latitude, double& longitude, double& heightOut);
+// The same conversion for a zone the caller names, telling nobody: false when
+// the zone or the point cannot be converted (the outputs then left as they
+// were). StatePlaneToLatLong converts through it.
+bool StatePlaneZoneToLatLong(int zone, int units, double northing, double easting, double& latitude,
+                             double& longitude);
 bool LatLongToStatePlane(int units, double latitude, double longitude, double height,
                          double& northing, double& easting, double& heightOut);
 // The direction of true north at the point measured from grid north, in

@@ -287,6 +287,7 @@ namespace {
 // changed. A failure keeps the state of the last success.
 int PrepareStage(StatePlane83StageState& s, int option, int zone, int units)
 {
+    s.lambertInverseInMetres = false;
     if (zone != s.zone) {
         ProjectionRoutine routine = nullptr;
         int rc = SelectStatePlane83Routine(option, zone, &routine);
@@ -309,6 +310,7 @@ int PrepareStage(StatePlane83StageState& s, int option, int zone, int units)
     }
     if (s.routine == nullptr) return -13;
     if (s.conversion == nullptr) return -14;
+    s.lambertInverseInMetres = s.routine == &LambertInverse && s.conversion == &SameLengthUnit;
     return 1;
 }
 
@@ -376,8 +378,8 @@ int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int u
                                   scale);
 }
 
-int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units, double northing,
-                               double easting, double& lat, double& lon)
+int StatePlane83PointToLatLongBound(StatePlane83StageState& state, int zone, int units,
+                                    double northing, double easting, double& lat, double& lon)
 {
     double convergence = 0, scale = 0;
     return InverseForPoint<true>(state, zone, units, northing, easting, lat, lon, convergence,

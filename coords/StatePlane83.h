@@ -40,6 +40,9 @@ struct StatePlane83StageState {
     int zone = 0;
     int units = 0;
     LengthConversion conversion = nullptr;
+    // Set while the stage is bound to a Lambert zone's inverse in metres:
+    // its points can go straight to LambertInverseAt.
+    bool lambertInverseInMetres = false;
 };
 
 // Output stage: latitude and longitude to northing and easting in `units`.
@@ -60,7 +63,28 @@ int StatePlane83PointToGeographic(StatePlane83StageState& state, int zone, int u
 // The same for the services that want the position alone and need no more
 // of the conversion context (StatePlaneToLatLong): the scale is not worked
 // out where the zone's routine can leave it out; the answer is the same.
-int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units, double northing,
-                               double easting, double& lat, double& lon);
+// StatePlane83PointToLatLong goes through the stage's set-up and routine
+// (the part below, Bound) unless the stage is bound to the zone and unit
+// already and its routine is the Lambert inverse in metres, which it then
+// works out in place, as that routine would.
+int StatePlane83PointToLatLongBound(StatePlane83StageState& state, int zone, int units,
+                                    double northing, double easting, double& lat, double& lon);
+inline int StatePlane83PointToLatLong(StatePlane83StageState& state, int zone, int units,
+                                      double northing, double easting, double& lat, double& lon)
+{
+    // The zone and unit of the last point, a Lambert zone in metres: the
+    // routine the stage would call, without the call.
+    if (state.lambertInverseInMetres && zone == state.zone && units == state.units) {
+        double la = 0, lo = 0, convergence = 0, scale = 0;
+        const int rc = LambertInverseAt<false>(state.record.lambert, northing, easting, la, lo,
+                                               convergence, scale);
+        if (lo > 180) lo -= 360;
+        if (lo <= -180) lo += 360;
+        lat = la;
+        lon = lo;
+        return rc;
+    }
+    return StatePlane83PointToLatLongBound(state, zone, units, northing, easting, lat, lon);
+}
 
 }  // namespace coords

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <vector>
 
-#include "coords/Datum.h"
-#include "coords/Projections.h"
 #include "coords/Redfearn.h"
 #include "coords/StatePlane.h"
 #include "core/Units.h"
@@ -47,37 +45,6 @@ std::string Format(const char* format, double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
-}
-
-int DatumUnits(int lengthUnit)
-{
-    if (lengthUnit == 0) return coords::kUnitMetre;
-    if (lengthUnit == 1) return coords::kUnitFoot;
-    return coords::kUnitUsFoot;
-}
-
-// State plane (NAD83) of the zone to latitude and longitude (east positive).
-bool StatePlaneToGeo(int zone, int lengthUnit, double easting, double northing, double& latitude,
-                     double& longitude)
-{
-    coords::CDatumContext& c = coords::DatumDefaultContext();
-    c.DatumReset();
-    c.DatumSetInSystem(coords::kSystemStatePlane);
-    c.DatumSetOutSystem(coords::kSystemGeographic);
-    c.DatumSetInDatum(1983);
-    c.DatumSetOutDatum(1983);
-    c.DatumSetInUnits(DatumUnits(lengthUnit));
-    c.DatumSetInZone(zone);
-    if (c.DatumInitialise() < 0) return false;
-    c.DatumSetInX(easting);
-    c.DatumSetInY(northing);
-    c.DatumSetInZ(0.0);
-    if (c.DatumConvert() != 1) return false;
-    const double x = c.DatumGetOutX(), y = c.DatumGetOutY();
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    latitude = y;
-    longitude = -x;
-    return true;
 }
 
 }  // namespace
@@ -147,9 +114,9 @@ bool DegreeWorldValues(const WorldFileValues& grid, const GeoImageOptions& optio
             error = "No state plane zone is chosen.";
             return false;
         }
-        if (!StatePlaneToGeo(zone, lengthUnit, grid.x, grid.y, lat0, lon0) ||
-            !StatePlaneToGeo(zone, lengthUnit, grid.x + kStep, grid.y, latE, lonE) ||
-            !StatePlaneToGeo(zone, lengthUnit, grid.x, grid.y + kStep, latN, lonN)) {
+        if (!StatePlaneZoneToLatLong(zone, lengthUnit, grid.y, grid.x, lat0, lon0) ||
+            !StatePlaneZoneToLatLong(zone, lengthUnit, grid.y, grid.x + kStep, latE, lonE) ||
+            !StatePlaneZoneToLatLong(zone, lengthUnit, grid.y + kStep, grid.x, latN, lonN)) {
             error =
                 "The view's position cannot be converted to latitude and longitude in state "
                 "plane zone " +

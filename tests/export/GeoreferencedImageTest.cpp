@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "coords/Datum.h"
 #include "export/GeoreferencedImage.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"
 #include "planview/StringDrawing.h"
 #include "platform/Canvas.h"
+#include "platform/Settings.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/support/DocTestSupport.h"
 
@@ -180,6 +182,96 @@ TEST_F(GeoreferencedImageTest, GdalReadsTheDegreesPlacedByUtm)
     EXPECT_NEAR(-t.e, grid.pixelHeight / 110900.0, 2e-8);
     EXPECT_NEAR(t.x + t.a / 2, lon, std::fabs(t.a) / 2);
     EXPECT_NEAR(t.y + t.e / 2, lat, std::fabs(t.e) / 2);
+}
+
+// The degrees of a state plane image as the conversion context gives them
+// for the view's corner and the points a kilometre east and north of it:
+// the world file's numbers must be those, to the last bit, for zones of each
+// projection and each length unit, from the dialog's zone or the settings'
+// one; PROJ's cs2cs judges the corner.
+TEST(GeoreferencedImageStatePlane, DegreesAreTheConversionContextsToTheLastBit)
+{
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    auto context = [](int zone, int lengthUnit, double easting, double northing, double& lat,
+                      double& lon) {
+        coords::CDatumContext c;
+        c.DatumSetInSystem(coords::kSystemStatePlane);
+        c.DatumSetOutSystem(coords::kSystemGeographic);
+        c.DatumSetInDatum(1983);
+        c.DatumSetOutDatum(1983);
+        c.DatumSetInUnits(lengthUnit == 0   ? coords::kUnitMetre
+                          : lengthUnit == 1 ? coords::kUnitFoot
+                                            : coords::kUnitUsFoot);
+        c.DatumSetInZone(zone);
+        if (c.DatumInitialise() < 0) return false;
+        c.DatumSetInX(easting);
+        c.DatumSetInY(northing);
+        c.DatumSetInZ(0.0);
+        if (c.DatumConvert() != 1) return false;
+        lat = c.DatumGetOutY();
+        lon = -c.DatumGetOutX();
+        return std::isfinite(lat) && std::isfinite(lon);
+    };
+    struct Case {
+        int zone;  // 0: the settings' zone, 3301
+        int lengthUnit;
+        double x, y;
+        const char* epsg;  // the zone in metres, for cs2cs
+    };
+    const Case cases[] = {
+        {3301, 0, 560123.25, 90456.5, "EPSG:32120"},      // Lambert, metres
+        {0, 0, 560123.25, 90456.5, "EPSG:32120"},         // the same from the settings
+        {101, 1, 656168.0, 328084.0, "EPSG:26929"},       // transverse Mercator, feet
+        {4203, 2, 2296630.0, 10170000.0, "EPSG:32139"},   // Lambert, survey feet
+        {5001, 0, 768720.082, 631079.665, "EPSG:26931"},  // oblique Mercator
+    };
+    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
+    for (const Case& c : cases) {
+        const int zone = c.zone > 0 ? c.zone : 3301;
+        SCOPED_TRACE(zone);
+        WorldFileValues grid;
+        grid.pixelWidth = 0.25;
+        grid.pixelHeight = 0.5;
+        grid.x = c.x;
+        grid.y = c.y;
+        GeoImageOptions options;
+        options.coordinates = false;
+        options.projection = 1;
+        options.statePlaneZone = c.zone;
+        WorldFileValues out;
+        std::string error;
+        ASSERT_TRUE(DegreeWorldValues(grid, options, c.lengthUnit, out, error)) << error;
+        double lat0 = 0, lon0 = 0, latE = 0, lonE = 0, latN = 0, lonN = 0;
+        ASSERT_TRUE(context(zone, c.lengthUnit, c.x, c.y, lat0, lon0));
+        ASSERT_TRUE(context(zone, c.lengthUnit, c.x + 1000, c.y, latE, lonE));
+        ASSERT_TRUE(context(zone, c.lengthUnit, c.x, c.y + 1000, latN, lonN));
+        EXPECT_EQ(out.x, lon0);
+        EXPECT_EQ(out.y, lat0);
+        EXPECT_EQ(out.pixelWidth, 0.25 * std::fabs(lonE - lon0) / 1000);
+        EXPECT_EQ(out.pixelHeight, 0.5 * std::fabs(latN - lat0) / 1000);
+        if (!Have("cs2cs")) continue;
+        const double toMetres = c.lengthUnit == 0 ? 1 : c.lengthUnit == 1 ? 0.3048 : 1200.0 / 3937;
+        char line[128];
+        std::snprintf(line, sizeof line, "%.6f %.6f", c.x * toMetres, c.y * toMetres);
+        const std::string got = RunCommand(std::string("echo '") + line + "' | cs2cs -f %.10f " +
+                                           c.epsg + " EPSG:4269");
+        double lat = 0, lon = 0;
+        ASSERT_EQ(std::sscanf(got.c_str(), "%lf %lf", &lat, &lon), 2) << got;
+        // Within a millimetre or two (PROJ's oblique Mercator of 5001 is not
+        // the zone's published constants to the last digit).
+        EXPECT_NEAR(out.y, lat, 2e-8);
+        EXPECT_NEAR(out.x, lon, 2e-8);
+    }
+    // A zone that only the 1927 system knows cannot place the image.
+    GeoImageOptions options;
+    options.coordinates = false;
+    options.projection = 1;
+    options.statePlaneZone = 407;
+    WorldFileValues out;
+    std::string error;
+    EXPECT_FALSE(DegreeWorldValues(WorldFileValues{1, 1, 100000, 100000}, options, 0, out, error));
+    EXPECT_NE(error.find("state plane zone 407"), std::string::npos) << error;
+    platform::SetCurrentSettings(nullptr);
 }
 
 TEST_F(GeoreferencedImageTest, BadOptionsAndFailedWritesAreToldAndNotAnnounced)
