@@ -16,6 +16,10 @@
 
 namespace {
 
+// Beyond a triangle's box (widened past the boundary tolerance) a point cannot
+// be inside or on it.
+constexpr double kBoxMargin = 0.0011;
+
 template <class V>
 void Reserve(V& v, std::size_t size)
 {
@@ -126,6 +130,7 @@ void Basetri::CopyFrom(const Basetri& other)
     m_maxX = other.m_maxX;
     m_minY = other.m_minY;
     m_maxY = other.m_maxY;
+    TakeCellSize();
     m_gridDirty = other.m_gridDirty;
     m_buckets = other.m_buckets;
     ClearFine();
@@ -161,6 +166,8 @@ void Basetri::SwapTriangles(Basetri& other)
     std::swap(m_maxX, other.m_maxX);
     std::swap(m_minY, other.m_minY);
     std::swap(m_maxY, other.m_maxY);
+    TakeCellSize();
+    other.TakeCellSize();
     m_buckets.swap(other.m_buckets);
     ClearFine();
     other.ClearFine();
@@ -667,7 +674,18 @@ void Basetri::FreeBuckets()
     ClearFine();
     m_fine.shrink_to_fit();
     m_gridN = 0;
+    TakeCellSize();
     TouchGeometry();
+}
+
+void Basetri::TakeCellSize()
+{
+    m_cellW = m_gridN > 0 ? (m_maxX - m_minX) / m_gridN : 0.0;
+    m_cellH = m_gridN > 0 ? (m_maxY - m_minY) / m_gridN : 0.0;
+    // A point on the far edge of the extents, or within the boundary
+    // tolerance past it, lies in the last column or row.
+    m_endC = m_gridN + kBoxMargin / m_cellW;
+    m_endR = m_gridN + kBoxMargin / m_cellH;
 }
 
 void Basetri::BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const
@@ -717,6 +735,7 @@ void Basetri::BuildBuckets()
             m_maxY = std::max(m_maxY, m_y[k][at]);
         }
     }
+    TakeCellSize();
     for (int s : valid) {
         std::size_t at = static_cast<std::size_t>(s);
         auto same = [this, at](int a, int b) {
@@ -775,14 +794,6 @@ int Basetri::FindTriangle(double x, double y)
     return FindTriangle(x, y, X, Y);
 }
 
-namespace {
-
-// Beyond a triangle's box (widened past the boundary tolerance) a point cannot
-// be inside or on it.
-constexpr double kBoxMargin = 0.0011;
-
-}  // namespace
-
 // Inline: it runs for every slot a search looks at.
 [[gnu::always_inline]] inline bool Basetri::TestPlacedCorners(const double X[3], const double Y[3],
                                                               double x, double y)
@@ -820,6 +831,43 @@ int Basetri::FindTriangleWithIndexes(double x, double y, double X[3], double Y[3
     return LocateTriangle(x, y, X, Y, nullptr, heightsKnown, I, &indexesKnown);
 }
 
+namespace {
+
+// Where a search places (x, y) in a grid of n by n cells of w by h from
+// (minX, minY): the column c and row r, and the place in cell units (cf,
+// rf). False where it looks in no bucket.
+struct GridPlace {
+    double cf, rf;
+    int c, r;
+};
+// endC and endR: n + kBoxMargin / w and n + kBoxMargin / h.
+[[gnu::always_inline]] inline bool PlaceInGrid(int n, double minX, double minY, double w, double h,
+                                               double endC, double endR, double x, double y,
+                                               GridPlace& at)
+{
+    if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return false;
+    at.cf = (x - minX) / w;
+    at.rf = (y - minY) / h;
+    // A point on the far edge of the extents, or within the boundary
+    // tolerance past it, lies in the last column or row, as one on the near
+    // edge lies in the first.
+    if (!(at.cf > -1.0 && at.cf < endC) || !(at.rf > -1.0 && at.rf < endR)) return false;
+    at.c = std::min(static_cast<int>(at.cf), n - 1);  // truncated toward zero
+    at.r = std::min(static_cast<int>(at.rf), n - 1);
+    return !(at.c < 0 || at.c >= n || at.r < 0 || at.r >= n);
+}
+
+// The part of its bucket a placed point lies in.
+template <int kSplit>
+[[gnu::always_inline]] inline std::size_t PartOfPlace(const GridPlace& at)
+{
+    const int fc = std::clamp(static_cast<int>(std::floor((at.cf - at.c) * kSplit)), 0, kSplit - 1);
+    const int fr = std::clamp(static_cast<int>(std::floor((at.rf - at.r) * kSplit)), 0, kSplit - 1);
+    return static_cast<std::size_t>(fc) * kSplit + static_cast<std::size_t>(fr);
+}
+
+}  // namespace
+
 int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double* Z,
                             bool& heightsKnown, std::int32_t* I, bool* indexesKnown)
 {
@@ -828,19 +876,9 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
     if (m_gridDirty) BuildBuckets();
     int n = m_gridN;
     if (n < 1 || m_buckets.empty()) return -1;
-    double w = (m_maxX - m_minX) / n;
-    double h = (m_maxY - m_minY) / n;
-    if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return -1;
-    double cf = (x - m_minX) / w;
-    double rf = (y - m_minY) / h;
-    // A point on the far edge of the extents, or within the boundary
-    // tolerance past it, lies in the last column or row, as one on the near
-    // edge lies in the first.
-    if (!(cf > -1.0 && cf < n + kBoxMargin / w) || !(rf > -1.0 && rf < n + kBoxMargin / h))
-        return -1;
-    int c = std::min(static_cast<int>(cf), n - 1);  // truncated toward zero
-    int r = std::min(static_cast<int>(rf), n - 1);
-    if (c < 0 || c >= n || r < 0 || r >= n) return -1;
+    GridPlace place;
+    if (!PlaceInGrid(n, m_minX, m_minY, m_cellW, m_cellH, m_endC, m_endR, x, y, place)) return -1;
+    const int c = place.c, r = place.r;
     const std::size_t b = static_cast<std::size_t>(c) * n + r;
     const auto& bucket = m_buckets[b];
     if (m_fine.size() != m_buckets.size()) {
@@ -858,15 +896,10 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
                 fine.searched = m_geometryRevision;
         }
         if (fine.revision == m_geometryRevision) {
-            const int fc =
-                std::clamp(static_cast<int>(std::floor((cf - c) * kFineSplit)), 0, kFineSplit - 1);
-            const int fr =
-                std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
-            const std::size_t part =
-                static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
+            const std::size_t part = PartOfPlace<kFineSplit>(place);
             const FinePart& head = fine.parts[part];
             std::size_t first = head.run, last = fine.parts[part + 1].run;
-            if (!fine.wideRuns.empty()) {
+            if (fine.wide) {
                 first = fine.wideRuns[part];
                 last = fine.wideRuns[part + 1];
             }
@@ -1003,7 +1036,21 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     std::vector<std::uint64_t>& reach = work.reach;
     reach.assign(bucket.size(), 0);
     std::array<int, kParts + 1> counts{};
+    // A bucket's slots lie apart in the slot arrays: each slot's words are
+    // asked for some slots ahead, so that their memory comes in together.
+    constexpr std::size_t kAhead = 8;
+    auto askForSlot = [this](int slot) {
+        const std::size_t at = static_cast<std::size_t>(slot);
+        for (int j = 0; j < 3; ++j) {
+            if (at < m_x[j].size()) __builtin_prefetch(m_x[j].data() + at);
+            if (at < m_y[j].size()) __builtin_prefetch(m_y[j].data() + at);
+            if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
+            if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
+        }
+    };
+    for (std::size_t k = 0; k < bucket.size() && k < kAhead; ++k) askForSlot(bucket[k]);
     for (std::size_t k = 0; k < bucket.size(); ++k) {
+        if (k + kAhead < bucket.size()) askForSlot(bucket[k + kAhead]);
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
         std::uint64_t& bits = reach[k];
         int q[4] = {0, kFineSplit - 1, 0, kFineSplit - 1};
@@ -1051,7 +1098,16 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
                : p >= kFineSplit        ? kFineSplit - 1
                                         : 0;
     };
+    // The corners' records likewise, by the indexes as cached.
+    auto askForRecords = [this](int slot) {
+        if (!m_pPoints) return;
+        const std::size_t at = static_cast<std::size_t>(slot);
+        for (int j = 0; j < 3; ++j)
+            if (at < m_i[j].size()) m_pPoints->PrefetchCornerFields(m_i[j][at]);
+    };
+    for (std::size_t k = 0; k < bucket.size() && k < kAhead; ++k) askForRecords(bucket[k]);
     for (std::size_t k = 0; k < bucket.size(); ++k) {
+        if (k + kAhead < bucket.size()) askForRecords(bucket[k + kAhead]);
         const int s = bucket[k];
         const std::size_t at = static_cast<std::size_t>(s);
         bool placed = true;
@@ -1132,7 +1188,8 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
 
     // The runs, and the stretch of vertices each part's entries name.
     fine.wideRuns.clear();
-    if (total > 0xffffu) fine.wideRuns.assign(counts.begin(), counts.end());
+    fine.wide = total > 0xffffu;
+    if (fine.wide) fine.wideRuns.assign(counts.begin(), counts.end());
     for (std::size_t p = 0; p <= kParts; ++p)
         fine.parts[p] = {static_cast<std::uint16_t>(total > 0xffffu ? 0 : counts[p]), 0, 0};
     std::array<std::uint32_t, kParts> low, high;

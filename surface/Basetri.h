@@ -290,6 +290,13 @@ protected:
     double m_maxX = -1e15;
     double m_minY = 1e15;
     double m_maxY = -1e15;
+    // A bucket's width and height, (maximum - minimum) / n, taken whenever
+    // the extents or n change, so that a search divides only its place.
+    double m_cellW = 0;
+    double m_cellH = 0;
+    double m_endC = 0;  // n + 0.0011 / m_cellW: beyond it a place is past the grid
+    double m_endR = 0;
+    void TakeCellSize();
     std::vector<std::vector<int>> m_buckets;
     bool m_gridDirty = true;
 
@@ -341,7 +348,8 @@ protected:
         std::uint8_t lines;      // name, from the first vertex (none told when 0)
     };
     static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
-    struct FineBucket {
+    // On a line of its own: a search reads the front and its part's line.
+    struct alignas(64) FineBucket {
         // What every search reads, together at the front.
         std::uint64_t revision = 0;    // what the parts were built at
         std::uint64_t slots = 0;       // m_slotsRevision the entries were read at
@@ -350,6 +358,7 @@ protected:
         FineVertex* vertices = nullptr;
         std::int32_t kind = -1;  // of the heights
         bool exact = false;      // whether a float held every height
+        bool wide = false;       // whether the runs are in wideRuns
         std::array<FinePart, kFineParts + 1> parts{};
         // The rest.
         std::size_t portionBytes = 0;  // taken by the portion entries and vertices lie in

@@ -1,8 +1,10 @@
 // FindTriangle looks in a part of its bucket; it must give the triangle the
 // scan of the whole bucket gives (the first in the bucket's order that holds
-// the point), also on shared edges and corners, and after the model changes.
+// the point), also on shared edges and corners, and after the model changes;
+// and HeightAt the plane of that triangle, bit for bit.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <string>
@@ -13,10 +15,29 @@
 
 namespace {
 
+std::uint64_t Bits(double v)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 // The model with the whole-bucket scan FindTriangle did before its buckets
 // were split, as the reference.
-class ScannedModel : public Basetri {
+class ScannedModel : public FormTri {
 public:
+    // The height on the plane of the scan's triangle through its corners'
+    // heights of the model's kind.
+    double ScannedHeight(double x, double y)
+    {
+        const int s = ScanWholeBucket(x, y);
+        if (s < 0) return kNoHeight;
+        double h[3];
+        GetVertexHeights(s, h[0], h[1], h[2]);
+        return PlaneHeight(x, y, GetX0(s), GetY0(s), h[0], GetX1(s), GetY1(s), h[1], GetX2(s),
+                           GetY2(s), h[2]);
+    }
+
     int ScanWholeBucket(double x, double y)
     {
         if (m_gridDirty) BuildBuckets();
@@ -109,6 +130,8 @@ protected:
             const int expect = m.ScanWholeBucket(x, y);
             ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
             ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+            ASSERT_EQ(Bits(m.HeightAt(x, y)), Bits(m.ScannedHeight(x, y)))
+                << mesh.name << " at " << x << "," << y;
         }
         // On the edges of triangles' widened boxes, and the nearest places
         // either side of them, where a box kept less exactly would answer
@@ -127,6 +150,8 @@ protected:
                 const int expect = m.ScanWholeBucket(x, y);
                 ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
                 ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+                ASSERT_EQ(Bits(m.HeightAt(x, y)), Bits(m.ScannedHeight(x, y)))
+                    << mesh.name << " at " << x << "," << y;
             }
         }
     }
