@@ -105,20 +105,20 @@ public:
     // Traces the records (of one level, in the cuts file's order) into lines
     // appended to out; false (out untouched) when the linker must join them.
     bool Trace(const std::vector<std::int32_t>& records, double level, std::int16_t major,
-               std::vector<std::uint8_t>& out)
+               std::vector<std::uint8_t>& out, surface::CCutsLevelLinker& linker)
     {
         const std::size_t n = records.size();
         m_link.assign(n * 2, -1);
         m_loose.clear();
         m_looseLinked.clear();
         m_sidesPaired = PairSides(records);
-        // An end paired across a side but not clear of the rest is listed
-        // loose twice, and the loose ends then meet more than once: such a
-        // level is the linker's.
-        bool ok = m_sidesPaired && !m_unclearPair;
-        if (ok) ok = PairLooseEnds(records);
-        if (ok) ok = WriteLines(records, level, major, out);
-        return ok;
+        if (!m_sidesPaired || !PairLooseEnds(records)) return false;
+        // A level with ends paired across a side that lie near the other
+        // sides has its lines in the order the linker writes them; the others
+        // have them in the order of their records.
+        if (!m_unclearPair) return WriteLines(records, level, major, out);
+        linker.TableOrder(m_order.records, 0, m_order.records.size(), m_tablePlace, m_turned);
+        return WriteLinesInTableOrder(records, level, major, m_tablePlace, m_turned, out);
     }
 
     // After a Trace that failed: for each end of its records (2 * position +
@@ -154,6 +154,8 @@ private:
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
     }
+
+    static constexpr std::int32_t kListed = -2;
 
     // Pairs the ends that cross one side of two triangles; the rest are loose.
     bool PairSides(const std::vector<std::int32_t>& records)
@@ -193,9 +195,15 @@ private:
             }
         }
         // Every pair must be the same point, clear of everything else; an end
-        // whose pair is not is loose, and so is one that found no pair.
+        // whose pair is not is loose, and so is one that found no pair. (The
+        // later end of a pair that is not is marked kListed until the walk
+        // reaches it, as it is listed loose already.)
         for (std::size_t i = 0; i < n * 2 && ok; ++i) {
             const std::int32_t other = m_link[i];
+            if (other == kListed) {
+                m_link[i] = -1;
+                continue;
+            }
             if (other < 0) {
                 if (!OnCorner(records[i / 2], static_cast<int>(i % 2))) {
                     m_loose.push_back(static_cast<std::int32_t>(i));
@@ -212,7 +220,7 @@ private:
             if (!clear) {
                 m_unclearPair = true;
                 m_link[i] = -1;
-                m_link[static_cast<std::size_t>(other)] = -1;
+                m_link[static_cast<std::size_t>(other)] = kListed;
                 m_loose.push_back(static_cast<std::int32_t>(i));
                 m_loose.push_back(other);
             }
@@ -331,6 +339,125 @@ private:
         return true;
     }
 
+    // Writes the lines as the linker writes them from its table (place and
+    // turned, by CCutsLevelLinker::TableOrder): the open lines in the order
+    // of the lower place of their two end segments, each from that end; then
+    // the rings in the order of their segment of the lowest place, each
+    // from that segment's first end as it lies in the table. False (out
+    // untouched) when a line cannot be written as the linker writes it.
+    bool WriteLinesInTableOrder(const std::vector<std::int32_t>& records, double level,
+                                std::int16_t major, const std::vector<std::uint64_t>& place,
+                                const std::vector<std::uint8_t>& turned,
+                                std::vector<std::uint8_t>& out)
+    {
+        const std::size_t n = records.size();
+        m_done.assign(n, 0);
+        m_points.clear();
+        m_runs.clear();
+        std::size_t openRuns = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (m_done[i]) continue;
+                int first = 0;
+                if (pass == 0) {
+                    if (m_link[i * 2] < 0)
+                        first = 0;
+                    else if (m_link[i * 2 + 1] < 0)
+                        first = 1;
+                    else
+                        continue;
+                }
+                Run run;
+                run.begin = m_points.size();
+                std::int32_t cur = static_cast<std::int32_t>(i);
+                int in = first;
+                std::size_t segments = 0;
+                std::uint64_t lowest = place[i];
+                std::size_t lowestAt = 0;
+                std::int32_t lowestSegment = static_cast<std::int32_t>(i);
+                int lowestIn = first;
+                for (;;) {
+                    const CContourCuts::Record& r = Rec(records[static_cast<std::size_t>(cur)]);
+                    std::int32_t x, y;
+                    EndPoint(r, in, x, y);
+                    m_points.push_back({x, y});
+                    m_done[static_cast<std::size_t>(cur)] = 1;
+                    if (place[static_cast<std::size_t>(cur)] < lowest) {
+                        lowest = place[static_cast<std::size_t>(cur)];
+                        lowestAt = segments;
+                        lowestSegment = cur;
+                        lowestIn = in;
+                    }
+                    ++segments;
+                    const std::int32_t next = m_link[static_cast<std::size_t>(cur) * 2 + (in ^ 1)];
+                    if (next < 0 || m_done[static_cast<std::size_t>(next) / 2]) {
+                        if (pass == 1 && (next < 0 || next / 2 != static_cast<std::int32_t>(i)))
+                            return false;
+                        if (pass == 0) {
+                            EndPoint(r, in ^ 1, x, y);
+                            m_points.push_back({x, y});
+                        }
+                        break;
+                    }
+                    cur = next / 2;
+                    in = next % 2;
+                }
+                if ((pass == 1 && segments < 3) ||
+                    segments + 1 > static_cast<std::size_t>(kMaxPointsPerRecord))
+                    return false;
+                run.count = m_points.size() - run.begin;
+                if (pass == 0) {
+                    // From the end segment lower in the table, at its free
+                    // end; a line of one segment from its first end there.
+                    const std::size_t last = static_cast<std::size_t>(cur);
+                    run.key = std::min(place[i], place[last]);
+                    if (last == i)
+                        run.backward = (turned[i] != 0) != (first == 1);
+                    else
+                        run.backward = place[last] < place[i];
+                    run.from = run.backward ? run.count - 1 : 0;
+                } else {
+                    // From the ring's lowest segment, at its first end there.
+                    run.key = lowest;
+                    const int startEnd = turned[static_cast<std::size_t>(lowestSegment)] ? 1 : 0;
+                    run.backward = startEnd != lowestIn;
+                    run.from = run.backward ? (lowestAt + 1) % run.count : lowestAt;
+                }
+                m_runs.push_back(run);
+            }
+            if (pass == 0) openRuns = m_runs.size();
+        }
+        auto byKey = [](const Run& a, const Run& b) { return a.key < b.key; };
+        std::sort(m_runs.begin(), m_runs.begin() + static_cast<std::ptrdiff_t>(openRuns), byKey);
+        std::sort(m_runs.begin() + static_cast<std::ptrdiff_t>(openRuns), m_runs.end(), byKey);
+        for (std::size_t k = 0; k < m_runs.size(); ++k) {
+            const Run& run = m_runs[k];
+            const bool ring = k >= openRuns;
+            const std::size_t count = ring ? run.count + 1 : run.count;
+            std::uint8_t* at = surface::PutContourLine(out, ring, level, major != 0,
+                                                       static_cast<std::int16_t>(count));
+            const auto* points = m_points.data() + run.begin;
+            std::size_t p = run.from;
+            for (std::size_t j = 0; j < count; ++j) {
+                at = surface::StoreContourPoint(at, (points[p][0] + m_cuts.refX) / 1000.0,
+                                                (points[p][1] + m_cuts.refY) / 1000.0);
+                if (ring)
+                    p = run.backward ? (p + run.count - 1) % run.count : (p + 1) % run.count;
+                else
+                    p = run.backward ? p - 1 : p + 1;
+            }
+        }
+        return true;
+    }
+
+    struct Run {
+        std::size_t begin = 0;  // its points in m_points
+        std::size_t count = 0;  // an open line's points; a ring's, without the closing one
+        std::uint64_t key = 0;  // the place it is written from in the linker's table
+        std::size_t from = 0;   // its first point written
+        bool backward = false;  // written from its last point walked towards its first
+    };
+
     struct Entry {
         std::int32_t lo;    // the side's lower corner
         std::int32_t hi;    // the side's other corner
@@ -349,6 +476,10 @@ private:
     bool m_unclearPair = false;  // some end paired across a side is not clear
     std::vector<char> m_done;
     std::vector<std::array<std::int32_t, 2>> m_line;
+    std::vector<std::array<std::int32_t, 2>> m_points;  // the points of the lines walked
+    std::vector<Run> m_runs;
+    std::vector<std::uint64_t> m_tablePlace;  // the linker's table (TableOrder)
+    std::vector<std::uint8_t> m_turned;
 };
 
 void Error(const std::string& text)
@@ -497,7 +628,8 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
             // The tracer numbers the level's records by their place in it.
             for (std::size_t i = 0; i < records.size(); ++i)
                 records[i] = static_cast<std::int32_t>(i);
-            if (shared || !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out)) {
+            if (shared ||
+                !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out, linker)) {
                 // What the sides pair stands; the linker looks up the rest.
                 linker.ProcessLevel(order.records, 0, order.records.size(), out,
                                     shared ? nullptr : tracer.SidePartners());
