@@ -12,8 +12,13 @@
 // else of the level lies near it; the other ends (on corners, on outer
 // sides, near a corner) are few, and are sorted by position to find what lies
 // near them. Where more than two ends come together, or ends meet a
-// thousandth apart, the linker's join depends on the order it meets them in,
-// and such a level is joined by the linker itself, which takes the pairs
+// thousandth apart, the linker's join depends on the order it meets them in:
+// such a level takes the order of the linker's table (its pairing by the
+// ends' X, CCutsLevelLinker::TableOrder), links those ends as the linker
+// would in that order and writes its lines as the linker writes them from
+// its table. Only a level the tracer cannot follow (a side of three
+// triangles, a copy of a segment, a ring of two segments, a line too long
+// for one record) is joined by the linker itself, which takes the pairs
 // across shared sides as they are and looks up only the other ends.
 #include <algorithm>
 #include <array>
