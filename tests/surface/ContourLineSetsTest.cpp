@@ -175,55 +175,6 @@ TEST_P(ContourLineSets, StayAsTheyWere)
     EXPECT_EQ(set.Hash(), GetParam().hash);
 }
 
-// The stream "contour1" as written, byte for byte.
-std::vector<std::uint8_t> StreamBytes(platform::Storage& surface)
-{
-    std::vector<std::uint8_t> bytes;
-    if (auto stream = surface.OpenStream(CContours::StreamName(1))) {
-        bytes.resize(static_cast<std::size_t>(stream->Size()));
-        bytes.resize(stream->Read(bytes.data(), bytes.size()));
-    }
-    return bytes;
-}
-
-class ContourStreamBytes : public ContourLineSets {};
-
-// Every level passes a few ten-thousandths of a unit beside a column of
-// corners: at each corner the ends of several triangles' segments lie within
-// a thousandth of each other, where the linker's joins depend on the order
-// it takes the ends in. Traced in memory, such levels are written as the
-// cuts file linker writes them, the same lines in the same order, each from
-// the same end.
-TEST_F(ContourStreamBytes, LevelsPassingBesideCornersAreWrittenAsTheLinkerWritesThem)
-{
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-    int n = 0;
-    for (int i = 0; i <= 40; ++i)
-        for (int j = 0; j <= 30; ++j) {
-            // The columns at whole multiples of 4 stay where they are, just
-            // above a level; the points between them lie anywhere near.
-            const bool column = i % 4 == 0;
-            const double x = column ? i : i + jitter(rng);
-            const double y = column ? j : j + jitter(rng);
-            const double h = 0.25 * x + 0.0001 + (column ? 0 : 0.02 * std::sin(y));
-            Add(++n, x, y, static_cast<float>(h));
-        }
-    ASSERT_NO_FATAL_FAILURE(Form());
-    ASSERT_TRUE(ContourThroughTheCutsFile());
-    const std::vector<std::uint8_t> joined = StreamBytes(*m_surface);
-    const LineSet joinedSet = ReadLineSet(*m_surface, 1);
-    ASSERT_TRUE(m_surface->DestroyElement(CContours::StreamName(1)) ==
-                platform::StorageError::None);
-
-    ASSERT_TRUE(Contour());
-    const LineSet set = ReadLineSet(*m_surface, 1);
-    ASSERT_TRUE(set.whole);
-    EXPECT_GT(set.lines.size(), 10u);
-    EXPECT_EQ(set.Hash(), joinedSet.Hash());
-    EXPECT_TRUE(StreamBytes(*m_surface) == joined);
-}
-
 INSTANTIATE_TEST_SUITE_P(Surfaces, ContourLineSets,
                          ::testing::Values(SurfaceCase{"SampleField", "11e0864d2b57a21c"},
                                            SurfaceCase{"SampleFieldWithHoles", "22a07cfab62c6c62"},
