@@ -143,6 +143,19 @@ void ReverseSegment(LevelSegment& s)
     s.flipped = !s.flipped;
 }
 
+// A segment as the pairing of a level sees it: the X of its ends.
+struct PairingSegment {
+    std::int32_t x1, x2;
+    std::int32_t id = 0;   // its place in the level as given
+    bool flipped = false;  // its ends are the other way round from as given
+};
+
+void ReverseSegment(PairingSegment& s)
+{
+    std::swap(s.x1, s.x2);
+    s.flipped = !s.flipped;
+}
+
 std::uint64_t PointKey(std::int32_t x, std::int32_t y)
 {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
@@ -293,11 +306,11 @@ public:
                 {c.x1, c.y1, c.x2, c.y2, kFree, kFree, static_cast<std::int32_t>(i - begin)});
             if ((i - begin) % 100 == 0) Step();
         }
-        SortByEndX();
-        PairSegments();
+        SortByEndX(m_table, m_sortScratch);
+        PairSegments(m_table, m_order);
         for (std::size_t i = 0; i + 1 < m_table.size(); ++i) {
             if (std::llabs(static_cast<std::int64_t>(m_table[i].x2) - m_table[i + 1].x1) > 1) {
-                SortByEndX();
+                SortByEndX(m_table, m_sortScratch);
                 break;
             }
         }
@@ -305,17 +318,50 @@ public:
         WriteLines(static_cast<double>(cuts[begin].level), out);
     }
 
+    // The table ProcessLevel reads the segments [begin, end) of one level
+    // from, without linking or writing them: for each segment as given, its
+    // place there, as a number that rises along the table, and whether its
+    // ends are the other way round there.
+    void TableOrder(const std::vector<CutSegment>& cuts, std::size_t begin, std::size_t end,
+                    std::vector<std::uint64_t>& place, std::vector<std::uint8_t>& turned)
+    {
+        // The pairing reads the ends' X alone.
+        m_pairing.clear();
+        for (std::size_t i = begin; i < end; ++i)
+            m_pairing.push_back({cuts[i].x1, cuts[i].x2, static_cast<std::int32_t>(i - begin)});
+        SortByEndX(m_pairing, m_pairingScratch);
+        PairSegments(m_pairing, m_pairingOrder);
+        // Where ProcessLevel sorts again, the table is in the order of the
+        // end X, the pairing's order among equal ones.
+        bool sortAgain = false;
+        for (std::size_t i = 0; i + 1 < m_pairing.size() && !sortAgain; ++i)
+            sortAgain =
+                std::llabs(static_cast<std::int64_t>(m_pairing[i].x2) - m_pairing[i + 1].x1) > 1;
+        const std::size_t n = m_pairing.size();
+        place.resize(n);
+        turned.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PairingSegment& s = m_pairing[i];
+            const std::uint64_t x =
+                sortAgain
+                    ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.x2) ^ 0x80000000u)
+                    : 0;
+            place[static_cast<std::size_t>(s.id)] = (x << 32) | i;
+            turned[static_cast<std::size_t>(s.id)] = s.flipped ? 1 : 0;
+        }
+    }
+
 private:
     // Orders the table by end X, keeping the order of equal ones.
-    void SortByEndX()
+    template <class Segment>
+    static void SortByEndX(std::vector<Segment>& table, std::vector<Segment>& scratch)
     {
-        if (m_table.size() < 256) {
-            std::stable_sort(
-                m_table.begin(), m_table.end(),
-                [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+        if (table.size() < 256) {
+            std::stable_sort(table.begin(), table.end(),
+                             [](const Segment& a, const Segment& b) { return a.x2 < b.x2; });
             return;
         }
-        core::StableRadixSort(m_table, m_sortScratch, [](const LevelSegment& s) {
+        core::StableRadixSort(table, scratch, [](const Segment& s) {
             return static_cast<std::uint32_t>(s.x2) ^ 0x80000000u;
         });
     }
@@ -343,16 +389,17 @@ private:
     // later record that starts (or, reversed, ends) where this one ends, or
     // that ends where this one starts, is reversed as needed and brought
     // right after it.
-    void PairSegments()
+    template <class Segment>
+    void PairSegments(std::vector<Segment>& table, std::vector<Segment>& order)
     {
-        const std::int32_t n = static_cast<std::int32_t>(m_table.size());
+        const std::int32_t n = static_cast<std::int32_t>(table.size());
         if (n < 2) return;
         m_keys.resize(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i)
-            m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x1);
+            m_keys[static_cast<std::size_t>(i)] = XKey(table[static_cast<std::size_t>(i)].x1);
         m_starts.Build(m_keys, true);
         for (std::int32_t i = 0; i < n; ++i)
-            m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x2);
+            m_keys[static_cast<std::size_t>(i)] = XKey(table[static_cast<std::size_t>(i)].x2);
         m_ends.Build(m_keys, true);
         FlatIndex& starts = m_starts;
         FlatIndex& ends = m_ends;
@@ -373,21 +420,21 @@ private:
             std::int32_t q = next[static_cast<std::size_t>(i)];
             if (p >= 0) next[static_cast<std::size_t>(p)] = q;
             if (q < n) prev[static_cast<std::size_t>(q)] = p;
-            m_order.push_back(m_table[static_cast<std::size_t>(i)]);
+            order.push_back(table[static_cast<std::size_t>(i)]);
         };
-        m_order.clear();
+        order.clear();
         std::int32_t c = 0;
         int visited = 0;
         while (c < n) {
             if (++visited % 20 == 0) Step();
             Tick();
             std::int32_t following = next[static_cast<std::size_t>(c)];
-            LevelSegment& cur = m_table[static_cast<std::size_t>(c)];
+            Segment& cur = table[static_cast<std::size_t>(c)];
             if (following >= n) {
                 take(c);
                 break;
             }
-            if (NearX(cur.x2, m_table[static_cast<std::size_t>(following)].x2)) {
+            if (NearX(cur.x2, table[static_cast<std::size_t>(following)].x2)) {
                 take(c);
                 take(following);
                 c = FirstRemainingFrom(following, taken, next);
@@ -401,7 +448,7 @@ private:
                     take(following);
                     c = FirstRemainingFrom(following, taken, next);
                 } else {
-                    ReverseSegment(m_table[static_cast<std::size_t>(r)]);
+                    ReverseSegment(table[static_cast<std::size_t>(r)]);
                     take(c);
                     take(r);
                     c = FirstRemainingFrom(c, taken, next);
@@ -419,7 +466,7 @@ private:
             take(c);
             c = FirstRemainingFrom(c, taken, next);
         }
-        m_table.swap(m_order);
+        table.swap(order);
     }
 
     // The first record not yet taken after the taken record i (in table order).
@@ -648,6 +695,9 @@ private:
     std::vector<LevelSegment> m_table;
     std::vector<LevelSegment> m_order;
     std::vector<LevelSegment> m_sortScratch;
+    std::vector<PairingSegment> m_pairing;  // TableOrder's table, its pairing and sorting
+    std::vector<PairingSegment> m_pairingOrder;
+    std::vector<PairingSegment> m_pairingScratch;
     std::vector<std::uint64_t> m_keys;
     std::vector<char> m_taken;  // the pairing's state, kept from level to level
     std::vector<std::int32_t> m_next;
@@ -697,6 +747,13 @@ void CCutsLevelLinker::ProcessLevel(const std::vector<CContourCuts::Record>& cut
                                     std::vector<std::uint8_t>& out, const std::int32_t* partners)
 {
     m_build->ProcessLevel(cuts, begin, end, out, partners);
+}
+
+void CCutsLevelLinker::TableOrder(const std::vector<CContourCuts::Record>& cuts, std::size_t begin,
+                                  std::size_t end, std::vector<std::uint64_t>& place,
+                                  std::vector<std::uint8_t>& turned)
+{
+    m_build->TableOrder(cuts, begin, end, place, turned);
 }
 
 std::uint8_t* PutContourLine(std::vector<std::uint8_t>& out, bool closed, double level, bool major,

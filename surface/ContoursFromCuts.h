@@ -32,6 +32,16 @@ public:
                       std::size_t end, std::vector<std::uint8_t>& out,
                       const std::int32_t* partners = nullptr);
 
+    // The order ProcessLevel writes the lines of the segments [begin, end)
+    // in: each line is read from the table at its segment of the lowest
+    // place, open lines first. For each segment (segment - begin), its place
+    // in the table, as a number that rises along it, and 1 where its ends lie
+    // the other way round there (a ring, or a line of one segment, starts at
+    // its segment's first end as it lies there).
+    void TableOrder(const std::vector<CContourCuts::Record>& cuts, std::size_t begin,
+                    std::size_t end, std::vector<std::uint64_t>& place,
+                    std::vector<std::uint8_t>& turned);
+
 private:
     class Build;
     std::unique_ptr<Build> m_build;

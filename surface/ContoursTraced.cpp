@@ -12,8 +12,13 @@
 // else of the level lies near it; the other ends (on corners, on outer
 // sides, near a corner) are few, and are sorted by position to find what lies
 // near them. Where more than two ends come together, or ends meet a
-// thousandth apart, the linker's join depends on the order it meets them in,
-// and such a level is joined by the linker itself, which takes the pairs
+// thousandth apart, the linker's join depends on the order it meets them in:
+// such a level takes the order of the linker's table (its pairing by the
+// ends' X, CCutsLevelLinker::TableOrder), links those ends as the linker
+// would in that order and writes its lines as the linker writes them from
+// its table. Only a level the tracer cannot follow (a side of three
+// triangles, a copy of a segment, a ring of two segments, a line too long
+// for one record) is joined by the linker itself, which takes the pairs
 // across shared sides as they are and looks up only the other ends.
 #include <algorithm>
 #include <array>
@@ -105,20 +110,24 @@ public:
     // Traces the records (of one level, in the cuts file's order) into lines
     // appended to out; false (out untouched) when the linker must join them.
     bool Trace(const std::vector<std::int32_t>& records, double level, std::int16_t major,
-               std::vector<std::uint8_t>& out)
+               std::vector<std::uint8_t>& out, surface::CCutsLevelLinker& linker)
     {
         const std::size_t n = records.size();
         m_link.assign(n * 2, -1);
         m_loose.clear();
         m_looseLinked.clear();
         m_sidesPaired = PairSides(records);
-        // An end paired across a side but not clear of the rest is listed
-        // loose twice, and the loose ends then meet more than once: such a
-        // level is the linker's.
-        bool ok = m_sidesPaired && !m_unclearPair;
-        if (ok) ok = PairLooseEnds(records);
-        if (ok) ok = WriteLines(records, level, major, out);
-        return ok;
+        if (!m_sidesPaired) return false;
+        const bool pairs = PairLooseEnds(records);
+        // A level whose loose ends all meet in pairs at their very points,
+        // with no end paired across a side lying near the other sides, has
+        // its lines in the order of their records; the others have them in
+        // the order the linker writes them, and their loose ends linked as
+        // it links them.
+        if (pairs && !m_unclearPair) return WriteLines(records, level, major, out);
+        linker.TableOrder(m_order.records, 0, m_order.records.size(), m_tablePlace, m_turned);
+        if (!pairs && !LinkLooseEnds(records, m_tablePlace, m_turned)) return false;
+        return WriteLinesInTableOrder(records, level, major, m_tablePlace, m_turned, out);
     }
 
     // After a Trace that failed: for each end of its records (2 * position +
@@ -154,6 +163,8 @@ private:
     {
         return (m_order.ends[static_cast<std::size_t>(r)] & (64 << end)) != 0;
     }
+
+    static constexpr std::int32_t kListed = -2;
 
     // Pairs the ends that cross one side of two triangles; the rest are loose.
     bool PairSides(const std::vector<std::int32_t>& records)
@@ -193,9 +204,15 @@ private:
             }
         }
         // Every pair must be the same point, clear of everything else; an end
-        // whose pair is not is loose, and so is one that found no pair.
+        // whose pair is not is loose, and so is one that found no pair. (The
+        // later end of a pair that is not is marked kListed until the walk
+        // reaches it, as it is listed loose already.)
         for (std::size_t i = 0; i < n * 2 && ok; ++i) {
             const std::int32_t other = m_link[i];
+            if (other == kListed) {
+                m_link[i] = -1;
+                continue;
+            }
             if (other < 0) {
                 if (!OnCorner(records[i / 2], static_cast<int>(i % 2))) {
                     m_loose.push_back(static_cast<std::int32_t>(i));
@@ -212,7 +229,7 @@ private:
             if (!clear) {
                 m_unclearPair = true;
                 m_link[i] = -1;
-                m_link[static_cast<std::size_t>(other)] = -1;
+                m_link[static_cast<std::size_t>(other)] = kListed;
                 m_loose.push_back(static_cast<std::int32_t>(i));
                 m_loose.push_back(other);
             }
@@ -221,14 +238,14 @@ private:
         return ok;
     }
 
-    // Pairs the loose ends by position: each must meet exactly one other end,
-    // at exactly its point, and no end of its own segment.
+    // Sorts the loose ends by position and groups those lying within a
+    // thousandth of each other (in X and in Y, one to the next); true when
+    // each meets at most one other end, at exactly its point, of another
+    // segment. Such pairs are linked.
     bool PairLooseEnds(const std::vector<std::int32_t>& records)
     {
-        struct Loose {
-            std::int32_t x, y, id;
-        };
-        std::vector<Loose> loose;
+        std::vector<Loose>& loose = m_sorted;
+        loose.clear();
         loose.reserve(m_loose.size());
         for (std::int32_t id : m_loose) {
             std::int32_t x, y;
@@ -238,19 +255,26 @@ private:
         std::sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) {
             return a.x != b.x ? a.x < b.x : a.y < b.y;
         });
+        m_group.resize(loose.size());
+        for (std::size_t i = 0; i < loose.size(); ++i) m_group[i] = static_cast<std::int32_t>(i);
+        bool pairs = true;
         std::vector<int> met(loose.size(), 0);
         std::vector<std::int32_t> with(loose.size(), -1);
         for (std::size_t i = 0; i < loose.size(); ++i) {
             for (std::size_t j = i + 1;
                  j < loose.size() && static_cast<std::int64_t>(loose[j].x) - loose[i].x <= 1; ++j) {
                 if (std::llabs(static_cast<std::int64_t>(loose[j].y) - loose[i].y) > 1) continue;
-                if (++met[i] > 1 || ++met[j] > 1) return false;
-                if (loose[i].x != loose[j].x || loose[i].y != loose[j].y) return false;
-                if (loose[i].id / 2 == loose[j].id / 2) return false;
+                Join(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
+                ++met[i];
+                ++met[j];
+                if (met[i] > 1 || met[j] > 1 || loose[i].x != loose[j].x ||
+                    loose[i].y != loose[j].y || loose[i].id / 2 == loose[j].id / 2)
+                    pairs = false;
                 with[i] = static_cast<std::int32_t>(j);
                 with[j] = static_cast<std::int32_t>(i);
             }
         }
+        if (!pairs) return false;
         // An end that meets none of the loose ends must meet no end at all;
         // the paired ends lie clear of every loose end (see the top).
         for (std::size_t i = 0; i < loose.size(); ++i)
@@ -259,6 +283,118 @@ private:
                     loose[static_cast<std::size_t>(with[i])].id;
                 m_looseLinked.push_back(loose[i].id);
             }
+        return true;
+    }
+
+    std::int32_t GroupOf(std::int32_t i)
+    {
+        while (m_group[static_cast<std::size_t>(i)] != i) {
+            std::int32_t& up = m_group[static_cast<std::size_t>(i)];
+            up = m_group[static_cast<std::size_t>(up)];
+            i = up;
+        }
+        return i;
+    }
+    void Join(std::int32_t a, std::int32_t b)
+    {
+        a = GroupOf(a);
+        b = GroupOf(b);
+        if (a != b) m_group[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    }
+
+    // Links the loose ends (sorted and grouped by PairLooseEnds) as the
+    // linker links them, given its table (place, turned): each segment in
+    // the table's order links its start and then its end, if still free, to
+    // the first later segment of the table with a free end near it, trying
+    // the like end first. Only ends of one group can meet. False where the
+    // linker would drop a segment as a copy of another, or where a group is
+    // too large to be walked this way.
+    bool LinkLooseEnds(const std::vector<std::int32_t>& records,
+                       const std::vector<std::uint64_t>& place,
+                       const std::vector<std::uint8_t>& turned)
+    {
+        constexpr std::size_t kLargestGroup = 64;
+        const std::vector<Loose>& loose = m_sorted;
+        m_members.clear();
+        for (std::size_t i = 0; i < loose.size(); ++i)
+            m_members.push_back(
+                {GroupOf(static_cast<std::int32_t>(i)), static_cast<std::int32_t>(i)});
+        std::sort(m_members.begin(), m_members.end());
+        m_groupOfEnd.assign(records.size() * 2, -1);
+        for (const auto& [group, i] : m_members)
+            m_groupOfEnd[static_cast<std::size_t>(loose[static_cast<std::size_t>(i)].id)] = group;
+        auto point = [&](std::int32_t r, int end) {
+            std::int32_t x, y;
+            EndPoint(Rec(records[static_cast<std::size_t>(r)]), end, x, y);
+            return std::array<std::int32_t, 2>{x, y};
+        };
+        auto near = [](const std::array<std::int32_t, 2>& a, const std::array<std::int32_t, 2>& b) {
+            return std::llabs(static_cast<std::int64_t>(a[0]) - b[0]) <= 1 &&
+                   std::llabs(static_cast<std::int64_t>(a[1]) - b[1]) <= 1;
+        };
+        for (std::size_t g = 0; g < m_members.size();) {
+            std::size_t h = g + 1;
+            while (h < m_members.size() && m_members[h].first == m_members[g].first) ++h;
+            if (h - g == 1) {
+                g = h;
+                continue;
+            }
+            if (h - g > kLargestGroup) return false;
+            const std::int32_t group = m_members[g].first;
+            // The group's segments in the table's order.
+            m_groupSegments.clear();
+            for (std::size_t k = g; k < h; ++k) {
+                const std::int32_t r = loose[static_cast<std::size_t>(m_members[k].second)].id / 2;
+                m_groupSegments.push_back({place[static_cast<std::size_t>(r)], r});
+            }
+            std::sort(m_groupSegments.begin(), m_groupSegments.end());
+            m_groupSegments.erase(std::unique(m_groupSegments.begin(), m_groupSegments.end()),
+                                  m_groupSegments.end());
+            for (std::size_t ka = 0; ka < m_groupSegments.size(); ++ka) {
+                const std::int32_t a = m_groupSegments[ka].second;
+                for (int tableEnd = 0; tableEnd < 2; ++tableEnd) {
+                    const int endA = tableEnd ^ turned[static_cast<std::size_t>(a)];
+                    const std::size_t idA = static_cast<std::size_t>(a) * 2 + endA;
+                    if (m_groupOfEnd[idA] != group || m_link[idA] != -1) continue;
+                    const auto pA = point(a, endA);
+                    bool linked = false;
+                    for (std::size_t kb = ka + 1; kb < m_groupSegments.size() && !linked; ++kb) {
+                        const std::int32_t b = m_groupSegments[kb].second;
+                        for (int like = 0; like < 2 && !linked; ++like) {
+                            const int endB =
+                                (tableEnd ^ like) ^ turned[static_cast<std::size_t>(b)];
+                            const std::size_t idB = static_cast<std::size_t>(b) * 2 + endB;
+                            if (m_groupOfEnd[idB] != group || m_link[idB] != -1 ||
+                                !near(pA, point(b, endB)))
+                                continue;
+                            // A copy of a: the linker drops it.
+                            if (near(point(a, endA ^ 1), point(b, endB ^ 1))) return false;
+                            m_link[idA] = static_cast<std::int32_t>(idB);
+                            m_link[idB] = static_cast<std::int32_t>(idA);
+                            m_looseLinked.push_back(static_cast<std::int32_t>(idA));
+                            m_looseLinked.push_back(static_cast<std::int32_t>(idB));
+                            linked = true;
+                        }
+                    }
+                }
+            }
+            g = h;
+        }
+        // The linker drops the last segment of its table, free at both ends,
+        // when an earlier one is a copy of it.
+        std::size_t last = 0;
+        for (std::size_t r = 1; r < records.size(); ++r)
+            if (place[r] > place[last]) last = r;
+        if (records.size() > 1 && m_link[last * 2] < 0 && m_link[last * 2 + 1] < 0) {
+            const std::int32_t l = static_cast<std::int32_t>(last);
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                if (r == last) continue;
+                const std::int32_t q = static_cast<std::int32_t>(r);
+                if ((near(point(q, 0), point(l, 0)) && near(point(q, 1), point(l, 1))) ||
+                    (near(point(q, 0), point(l, 1)) && near(point(q, 1), point(l, 0))))
+                    return false;
+            }
+        }
         return true;
     }
 
@@ -331,6 +467,125 @@ private:
         return true;
     }
 
+    // Writes the lines as the linker writes them from its table (place and
+    // turned, by CCutsLevelLinker::TableOrder): the open lines in the order
+    // of the lower place of their two end segments, each from that end; then
+    // the rings in the order of their segment of the lowest place, each
+    // from that segment's first end as it lies in the table. False (out
+    // untouched) when a line cannot be written as the linker writes it.
+    bool WriteLinesInTableOrder(const std::vector<std::int32_t>& records, double level,
+                                std::int16_t major, const std::vector<std::uint64_t>& place,
+                                const std::vector<std::uint8_t>& turned,
+                                std::vector<std::uint8_t>& out)
+    {
+        const std::size_t n = records.size();
+        m_done.assign(n, 0);
+        m_points.clear();
+        m_runs.clear();
+        std::size_t openRuns = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (m_done[i]) continue;
+                int first = 0;
+                if (pass == 0) {
+                    if (m_link[i * 2] < 0)
+                        first = 0;
+                    else if (m_link[i * 2 + 1] < 0)
+                        first = 1;
+                    else
+                        continue;
+                }
+                Run run;
+                run.begin = m_points.size();
+                std::int32_t cur = static_cast<std::int32_t>(i);
+                int in = first;
+                std::size_t segments = 0;
+                std::uint64_t lowest = place[i];
+                std::size_t lowestAt = 0;
+                std::int32_t lowestSegment = static_cast<std::int32_t>(i);
+                int lowestIn = first;
+                for (;;) {
+                    const CContourCuts::Record& r = Rec(records[static_cast<std::size_t>(cur)]);
+                    std::int32_t x, y, farX, farY;
+                    EndPoint(r, in, x, y);
+                    EndPoint(r, in ^ 1, farX, farY);
+                    m_points.push_back({x, y, farX, farY});
+                    m_done[static_cast<std::size_t>(cur)] = 1;
+                    if (place[static_cast<std::size_t>(cur)] < lowest) {
+                        lowest = place[static_cast<std::size_t>(cur)];
+                        lowestAt = segments;
+                        lowestSegment = cur;
+                        lowestIn = in;
+                    }
+                    ++segments;
+                    const std::int32_t next = m_link[static_cast<std::size_t>(cur) * 2 + (in ^ 1)];
+                    if (next < 0 || m_done[static_cast<std::size_t>(next) / 2]) {
+                        if (pass == 1 && (next < 0 || next / 2 != static_cast<std::int32_t>(i)))
+                            return false;
+                        break;
+                    }
+                    cur = next / 2;
+                    in = next % 2;
+                }
+                if ((pass == 1 && segments < 3) ||
+                    segments + 1 > static_cast<std::size_t>(kMaxPointsPerRecord))
+                    return false;
+                run.count = m_points.size() - run.begin;
+                if (pass == 0) {
+                    // From the end segment lower in the table, at its free
+                    // end; a line of one segment from its first end there.
+                    const std::size_t last = static_cast<std::size_t>(cur);
+                    run.key = std::min(place[i], place[last]);
+                    if (last == i)
+                        run.backward = (turned[i] != 0) != (first == 1);
+                    else
+                        run.backward = place[last] < place[i];
+                    run.from = run.backward ? run.count - 1 : 0;
+                } else {
+                    // From the ring's lowest segment, at its first end there.
+                    run.key = lowest;
+                    const int startEnd = turned[static_cast<std::size_t>(lowestSegment)] ? 1 : 0;
+                    run.backward = startEnd != lowestIn;
+                    run.from = lowestAt;
+                }
+                m_runs.push_back(run);
+            }
+            if (pass == 0) openRuns = m_runs.size();
+        }
+        auto byKey = [](const Run& a, const Run& b) { return a.key < b.key; };
+        std::sort(m_runs.begin(), m_runs.begin() + static_cast<std::ptrdiff_t>(openRuns), byKey);
+        std::sort(m_runs.begin() + static_cast<std::ptrdiff_t>(openRuns), m_runs.end(), byKey);
+        for (std::size_t k = 0; k < m_runs.size(); ++k) {
+            const Run& run = m_runs[k];
+            const bool ring = k >= openRuns;
+            // Each segment gives the point where the walk enters it (walked
+            // the other way, where the walk left it), the last also its far end.
+            const std::size_t segments = run.count;
+            std::uint8_t* at = surface::PutContourLine(out, ring, level, major != 0,
+                                                       static_cast<std::int16_t>(segments + 1));
+            const auto* segment = m_points.data() + run.begin;
+            const int point = run.backward ? 2 : 0;
+            std::size_t p = run.from;
+            for (std::size_t j = 0;; ++j) {
+                at = surface::StoreContourPoint(at, (segment[p][point] + m_cuts.refX) / 1000.0,
+                                                (segment[p][point + 1] + m_cuts.refY) / 1000.0);
+                if (j + 1 == segments) break;
+                p = run.backward ? (p + segments - 1) % segments : (p + 1) % segments;
+            }
+            at = surface::StoreContourPoint(at, (segment[p][2 - point] + m_cuts.refX) / 1000.0,
+                                            (segment[p][3 - point] + m_cuts.refY) / 1000.0);
+        }
+        return true;
+    }
+
+    struct Run {
+        std::size_t begin = 0;  // its points in m_points
+        std::size_t count = 0;  // its segments
+        std::uint64_t key = 0;  // the place it is written from in the linker's table
+        std::size_t from = 0;   // its first point written
+        bool backward = false;  // written from its last point walked towards its first
+    };
+
     struct Entry {
         std::int32_t lo;    // the side's lower corner
         std::int32_t hi;    // the side's other corner
@@ -349,6 +604,19 @@ private:
     bool m_unclearPair = false;  // some end paired across a side is not clear
     std::vector<char> m_done;
     std::vector<std::array<std::int32_t, 2>> m_line;
+    // The segments of the lines walked: where the walk entered each, and its far end.
+    std::vector<std::array<std::int32_t, 4>> m_points;
+    std::vector<Run> m_runs;
+    struct Loose {
+        std::int32_t x, y, id;
+    };
+    std::vector<Loose> m_sorted;        // the loose ends by position
+    std::vector<std::int32_t> m_group;  // their groups of ends near each other
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_members;  // (group, end) in order
+    std::vector<std::int32_t> m_groupOfEnd;                        // per end; -1 not loose
+    std::vector<std::pair<std::uint64_t, std::int32_t>> m_groupSegments;
+    std::vector<std::uint64_t> m_tablePlace;  // the linker's table (TableOrder)
+    std::vector<std::uint8_t> m_turned;
 };
 
 void Error(const std::string& text)
@@ -497,7 +765,8 @@ int CContours::WriteContourLines(const CContourCuts& cuts, CSurfaceParamsList* s
             // The tracer numbers the level's records by their place in it.
             for (std::size_t i = 0; i < records.size(); ++i)
                 records[i] = static_cast<std::int32_t>(i);
-            if (shared || !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out)) {
+            if (shared ||
+                !tracer.Trace(records, static_cast<double>(value), major ? 1 : 0, out, linker)) {
                 // What the sides pair stands; the linker looks up the rest.
                 linker.ProcessLevel(order.records, 0, order.records.size(), out,
                                     shared ? nullptr : tracer.SidePartners());
