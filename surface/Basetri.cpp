@@ -1042,8 +1042,8 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     auto askForSlot = [this](int slot) {
         const std::size_t at = static_cast<std::size_t>(slot);
         for (int j = 0; j < 3; ++j) {
-            if (at < m_x[j].size()) __builtin_prefetch(m_x[j].data() + at);
-            if (at < m_y[j].size()) __builtin_prefetch(m_y[j].data() + at);
+            const auto& places = m_places.Ids(j);
+            if (at < places.size()) __builtin_prefetch(places.data() + at);
             if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
             if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
         }
