@@ -282,7 +282,7 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
 
 void SegmentCoverage::SortIntoBands(std::vector<std::uint32_t>& start) const
 {
-    const std::vector<Line>& lines = m_scratch->lines;
+    const auto& lines = m_scratch->lines;
     start.assign(static_cast<std::size_t>(m_bands) + 1, 0);
     for (const Line& line : lines)
         for (int b = line.band0; b <= line.band1; ++b) ++start[static_cast<std::size_t>(b) + 1];
@@ -302,7 +302,7 @@ void SegmentCoverage::WriteAlphaPlain(std::uint8_t* data, int stride) const
     const int columns = m_width * kSubX;
     const double rightmost = columns + 64.0;  // where runs are cut before rounding
     constexpr int kBandSubRows = kBandRows * kSubY;
-    std::vector<Line>& lines = m_scratch->lines;
+    auto& lines = m_scratch->lines;
     std::vector<std::uint64_t>& bits = m_scratch->bits;
     bits.assign(static_cast<std::size_t>(kBandSubRows) * rowWords, 0);
     int lo[kBandRows], hi[kBandRows];
@@ -313,7 +313,7 @@ void SegmentCoverage::WriteAlphaPlain(std::uint8_t* data, int stride) const
     SortIntoBands(start);
     const std::vector<std::uint32_t>& order = m_scratch->order;
 
-    std::vector<Span>& spans = m_scratch->spans;
+    auto& spans = m_scratch->spans;
     for (int b = 0; b < m_bands; ++b) {
         const int row0 = b * kBandRows;
         const int rows = std::min(kBandRows, m_height - row0);
@@ -470,6 +470,9 @@ void SegmentCoverage::WriteAlphaPlain(std::uint8_t* data, int stride) const
 
 #if BRANTLOW_WIDE_STEPS
 namespace {
+// Lines of a band placed and laid at a time: their spans (56 bytes each)
+// stay in the nearer caches between the two steps.
+constexpr std::uint32_t kChunkLines = 1024;
 
 // The wide way keeps a band's samples by pixel row and word: the eight
 // sample rows of one word of one pixel row lie side by side (one cache
@@ -568,10 +571,13 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
                                                                             int stride) const
 {
     const int words = (m_width + kPixelsPerWord - 1) / kPixelsPerWord;
-    // Each pixel row: its words, a spare word left 0, and room to a
-    // multiple of four words (the counts read four words at a time), each
-    // word with its eight sample rows.
-    const int rowWords = (words + 2 + 3) & ~3;
+    // Each pixel row: its words, spare words left 0, and room to a multiple
+    // of four words (the counts read four words at a time), each word with
+    // its eight sample rows. A sloped line's row that lies wholly right of
+    // the target starts at column columns + 64 (its run is empty), and the
+    // second word of that empty run must still lie within the row: three
+    // spare words.
+    const int rowWords = (words + 3 + 3) & ~3;
     const std::size_t pixelRowWords = static_cast<std::size_t>(rowWords) * kSubY;
     // Sample row j (of the band) begins here.
     const auto rowAt = [&](std::uint64_t* base, int j) {
@@ -580,7 +586,7 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
     const int columns = m_width * kSubX;
     const double rightmost = columns + 64.0;
     constexpr int kBandSubRows = kBandRows * kSubY;
-    const std::vector<Line>& lines = m_scratch->lines;
+    const auto& lines = m_scratch->lines;
     std::vector<std::uint64_t>& bits = m_scratch->bits;
     bits.assign(static_cast<std::size_t>(kBandRows) * pixelRowWords, 0);
     int lo[kBandRows], hi[kBandRows];
@@ -604,7 +610,7 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
                 runOrder[at[b]++] = static_cast<std::uint32_t>(i);
     }
 
-    std::vector<Span>& spans = m_scratch->spans;
+    auto& spans = m_scratch->spans;
     std::vector<std::uint32_t>& sloped = m_scratch->sloped;
     const __m256d vInf = _mm256_set1_pd(kInf), vNegInf = _mm256_set1_pd(-kInf);
     const __m256d vZero = _mm256_setzero_pd();
@@ -622,129 +628,6 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
         std::fill(hi, hi + kBandRows, -1);
         const int sub0 = row0 * kSubY, sub1 = (row0 + rows) * kSubY;
 
-        const std::uint32_t first = start[b], last = start[b + 1];
-        spans.resize(last - first + 4);
-        std::size_t placed = 0;
-        const __m128i vSub0 = _mm_set1_epi32(sub0), vSub1 = _mm_set1_epi32(sub1 - 1);
-        for (std::uint32_t k = first; k < last; k += 4) {
-            const int n = static_cast<int>(std::min<std::uint32_t>(4, last - k));
-            alignas(16) std::int32_t iax[4], iay[4], ibx[4], iby[4];
-            for (int i = 0; i < 4; ++i) {
-                // A missing lane repeats the first line (and is left out).
-                const Line& line = lines[order[k + (i < n ? i : 0)]];
-                iax[i] = line.ax, iay[i] = line.ay, ibx[i] = line.bx, iby[i] = line.by;
-            }
-            const __m256d ax = _mm256_mul_pd(
-                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iax))), vUnfix);
-            const __m256d ay = _mm256_mul_pd(
-                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iay))), vUnfix);
-            const __m256d bx = _mm256_mul_pd(
-                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(ibx))), vUnfix);
-            const __m256d by = _mm256_mul_pd(
-                _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iby))), vUnfix);
-            const __m256d dx = _mm256_sub_pd(bx, ax), dy = _mm256_sub_pd(by, ay);
-            // (For a level or upright line the plain way's exact length and
-            // direction are what these give.)
-            const __m256d length =
-                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
-            const __m256d ux = _mm256_div_pd(dx, length), uy = _mm256_div_pd(dy, length);
-            const __m256d spreadY = _mm256_mul_pd(vH, _mm256_and_pd(ux, vAbs));
-            const __m256d spreadX = _mm256_mul_pd(vH, _mm256_and_pd(uy, vAbs));
-            // Sample rows of the reach within the band.
-            const __m256d top = _mm256_sub_pd(
-                _mm256_mul_pd(_mm256_sub_pd(_mm256_min_pd(ay, by), spreadY), vSubY), vHalf);
-            const __m256d bottom = _mm256_sub_pd(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_max_pd(ay, by), spreadY), vSubY), vHalf);
-            __m128i j0 = _mm256_cvttpd_epi32(top);
-            j0 = _mm_sub_epi32(j0, _mm256_cvtpd_epi32(_mm256_and_pd(
-                                       _mm256_cmp_pd(_mm256_cvtepi32_pd(j0), top, _CMP_LT_OQ),
-                                       _mm256_set1_pd(-1.0))));
-            __m128i j1 = _mm256_cvttpd_epi32(bottom);
-            j1 = _mm_add_epi32(j1, _mm256_cvtpd_epi32(_mm256_and_pd(
-                                       _mm256_cmp_pd(_mm256_cvtepi32_pd(j1), bottom, _CMP_GT_OQ),
-                                       _mm256_set1_pd(-1.0))));
-            j0 = _mm_max_epi32(j0, vSub0);
-            j1 = _mm_min_epi32(j1, vSub1);
-            const __m256d y0 = _mm256_sub_pd(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(j0), vHalf), vEighth), ay);
-            const __m256d x0 = _mm256_sub_pd(_mm256_mul_pd(ax, vSubX), vHalf);
-            // Along the line.
-            const __m256d q1 = _mm256_div_pd(_mm256_xor_pd(uy, vSign), ux);
-            const __m256d e1 = _mm256_div_pd(length, ux);
-            const __m256d right1 = _mm256_cmp_pd(ux, vZero, _CMP_GT_OQ);
-            const __m256d lo1 = _mm256_blendv_pd(e1, vZero, right1);
-            const __m256d hi1 = _mm256_blendv_pd(vZero, e1, right1);
-            const __m256d qy1 = _mm256_mul_pd(q1, y0);
-            const __m256d has1 = _mm256_cmp_pd(ux, vZero, _CMP_NEQ_OQ);
-            const __m256d l1 = _mm256_blendv_pd(
-                vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo1, qy1), vSubX)), has1);
-            const __m256d r1 = _mm256_blendv_pd(
-                vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi1, qy1), vSubX)), has1);
-            const __m256d dl1 =
-                _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q1, vSubX), vEighth), has1);
-            // Across it.
-            const __m256d q2 = _mm256_div_pd(ux, uy);
-            const __m256d e2 = _mm256_div_pd(vH, uy);
-            const __m256d down2 = _mm256_cmp_pd(uy, vZero, _CMP_GT_OQ);
-            const __m256d ne2 = _mm256_xor_pd(e2, vSign);
-            const __m256d lo2 = _mm256_blendv_pd(e2, ne2, down2);
-            const __m256d hi2 = _mm256_blendv_pd(ne2, e2, down2);
-            const __m256d qy2 = _mm256_mul_pd(q2, y0);
-            const __m256d has2 = _mm256_cmp_pd(uy, vZero, _CMP_NEQ_OQ);
-            const __m256d l2 = _mm256_blendv_pd(
-                vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo2, qy2), vSubX)), has2);
-            const __m256d r2 = _mm256_blendv_pd(
-                vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi2, qy2), vSubX)), has2);
-            const __m256d dl2 =
-                _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q2, vSubX), vEighth), has2);
-            // The words the lines can reach.
-            const __m256d xa = _mm256_sub_pd(_mm256_min_pd(ax, bx), spreadX);
-            const __m256d xb = _mm256_add_pd(_mm256_max_pd(ax, bx), spreadX);
-
-            alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
-            alignas(16) std::int32_t J0[4], J1[4], XA[4], XB[4];
-            _mm256_store_pd(L1, l1);
-            _mm256_store_pd(R1, r1);
-            _mm256_store_pd(DL1, dl1);
-            _mm256_store_pd(L2, l2);
-            _mm256_store_pd(R2, r2);
-            _mm256_store_pd(DL2, dl2);
-            _mm_store_si128(reinterpret_cast<__m128i*>(J0), j0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(J1), j1);
-            _mm_store_si128(reinterpret_cast<__m128i*>(XA), _mm256_cvttpd_epi32(xa));
-            _mm_store_si128(reinterpret_cast<__m128i*>(XB), _mm256_cvttpd_epi32(xb));
-            for (int i = 0; i < n; ++i) {
-                if (J0[i] > J1[i]) continue;
-                Span& sp = spans[placed++];
-                sp.l1 = L1[i], sp.r1 = R1[i], sp.dl1 = DL1[i];
-                sp.l2 = L2[i], sp.r2 = R2[i], sp.dl2 = DL2[i];
-                sp.j0 = J0[i];
-                sp.j1 = J1[i];
-                const int w0 = std::clamp(XA[i] - 2, 0, m_width - 1) / kPixelsPerWord;
-                const int w1 = std::clamp(XB[i] + 1, 0, m_width - 1) / kPixelsPerWord;
-                for (int r = (J0[i] - sub0) / kSubY; r <= (J1[i] - sub0) / kSubY; ++r) {
-                    lo[r] = std::min(lo[r], w0);
-                    hi[r] = std::max(hi[r], w1);
-                }
-            }
-        }
-
-        // Level and upright lines as the plain way lays them; the others
-        // gathered for the groups of four.
-        sloped.clear();
-        for (std::size_t k = 0; k < placed; ++k) {
-            const Span& sp = spans[k];
-            if (sp.dl1 != 0.0 || sp.dl2 != 0.0) {
-                sloped.push_back(static_cast<std::uint32_t>(k));
-                continue;
-            }
-            const double cl = std::max(sp.l1, sp.l2), cr = std::min(sp.r1, sp.r2);
-            if (!(cl < cr)) continue;
-            const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
-            const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
-            if (c0 >= c1) continue;
-            LayRun(bits.data(), pixelRowWords, sp.j0 - sub0, sp.j1 - sub0, c0, c1);
-        }
         // The runs of the level and upright lines kept so.
         for (std::uint32_t k = runStart[b]; k < runStart[b + 1]; ++k) {
             const Run& run = runs[runOrder[k]];
@@ -756,92 +639,229 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::WriteAlphaWide(std:
             }
             LayRun(bits.data(), pixelRowWords, ja, jb, run.c0, run.c1);
         }
-
-        const __m256d vLeft = _mm256_set1_pd(-64.0), vRight = _mm256_set1_pd(rightmost);
-        const __m256d vBase = _mm256_set1_pd(static_cast<double>(1 << 22));
-        const __m128i vBaseI = _mm_set1_epi32(1 << 22), vNone = _mm_setzero_si128();
-        const __m128i vColumns = _mm_set1_epi32(columns);
-        const __m256i allOnes = _mm256_set1_epi64x(-1);
-        const __m256i v64q = _mm256_set1_epi64x(64);
-        const __m128i v63 = _mm_set1_epi32(63), vLong = _mm_set1_epi32(64);
-        const __m128i vPixelRow = _mm_set1_epi32(static_cast<int>(pixelRowWords));
-        const __m128i v7 = _mm_set1_epi32(7);
-        for (std::size_t g = 0; g < sloped.size(); g += 4) {
-            const int n = static_cast<int>(std::min<std::size_t>(4, sloped.size() - g));
-            alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
-            alignas(16) std::int32_t first[4], lastRow[4], count[4];
-            int most = 0;
-            for (int i = 0; i < 4; ++i) {
-                const Span& sp = spans[sloped[g + (i < n ? i : 0)]];
-                L1[i] = sp.l1, R1[i] = sp.r1, DL1[i] = sp.dl1;
-                L2[i] = sp.l2, R2[i] = sp.r2, DL2[i] = sp.dl2;
-                count[i] = i < n ? sp.j1 - sp.j0 + 1 : 0;
-                first[i] = sp.j0 - sub0;
-                lastRow[i] = sp.j1 - sub0;
-                most = std::max(most, count[i]);
-            }
-            __m256d l1 = _mm256_load_pd(L1), r1 = _mm256_load_pd(R1), d1 = _mm256_load_pd(DL1);
-            __m256d l2 = _mm256_load_pd(L2), r2 = _mm256_load_pd(R2), d2 = _mm256_load_pd(DL2);
-            const __m128i vFirst = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
-            const __m128i vLast = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
-            const __m128i vCount = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
-            for (int step = 0; step < most; ++step) {
-                __m256d cl = _mm256_max_pd(l1, l2), cr = _mm256_min_pd(r1, r2);
-                l1 = _mm256_add_pd(l1, d1);
-                r1 = _mm256_add_pd(r1, d1);
-                l2 = _mm256_add_pd(l2, d2);
-                r2 = _mm256_add_pd(r2, d2);
-                cl = _mm256_min_pd(_mm256_max_pd(cl, vLeft), vRight);
-                cr = _mm256_min_pd(_mm256_max_pd(cr, vLeft), vRight);
-                const __m128i c0 = _mm_max_epi32(
-                    _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cl))), vNone);
-                const __m128i c1 = _mm_min_epi32(
-                    _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cr))), vColumns);
-                // The run's length, none for a lane past its last row.
-                const __m128i vStep = _mm_set1_epi32(step);
-                __m128i len = _mm_and_si128(_mm_sub_epi32(c1, c0), _mm_cmpgt_epi32(vCount, vStep));
-                const __m128i longer = _mm_cmpgt_epi32(len, vLong);
-                // The sample row (a lane past its last stays on it, adding nothing).
-                const __m128i j = _mm_min_epi32(_mm_add_epi32(vFirst, vStep), vLast);
-                const __m128i place =
-                    _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(j, 3), vPixelRow),
-                                                _mm_and_si128(j, v7)),
-                                  _mm_slli_epi32(_mm_srli_epi32(c0, 6), 3));
-                if (_mm_movemask_ps(_mm_castsi128_ps(longer)) != 0) {
-                    // Runs longer than a word: the plain way's span.
-                    alignas(16) std::int32_t C0[4], C1[4], J[4], LONG[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(C0), c0);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(C1), c1);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(J), j);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(LONG), longer);
-                    for (int i = 0; i < 4; ++i)
-                        if (LONG[i]) SetSpanTiled(rowAt(bits.data(), J[i]), C0[i], C1[i]);
-                    len = _mm_andnot_si128(longer, len);
+        // The band's lines a chunk at a time, placed, then laid while their
+        // spans are still at hand.
+        spans.resize(kChunkLines + 4);
+        for (std::uint32_t from = start[b]; from < start[b + 1]; from += kChunkLines) {
+            const std::uint32_t to = std::min<std::uint32_t>(start[b + 1], from + kChunkLines);
+            std::size_t placed = 0;
+            const __m128i vSub0 = _mm_set1_epi32(sub0), vSub1 = _mm_set1_epi32(sub1 - 1);
+            for (std::uint32_t k = from; k < to; k += 4) {
+                const int n = static_cast<int>(std::min<std::uint32_t>(4, to - k));
+                alignas(16) std::int32_t iax[4], iay[4], ibx[4], iby[4];
+                for (int i = 0; i < 4; ++i) {
+                    // A missing lane repeats the first line (and is left out).
+                    const Line& line = lines[order[k + (i < n ? i : 0)]];
+                    iax[i] = line.ax, iay[i] = line.ay, ibx[i] = line.bx, iby[i] = line.by;
                 }
-                const __m256i n64 = _mm256_cvtepi32_epi64(len);
-                const __m256i shift = _mm256_cvtepi32_epi64(_mm_and_si128(c0, v63));
-                const __m256i run = _mm256_srlv_epi64(allOnes, _mm256_sub_epi64(v64q, n64));
-                const __m256i low = _mm256_sllv_epi64(run, shift);
-                const __m256i high = _mm256_srlv_epi64(run, _mm256_sub_epi64(v64q, shift));
-                std::uint64_t* const base = bits.data();
-                const __m128i lowA = _mm256_castsi256_si128(low);
-                const __m128i lowB = _mm256_extracti128_si256(low, 1);
-                const __m128i highA = _mm256_castsi256_si128(high);
-                const __m128i highB = _mm256_extracti128_si256(high, 1);
-                const long long at01 = _mm_cvtsi128_si64(place);
-                const long long at23 = _mm_extract_epi64(place, 1);
-                std::uint64_t* p0 = base + static_cast<std::int32_t>(at01);
-                std::uint64_t* p1 = base + static_cast<std::int32_t>(at01 >> 32);
-                std::uint64_t* p2 = base + static_cast<std::int32_t>(at23);
-                std::uint64_t* p3 = base + static_cast<std::int32_t>(at23 >> 32);
-                p0[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowA));
-                p0[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highA));
-                p1[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowA, 1));
-                p1[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highA, 1));
-                p2[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowB));
-                p2[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highB));
-                p3[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowB, 1));
-                p3[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highB, 1));
+                const __m256d ax = _mm256_mul_pd(
+                    _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iax))),
+                    vUnfix);
+                const __m256d ay = _mm256_mul_pd(
+                    _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iay))),
+                    vUnfix);
+                const __m256d bx = _mm256_mul_pd(
+                    _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(ibx))),
+                    vUnfix);
+                const __m256d by = _mm256_mul_pd(
+                    _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(iby))),
+                    vUnfix);
+                const __m256d dx = _mm256_sub_pd(bx, ax), dy = _mm256_sub_pd(by, ay);
+                // (For a level or upright line the plain way's exact length and
+                // direction are what these give.)
+                const __m256d length =
+                    _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+                const __m256d ux = _mm256_div_pd(dx, length), uy = _mm256_div_pd(dy, length);
+                const __m256d spreadY = _mm256_mul_pd(vH, _mm256_and_pd(ux, vAbs));
+                const __m256d spreadX = _mm256_mul_pd(vH, _mm256_and_pd(uy, vAbs));
+                // Sample rows of the reach within the band.
+                const __m256d top = _mm256_sub_pd(
+                    _mm256_mul_pd(_mm256_sub_pd(_mm256_min_pd(ay, by), spreadY), vSubY), vHalf);
+                const __m256d bottom = _mm256_sub_pd(
+                    _mm256_mul_pd(_mm256_add_pd(_mm256_max_pd(ay, by), spreadY), vSubY), vHalf);
+                __m128i j0 = _mm256_cvttpd_epi32(top);
+                j0 = _mm_sub_epi32(j0, _mm256_cvtpd_epi32(_mm256_and_pd(
+                                           _mm256_cmp_pd(_mm256_cvtepi32_pd(j0), top, _CMP_LT_OQ),
+                                           _mm256_set1_pd(-1.0))));
+                __m128i j1 = _mm256_cvttpd_epi32(bottom);
+                j1 =
+                    _mm_add_epi32(j1, _mm256_cvtpd_epi32(_mm256_and_pd(
+                                          _mm256_cmp_pd(_mm256_cvtepi32_pd(j1), bottom, _CMP_GT_OQ),
+                                          _mm256_set1_pd(-1.0))));
+                j0 = _mm_max_epi32(j0, vSub0);
+                j1 = _mm_min_epi32(j1, vSub1);
+                const __m256d y0 = _mm256_sub_pd(
+                    _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(j0), vHalf), vEighth), ay);
+                const __m256d x0 = _mm256_sub_pd(_mm256_mul_pd(ax, vSubX), vHalf);
+                // Along the line.
+                const __m256d q1 = _mm256_div_pd(_mm256_xor_pd(uy, vSign), ux);
+                const __m256d e1 = _mm256_div_pd(length, ux);
+                const __m256d right1 = _mm256_cmp_pd(ux, vZero, _CMP_GT_OQ);
+                const __m256d lo1 = _mm256_blendv_pd(e1, vZero, right1);
+                const __m256d hi1 = _mm256_blendv_pd(vZero, e1, right1);
+                const __m256d qy1 = _mm256_mul_pd(q1, y0);
+                const __m256d has1 = _mm256_cmp_pd(ux, vZero, _CMP_NEQ_OQ);
+                const __m256d l1 = _mm256_blendv_pd(
+                    vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo1, qy1), vSubX)),
+                    has1);
+                const __m256d r1 = _mm256_blendv_pd(
+                    vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi1, qy1), vSubX)), has1);
+                const __m256d dl1 =
+                    _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q1, vSubX), vEighth), has1);
+                // Across it.
+                const __m256d q2 = _mm256_div_pd(ux, uy);
+                const __m256d e2 = _mm256_div_pd(vH, uy);
+                const __m256d down2 = _mm256_cmp_pd(uy, vZero, _CMP_GT_OQ);
+                const __m256d ne2 = _mm256_xor_pd(e2, vSign);
+                const __m256d lo2 = _mm256_blendv_pd(e2, ne2, down2);
+                const __m256d hi2 = _mm256_blendv_pd(ne2, e2, down2);
+                const __m256d qy2 = _mm256_mul_pd(q2, y0);
+                const __m256d has2 = _mm256_cmp_pd(uy, vZero, _CMP_NEQ_OQ);
+                const __m256d l2 = _mm256_blendv_pd(
+                    vNegInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(lo2, qy2), vSubX)),
+                    has2);
+                const __m256d r2 = _mm256_blendv_pd(
+                    vInf, _mm256_add_pd(x0, _mm256_mul_pd(_mm256_add_pd(hi2, qy2), vSubX)), has2);
+                const __m256d dl2 =
+                    _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(q2, vSubX), vEighth), has2);
+                // The words the lines can reach.
+                const __m256d xa = _mm256_sub_pd(_mm256_min_pd(ax, bx), spreadX);
+                const __m256d xb = _mm256_add_pd(_mm256_max_pd(ax, bx), spreadX);
+
+                alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
+                alignas(16) std::int32_t J0[4], J1[4], XA[4], XB[4];
+                _mm256_store_pd(L1, l1);
+                _mm256_store_pd(R1, r1);
+                _mm256_store_pd(DL1, dl1);
+                _mm256_store_pd(L2, l2);
+                _mm256_store_pd(R2, r2);
+                _mm256_store_pd(DL2, dl2);
+                _mm_store_si128(reinterpret_cast<__m128i*>(J0), j0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(J1), j1);
+                _mm_store_si128(reinterpret_cast<__m128i*>(XA), _mm256_cvttpd_epi32(xa));
+                _mm_store_si128(reinterpret_cast<__m128i*>(XB), _mm256_cvttpd_epi32(xb));
+                for (int i = 0; i < n; ++i) {
+                    if (J0[i] > J1[i]) continue;
+                    Span& sp = spans[placed++];
+                    sp.l1 = L1[i], sp.r1 = R1[i], sp.dl1 = DL1[i];
+                    sp.l2 = L2[i], sp.r2 = R2[i], sp.dl2 = DL2[i];
+                    sp.j0 = J0[i];
+                    sp.j1 = J1[i];
+                    const int w0 = std::clamp(XA[i] - 2, 0, m_width - 1) / kPixelsPerWord;
+                    const int w1 = std::clamp(XB[i] + 1, 0, m_width - 1) / kPixelsPerWord;
+                    for (int r = (J0[i] - sub0) / kSubY; r <= (J1[i] - sub0) / kSubY; ++r) {
+                        lo[r] = std::min(lo[r], w0);
+                        hi[r] = std::max(hi[r], w1);
+                    }
+                }
+            }
+
+            // Level and upright lines as the plain way lays them; the others
+            // gathered for the groups of four.
+            sloped.clear();
+            for (std::size_t k = 0; k < placed; ++k) {
+                const Span& sp = spans[k];
+                if (sp.dl1 != 0.0 || sp.dl2 != 0.0) {
+                    sloped.push_back(static_cast<std::uint32_t>(k));
+                    continue;
+                }
+                const double cl = std::max(sp.l1, sp.l2), cr = std::min(sp.r1, sp.r2);
+                if (!(cl < cr)) continue;
+                const int c0 = std::max(Ceil(std::clamp(cl, -64.0, rightmost)), 0);
+                const int c1 = std::min(Ceil(std::clamp(cr, -64.0, rightmost)), columns);
+                if (c0 >= c1) continue;
+                LayRun(bits.data(), pixelRowWords, sp.j0 - sub0, sp.j1 - sub0, c0, c1);
+            }
+
+            const __m256d vLeft = _mm256_set1_pd(-64.0), vRight = _mm256_set1_pd(rightmost);
+            const __m256d vBase = _mm256_set1_pd(static_cast<double>(1 << 22));
+            const __m128i vBaseI = _mm_set1_epi32(1 << 22), vNone = _mm_setzero_si128();
+            const __m128i vColumns = _mm_set1_epi32(columns);
+            const __m256i allOnes = _mm256_set1_epi64x(-1);
+            const __m256i v64q = _mm256_set1_epi64x(64);
+            const __m128i v63 = _mm_set1_epi32(63), vLong = _mm_set1_epi32(64);
+            const __m128i vPixelRow = _mm_set1_epi32(static_cast<int>(pixelRowWords));
+            const __m128i v7 = _mm_set1_epi32(7);
+            for (std::size_t g = 0; g < sloped.size(); g += 4) {
+                const int n = static_cast<int>(std::min<std::size_t>(4, sloped.size() - g));
+                alignas(32) double L1[4], R1[4], DL1[4], L2[4], R2[4], DL2[4];
+                alignas(16) std::int32_t first[4], lastRow[4], count[4];
+                int most = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const Span& sp = spans[sloped[g + (i < n ? i : 0)]];
+                    L1[i] = sp.l1, R1[i] = sp.r1, DL1[i] = sp.dl1;
+                    L2[i] = sp.l2, R2[i] = sp.r2, DL2[i] = sp.dl2;
+                    count[i] = i < n ? sp.j1 - sp.j0 + 1 : 0;
+                    first[i] = sp.j0 - sub0;
+                    lastRow[i] = sp.j1 - sub0;
+                    most = std::max(most, count[i]);
+                }
+                __m256d l1 = _mm256_load_pd(L1), r1 = _mm256_load_pd(R1), d1 = _mm256_load_pd(DL1);
+                __m256d l2 = _mm256_load_pd(L2), r2 = _mm256_load_pd(R2), d2 = _mm256_load_pd(DL2);
+                const __m128i vFirst = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+                const __m128i vLast = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
+                const __m128i vCount = _mm_load_si128(reinterpret_cast<const __m128i*>(count));
+                for (int step = 0; step < most; ++step) {
+                    __m256d cl = _mm256_max_pd(l1, l2), cr = _mm256_min_pd(r1, r2);
+                    l1 = _mm256_add_pd(l1, d1);
+                    r1 = _mm256_add_pd(r1, d1);
+                    l2 = _mm256_add_pd(l2, d2);
+                    r2 = _mm256_add_pd(r2, d2);
+                    cl = _mm256_min_pd(_mm256_max_pd(cl, vLeft), vRight);
+                    cr = _mm256_min_pd(_mm256_max_pd(cr, vLeft), vRight);
+                    const __m128i c0 = _mm_max_epi32(
+                        _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cl))),
+                        vNone);
+                    const __m128i c1 = _mm_min_epi32(
+                        _mm_sub_epi32(vBaseI, _mm256_cvttpd_epi32(_mm256_sub_pd(vBase, cr))),
+                        vColumns);
+                    // The run's length, none for a lane past its last row.
+                    const __m128i vStep = _mm_set1_epi32(step);
+                    __m128i len =
+                        _mm_and_si128(_mm_sub_epi32(c1, c0), _mm_cmpgt_epi32(vCount, vStep));
+                    const __m128i longer = _mm_cmpgt_epi32(len, vLong);
+                    // The sample row (a lane past its last stays on it, adding nothing).
+                    const __m128i j = _mm_min_epi32(_mm_add_epi32(vFirst, vStep), vLast);
+                    const __m128i place = _mm_add_epi32(
+                        _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(j, 3), vPixelRow),
+                                      _mm_and_si128(j, v7)),
+                        _mm_slli_epi32(_mm_srli_epi32(c0, 6), 3));
+                    if (_mm_movemask_ps(_mm_castsi128_ps(longer)) != 0) {
+                        // Runs longer than a word: the plain way's span.
+                        alignas(16) std::int32_t C0[4], C1[4], J[4], LONG[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(C0), c0);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(C1), c1);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(J), j);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(LONG), longer);
+                        for (int i = 0; i < 4; ++i)
+                            if (LONG[i]) SetSpanTiled(rowAt(bits.data(), J[i]), C0[i], C1[i]);
+                        len = _mm_andnot_si128(longer, len);
+                    }
+                    const __m256i n64 = _mm256_cvtepi32_epi64(len);
+                    const __m256i shift = _mm256_cvtepi32_epi64(_mm_and_si128(c0, v63));
+                    const __m256i run = _mm256_srlv_epi64(allOnes, _mm256_sub_epi64(v64q, n64));
+                    const __m256i low = _mm256_sllv_epi64(run, shift);
+                    const __m256i high = _mm256_srlv_epi64(run, _mm256_sub_epi64(v64q, shift));
+                    std::uint64_t* const base = bits.data();
+                    const __m128i lowA = _mm256_castsi256_si128(low);
+                    const __m128i lowB = _mm256_extracti128_si256(low, 1);
+                    const __m128i highA = _mm256_castsi256_si128(high);
+                    const __m128i highB = _mm256_extracti128_si256(high, 1);
+                    const long long at01 = _mm_cvtsi128_si64(place);
+                    const long long at23 = _mm_extract_epi64(place, 1);
+                    std::uint64_t* p0 = base + static_cast<std::int32_t>(at01);
+                    std::uint64_t* p1 = base + static_cast<std::int32_t>(at01 >> 32);
+                    std::uint64_t* p2 = base + static_cast<std::int32_t>(at23);
+                    std::uint64_t* p3 = base + static_cast<std::int32_t>(at23 >> 32);
+                    p0[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowA));
+                    p0[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highA));
+                    p1[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowA, 1));
+                    p1[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highA, 1));
+                    p2[0] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowB));
+                    p2[kSubY] |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(highB));
+                    p3[0] |= static_cast<std::uint64_t>(_mm_extract_epi64(lowB, 1));
+                    p3[kSubY] |= static_cast<std::uint64_t>(_mm_extract_epi64(highB, 1));
+                }
             }
         }
 
@@ -919,7 +939,7 @@ __attribute__((target("avx2,popcnt"))) void SegmentCoverage::AddTransformedWide(
     const __m128i vNone = _mm_setzero_si128();
     const __m128i vLastBand = _mm_set1_epi32(m_bands - 1);
     const __m128i vLastRow = _mm_set1_epi32(m_height - 1);
-    std::vector<Line>& lines = m_scratch->lines;
+    auto& lines = m_scratch->lines;
     std::vector<Run>& runs = m_scratch->runs;
     const int columns = m_width * kSubX;
     const double rightmost = columns + 64.0;

@@ -20,6 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -95,13 +98,31 @@ private:
     struct Run {
         std::int32_t c0, c1, j0, j1;
     };
+    // Storage whose new elements are left as they come rather than
+    // cleared: every line and span is written before it is read, and
+    // growing the stores by millions of them should not first fill that
+    // memory with zeros.
+    template <class T>
+    struct Unfilled : std::allocator<T> {
+        using std::allocator<T>::allocator;
+        template <class U>
+        void construct(U* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* at, Args&&... args)
+        {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
     struct Scratch {
-        std::vector<Line> lines;
+        std::vector<Line, Unfilled<Line>> lines;
         std::vector<Run> runs;
         std::vector<std::uint32_t> runOrder;
         std::vector<std::uint32_t> order;
         std::vector<std::uint64_t> bits;
-        std::vector<Span> spans;
+        std::vector<Span, Unfilled<Span>> spans;
         std::vector<std::uint32_t> sloped;
     };
     Scratch* m_scratch = nullptr;  // taken from the thread's pool

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -378,6 +379,35 @@ TEST(SegmentCoverage, WideAndPlainWaysWriteTheSameAlpha)
 }
 
 }  // namespace
+
+// Sloped lines that leave the target at its right edge, on a target whose
+// rows' words end right after their spare words (40 pixels: ten words), lay
+// the same alpha either way; the wide way once touched the word past a row's
+// end for the rows where such a line lies wholly right of the target, which
+// for the band's last pixel row lay past the end of its sample buffer (a
+// build with the address checker reports it). On a thread of its own, so
+// that the buffers are fresh ones of just the size this target needs.
+TEST(SegmentCoverage, SlopedLinesLeavingAtTheRightEdgeStayWithinTheSamples)
+{
+    const auto write = [](bool wide) {
+        std::vector<std::uint8_t> alpha(40 * 32, 7);
+        std::thread([&] {
+            SegmentCoverage::AllowWide(wide);
+            SegmentCoverage coverage(40, 32, 1.0);
+            for (int i = 0; i < 8; ++i) coverage.Add(20.0 + i, 10.0, 80.0 + i, 31.9);
+            coverage.WriteAlpha(alpha.data(), 40);
+            SegmentCoverage::AllowWide(true);
+        }).join();
+        return alpha;
+    };
+    const std::vector<std::uint8_t> plain = write(false), wide = write(true);
+    EXPECT_EQ(plain, wide);
+    // Inked along the lines up to the right edge, nothing above or below them.
+    EXPECT_GT(plain[12 * 40 + 30], 0);
+    EXPECT_GT(plain[15 * 40 + 39], 0);
+    EXPECT_EQ(plain[5 * 40 + 20], 0);
+    EXPECT_EQ(plain[31 * 40 + 10], 0);
+}
 
 // A line that lies wholly beyond one side of the target lays nothing, however
 // far its other end: cutting it to the target's margin in floating point
