@@ -33,11 +33,25 @@ using core::Peek;
 using core::Poke;
 
 // The Windows-1252 bytes of a text, cut to the field.
-std::string FieldText(const std::string& utf8)
+std::string FieldText(std::string_view utf8)
 {
     std::string bytes = platform::Utf8ToCp1252(utf8);
     if (bytes.size() > PointRecord::kTextSize) bytes.resize(PointRecord::kTextSize);
     return bytes;
+}
+
+// The same into a zero-filled field of a record; a text of ASCII alone is
+// its own Windows-1252 bytes.
+void PutFieldText(std::uint8_t* field, std::string_view utf8)
+{
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::memcpy(field, utf8.data(), std::min(utf8.size(), PointRecord::kTextSize));
+        return;
+    }
+    const std::string bytes = FieldText(utf8);
+    std::memcpy(field, bytes.data(), bytes.size());
 }
 
 std::string RawText(const char* field)
@@ -791,27 +805,9 @@ std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t
     const std::int32_t i = GetCount();
     if (i == std::numeric_limits<std::int32_t>::max()) return -1;
 
-    PointRecord rec;
-    rec.layer = layer;
-    rec.numberIndex = rec.chainageIndex = rec.xIndex = rec.yIndex = i;
-    rec.number = number;
-    rec.x = x;
-    rec.y = y;
-    rec.height = height;
-    const std::string codeBytes = FieldText(code);
-    const std::string descriptionBytes = FieldText(description);
-    std::memcpy(rec.code, codeBytes.data(), codeBytes.size());
-    std::memcpy(rec.description, descriptionBytes.data(), descriptionBytes.size());
-    rec.tag = tag;
-    rec.chainage = chainage;
-    rec.offset = offset;
-    rec.designHeight = designHeight;
-    if (std::fabs(designHeight) < kNoValueLimit && std::fabs(height) > kNoValueLimit)
-        flags |= PointRecord::kFlagDesignPreferred;
-    rec.flags = flags;
-
     std::uint8_t bytes[kRecordSize];
-    rec.ToBytes(bytes);
+    EncodeNewRecord(bytes, i, layer, number, x, y, height, code, description, tag, chainage, offset,
+                    designHeight, flags);
     if (!WriteAt(FieldPosition(i, 0), bytes, kRecordSize)) return -1;
     SetHeaderCount(i + 1);
     m_bUnchanged = 0;
@@ -827,6 +823,101 @@ std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t
     Widen(E::MinDesignHeight, E::MaxDesignHeight, designHeight, true);
     m_header.SetExtentsDirty(true);
     return i;
+}
+
+void CPointDatabase::EncodeNewRecord(std::uint8_t* out, std::int32_t index, std::int32_t layer,
+                                     std::int32_t number, double x, double y, float height,
+                                     std::string_view code, std::string_view description,
+                                     std::uint16_t tag, float chainage, float offset,
+                                     float designHeight, std::uint8_t flags)
+{
+    std::memset(out, 0, kRecordSize);
+    Poke(out + PointRecord::kLayerOffset, layer);
+    Poke(out + PointRecord::kNumberIndexOffset, index);
+    Poke(out + PointRecord::kChainageIndexOffset, index);
+    Poke(out + PointRecord::kXIndexOffset, index);
+    Poke(out + PointRecord::kYIndexOffset, index);
+    Poke(out + PointRecord::kNumberOffset, number);
+    Poke(out + PointRecord::kXOffset, x);
+    Poke(out + PointRecord::kYOffset, y);
+    Poke(out + PointRecord::kHeightOffset, height);
+    if (!code.empty()) PutFieldText(out + PointRecord::kCodeOffset, code);
+    if (!description.empty()) PutFieldText(out + PointRecord::kDescriptionOffset, description);
+    Poke(out + PointRecord::kTagOffset, tag);
+    Poke(out + PointRecord::kChainageOffset, chainage);
+    Poke(out + PointRecord::kOffsetOffset, offset);
+    Poke(out + PointRecord::kDesignHeightOffset, designHeight);
+    if (std::fabs(designHeight) < kNoValueLimit && std::fabs(height) > kNoValueLimit)
+        flags |= PointRecord::kFlagDesignPreferred;
+    Poke(out + PointRecord::kFlagsOffset, flags);
+}
+
+bool CPointDatabase::CopyRecords(std::vector<std::uint8_t>& out, std::uint64_t& revision) const
+{
+    if (!m_pHeader || !m_pStream) return false;
+    revision = m_pStream->Revision();
+    const std::int32_t count = GetCount();
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(count) * kRecordSize);
+    if (count > 0) ReadRecords(0, count, out.data() + at);
+    return true;
+}
+
+bool CPointDatabase::TakeNewRecords(std::vector<std::uint8_t>&& records, std::int32_t present,
+                                    std::uint64_t revision, const NewExtents& extents, bool rebuild)
+{
+    if (!m_pHeader || !m_pStream || present < 0) return false;
+    const std::size_t total = records.size() / kRecordSize;
+    if (total <= static_cast<std::size_t>(present)) return true;
+    if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    const std::size_t presentBytes = static_cast<std::size_t>(present) * kRecordSize;
+    const std::size_t newBytes = (total - static_cast<std::size_t>(present)) * kRecordSize;
+    std::int32_t count = static_cast<std::int32_t>(total);
+    bool written = false;
+    if (!m_writeFault && m_pStream->Revision() == revision && GetCount() == present &&
+        m_pStream->Size() == presentBytes) {
+        // The stream holds just the records copied: the records, their
+        // columns built here, take the place of its bytes.
+        DropRadiusIndex();
+        if (rebuild) BuildColumns(nullptr, false, records.data(), count);
+        rebuild = false;
+        written = m_pStream->Assign(std::move(records)) == platform::StorageError::None ||
+                  WriteAt(0, records.data(), presentBytes + newBytes);
+    } else {
+        // The new records go after whatever the stream now counts.
+        const std::int32_t first = GetCount();
+        if (static_cast<std::size_t>(first) + (total - static_cast<std::size_t>(present)) >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            return false;
+        std::uint8_t* fresh = records.data() + presentBytes;
+        if (first != present)
+            for (std::size_t k = 0; k < total - static_cast<std::size_t>(present); ++k) {
+                const auto index = static_cast<std::int32_t>(static_cast<std::size_t>(first) + k);
+                std::uint8_t* rec = fresh + k * kRecordSize;
+                Poke(rec + PointRecord::kNumberIndexOffset, index);
+                Poke(rec + PointRecord::kChainageIndexOffset, index);
+                Poke(rec + PointRecord::kXIndexOffset, index);
+                Poke(rec + PointRecord::kYIndexOffset, index);
+            }
+        count = first + static_cast<std::int32_t>(total - static_cast<std::size_t>(present));
+        written = WriteAt(FieldPosition(first, 0), fresh, newBytes);
+    }
+    if (!written) return false;
+    SetHeaderCount(count);
+    m_bUnchanged = 0;
+    using E = PointDatabaseHeader::Extent;
+    const E mins[4] = {E::MinX, E::MinY, E::MinHeight, E::MinDesignHeight};
+    const E maxs[4] = {E::MaxX, E::MaxY, E::MaxHeight, E::MaxDesignHeight};
+    for (int k = 0; k < 4; ++k) {
+        if (extents.low[k] < m_header.GetExtent(mins[k]))
+            m_header.SetExtent(mins[k], extents.low[k]);
+        if (extents.high[k] > m_header.GetExtent(maxs[k]))
+            m_header.SetExtent(maxs[k], extents.high[k]);
+    }
+    m_header.SetExtentsDirty(true);
+    m_header.SetProcessId(m_nProcessId);
+    if (rebuild) RebuildIndexes(nullptr);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

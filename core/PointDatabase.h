@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -241,6 +243,54 @@ public:
                               std::uint16_t tag, float chainage, float offset, float designHeight,
                               std::uint8_t flags, bool resort);
 
+    // ---- adding many points at once (the imports' batches) -----------------
+    // The bytes AppendRecord writes for a new record at `index` (its four
+    // index entries `index`, the design-preferred flag as AppendRecord sets
+    // it), into out (PointRecord::kSize bytes), nothing written; the caller
+    // has put positions beyond 1e10 to 0 as AddPoint does.
+    static void EncodeNewRecord(std::uint8_t* out, std::int32_t index, std::int32_t layer,
+                                std::int32_t number, double x, double y, float height,
+                                std::string_view code, std::string_view description,
+                                std::uint16_t tag, float chainage, float offset, float designHeight,
+                                std::uint8_t flags);
+    // How far new records widen the extents: for easting, northing, height
+    // and design height the lowest value and the highest that may enter a
+    // maximum (heights of 1e14 or more never do), as AppendRecord widens them.
+    struct NewExtents {
+        double low[4] = {kNoLow, kNoLow, kNoLow, kNoLow};
+        double high[4] = {-kNoLow, -kNoLow, -kNoLow, -kNoLow};
+        void Take(double x, double y, float height, float designHeight)
+        {
+            Widen(0, x, false);
+            Widen(1, y, false);
+            Widen(2, height, true);
+            Widen(3, designHeight, true);
+        }
+
+    private:
+        static constexpr double kNoLow = std::numeric_limits<double>::infinity();
+        void Widen(int k, double v, bool limitMax)
+        {
+            if (v < low[k]) low[k] = v;
+            if (limitMax && !(static_cast<float>(v) < 1e14f)) return;
+            if (v > high[k]) high[k] = v;
+        }
+    };
+    // Appends the bytes of the records to out as the stream holds them, for
+    // a loader that builds the job's records in memory; revision receives
+    // the stream's revision. False without a stream or header.
+    bool CopyRecords(std::vector<std::uint8_t>& out, std::uint64_t& revision) const;
+    // Takes the records such a loader built: `records` holds the `present`
+    // records CopyRecords gave at `revision`, then new records as
+    // EncodeNewRecord makes them. The stream, the count and the extents end
+    // as AppendRecord of each new record would leave them, and then, when
+    // `rebuild`, the index columns as RebuildIndexes leaves them (built in
+    // memory, before the records reach the stream, when nothing changed the
+    // stream since the copy). False when they could not be written: then
+    // none of the new records was added.
+    bool TakeNewRecords(std::vector<std::uint8_t>&& records, std::int32_t present,
+                        std::uint64_t revision, const NewExtents& extents, bool rebuild);
+
     // ---- field access (index = record index) -----------------------------
     std::int32_t GetLayer(std::int32_t index) const;
     void SetLayer(std::int32_t index, std::int32_t layer);
@@ -418,7 +468,10 @@ private:
     std::size_t ColumnOffset(Column column) const;
     void ResortEntry(Column column, std::int32_t index);
     void ResortEntryFrom(Column column, std::int32_t index, std::int32_t position);
-    bool BuildColumns(platform::Progress* progress, bool numberOnly);
+    // Over the stream's records, or over `memory` (memoryCount whole records,
+    // written there) when given.
+    bool BuildColumns(platform::Progress* progress, bool numberOnly, std::uint8_t* memory = nullptr,
+                      std::int32_t memoryCount = 0);
     // The radius search along the X column, record by record; what the cell
     // index must agree with, and what answers when there is none.
     void FindWithinByWalk(double x, double y, double radius, std::vector<std::int32_t>& list) const;

@@ -102,9 +102,10 @@ void CPointDatabase::RebuildNumberIndex(platform::Progress* progress)
     BuildColumns(progress, true);
 }
 
-bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
+bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly,
+                                  std::uint8_t* memory, std::int32_t memoryCount)
 {
-    const std::int32_t cap = GetCount();
+    const std::int32_t cap = memory ? memoryCount : GetCount();
     if (cap < 1) return true;
     const std::size_t n = static_cast<std::size_t>(cap);
 
@@ -130,10 +131,14 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     // One pass over the records reads the numbers and eastings, and whether
     // any chainage is set.
     Text(progress, "Reading in point index");
-    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
-                                    kRecordSize);
+    std::vector<std::uint8_t> block(
+        memory ? 0 : std::min(n, static_cast<std::size_t>(kBlockRecords)) * kRecordSize);
     // Every record's bytes and index in turn, read a block at a time.
     auto readEach = [&](auto&& visit) {
+        if (memory) {
+            for (std::size_t i = 0; i < n; ++i) visit(memory + i * kRecordSize, i);
+            return;
+        }
         for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
             const std::int32_t count = std::min(kBlockRecords, cap - first);
             ReadRecords(first, count, block.data());
@@ -352,27 +357,32 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     }
 
     // One pass writes the columns (and any replaced chainages and offsets).
-    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
-        const std::int32_t count = std::min(kBlockRecords, cap - first);
-        ReadRecords(first, count, block.data());
-        for (std::int32_t k = 0; k < count; ++k) {
-            std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
-            const std::size_t p = static_cast<std::size_t>(first + k);
-            Poke(rec + PointRecord::kNumberIndexOffset,
-                 numbersRise ? static_cast<std::int32_t>(p)
-                             : static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
-            if (writeChainage) {
-                Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
-                if (fixedUp[p]) {
-                    Poke(rec + PointRecord::kChainageOffset, chainages[p]);
-                    Poke(rec + PointRecord::kOffsetOffset, offsets[p]);
-                }
+    auto fill = [&](std::uint8_t* rec, std::size_t p) {
+        Poke(rec + PointRecord::kNumberIndexOffset,
+             numbersRise ? static_cast<std::int32_t>(p)
+                         : static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
+        if (writeChainage) {
+            Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
+            if (fixedUp[p]) {
+                Poke(rec + PointRecord::kChainageOffset, chainages[p]);
+                Poke(rec + PointRecord::kOffsetOffset, offsets[p]);
             }
-            if (writeX) Poke(rec + PointRecord::kXIndexOffset, xOrder[p]);
-            if (writeY) Poke(rec + PointRecord::kYIndexOffset, records[p]);
         }
-        WriteAt(static_cast<std::uint64_t>(first) * kRecordSize, block.data(),
-                static_cast<std::size_t>(count) * kRecordSize);
+        if (writeX) Poke(rec + PointRecord::kXIndexOffset, xOrder[p]);
+        if (writeY) Poke(rec + PointRecord::kYIndexOffset, records[p]);
+    };
+    if (memory) {
+        for (std::size_t p = 0; p < n; ++p) fill(memory + p * kRecordSize, p);
+    } else {
+        for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+            const std::int32_t blockCount = std::min(kBlockRecords, cap - first);
+            ReadRecords(first, blockCount, block.data());
+            for (std::int32_t k = 0; k < blockCount; ++k)
+                fill(block.data() + static_cast<std::size_t>(k) * kRecordSize,
+                     static_cast<std::size_t>(first + k));
+            WriteAt(static_cast<std::uint64_t>(first) * kRecordSize, block.data(),
+                    static_cast<std::size_t>(blockCount) * kRecordSize);
+        }
     }
     if (writeChainage &&
         std::any_of(fixedUp.begin(), fixedUp.end(), [](std::uint8_t f) { return f != 0; }))

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <new>
 
+#include "core/LayerTable.h"
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
 
 namespace import {
 
 namespace {
+
+const std::string kDefaultLayer = "0";
 
 std::string Printf(const char* format, const char* name, double value)
 {
@@ -97,8 +101,14 @@ std::string SurveyPointFault(std::int64_t number, double x, double y, double& he
     return why;
 }
 
-CPointBatch::CPointBatch(CPointDatabase& points) : m_points(points), m_firstNew(points.GetCount())
+CPointBatch::CPointBatch(CPointDatabase& points, Writing writing)
+    : m_points(points), m_firstNew(points.GetCount()), m_holdAsked(writing == Writing::AtFinish)
 {
+}
+
+CPointBatch::~CPointBatch()
+{
+    if (m_holding) WriteHeld(false);
 }
 
 std::int32_t CPointBatch::Add(const std::string& layerName, std::int64_t number, double x, double y,
@@ -114,6 +124,16 @@ std::int32_t CPointBatch::Add(const std::string& layerName, std::int64_t number,
         return -1;
     }
     const std::int32_t n = static_cast<std::int32_t>(number);
+    if (m_holdAsked) StartHolding();
+    if (m_holding) {
+        try {
+            return Hold(layerName, n, x, y, height, code, description, tag, chainage, offset,
+                        designHeight, flags);
+        } catch (const std::bad_alloc&) {
+            // No room to hold more: those held go to the job, the rest one by one.
+            WriteHeld(false);
+        }
+    }
     const std::int32_t index =
         m_points.AddPoint(layerName, n, x, y, static_cast<float>(height), code, description, tag,
                           static_cast<float>(chainage), static_cast<float>(offset),
@@ -121,10 +141,110 @@ std::int32_t CPointBatch::Add(const std::string& layerName, std::int64_t number,
     if (index >= 0) m_added.push_back(n);
     return index;
 }
+
+void CPointBatch::StartHolding()
+{
+    m_holdAsked = false;
+    // Points another hand added since the batch began are no part of it:
+    // its points then go to the job one by one.
+    if (m_finished || m_points.GetCount() != m_firstNew || !m_points.GetHeader() ||
+        !m_points.GetStream()) {
+        Reserve(m_reserved);
+        return;
+    }
+    try {
+        const std::size_t records =
+            static_cast<std::size_t>(m_firstNew) + static_cast<std::size_t>(m_reserved);
+        m_records.reserve(records * PointRecord::kSize);
+        // Tens of megabytes are given huge pages, as the stream's own are.
+        if (m_records.capacity() >= platform::LargeAllocator<std::uint8_t>::kMappedBytes)
+            platform::AdviseHugePages(m_records.data(), m_records.capacity());
+        m_holding = m_points.CopyRecords(m_records, m_copiedRevision);
+    } catch (const std::bad_alloc&) {
+        m_holding = false;
+    }
+    if (!m_holding) {
+        std::vector<std::uint8_t>().swap(m_records);
+        Reserve(m_reserved);
+        return;
+    }
+    m_heldFrom = m_added.size();
+    m_added.reserve(m_added.size() + static_cast<std::size_t>(m_reserved));
+}
+
+std::int32_t CPointBatch::Hold(const std::string& layerName, std::int32_t number, double x,
+                               double y, double height, const std::string& code,
+                               const std::string& description, std::int32_t tag, double chainage,
+                               double offset, double designHeight, std::uint8_t flags)
+{
+    // As CPointDatabase::AddPoint and AppendRecord take a point.
+    const std::size_t at = m_records.size();
+    const std::size_t index = at / PointRecord::kSize;
+    if (index >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+    if (std::fabs(x) > CPointDatabase::kNoValueLimit ||
+        std::fabs(y) > CPointDatabase::kNoValueLimit)
+        x = y = 0;
+    const std::string& name = layerName.empty() ? kDefaultLayer : layerName;
+    CLayerTable* layers = m_points.GetLayerTable();
+    std::int32_t layer = 0;
+    if (layers) {
+        // One name looked up once while the table keeps its layers.
+        if (m_layerTableSize != layers->GetCount() || name != m_layerName) {
+            m_layer = m_points.FindOrAddLayer(name);
+            m_layerName = name;
+            m_layerTableSize = layers->GetCount();
+        }
+        layer = m_layer;
+    }
+    m_added.push_back(number);
+    try {
+        m_records.resize(at + PointRecord::kSize);
+    } catch (...) {
+        m_added.pop_back();
+        throw;
+    }
+    const float h = static_cast<float>(height), d = static_cast<float>(designHeight);
+    CPointDatabase::EncodeNewRecord(m_records.data() + at, static_cast<std::int32_t>(index), layer,
+                                    number, x, y, h, code, description,
+                                    static_cast<std::uint16_t>(tag), static_cast<float>(chainage),
+                                    static_cast<float>(offset), d, flags);
+    m_extents.Take(x, y, h, d);
+    return static_cast<std::int32_t>(index);
+}
+
+bool CPointBatch::WriteHeld(bool rebuild)
+{
+    m_holding = false;
+    const std::size_t held = m_added.size() - m_heldFrom;
+    bool written = true;
+    if (held > 0)
+        written = m_points.TakeNewRecords(std::move(m_records), m_firstNew, m_copiedRevision,
+                                          m_extents, rebuild);
+    // None of them reached the job when they could not be written.
+    if (!written) m_added.resize(m_heldFrom);
+    std::vector<std::uint8_t>().swap(m_records);
+    m_extents = CPointDatabase::NewExtents{};
+    return written && held > 0 && rebuild;
+}
+
 void CPointBatch::Reserve(std::int64_t n)
 {
+    if (n <= 0) return;
+    if (m_holdAsked) {
+        // Room is made once the points are held.
+        m_reserved += n;
+        return;
+    }
+    if (m_holding) {
+        try {
+            m_records.reserve(m_records.size() + static_cast<std::size_t>(n) * PointRecord::kSize);
+        } catch (const std::bad_alloc&) {
+        }
+        m_added.reserve(m_added.size() + static_cast<std::size_t>(n));
+        return;
+    }
     platform::Stream* stream = m_points.GetStream();
-    if (!stream || n <= 0) return;
+    if (!stream) return;
     const std::uint64_t size = stream->Size();
     const std::uint64_t grown = size + static_cast<std::uint64_t>(n) * PointRecord::kSize;
     stream->Reserve(grown);
@@ -182,7 +302,8 @@ CPointBatch::Duplicates CPointBatch::FindDuplicates() const
 void CPointBatch::Finish(ImportSummary& summary)
 {
     const bool first = !m_finished;
-    if (first && !m_added.empty()) m_points.RebuildIndexes(nullptr);
+    const bool rebuilt = m_holding && WriteHeld(true);
+    if (first && !m_added.empty() && !rebuilt) m_points.RebuildIndexes(nullptr);
     m_finished = true;
     summary.pointsAdded = Added();
     if (first) summary.MergeSkipped(m_refused);

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PointDatabase.h"
 #include "import/ImportReader.h"
 #include "platform/LargeBuffer.h"
-
-class CPointDatabase;
 
 namespace import {
 
@@ -49,7 +48,18 @@ std::string SurveyPointFault(std::int64_t number, double x, double y, double& he
 
 class CPointBatch {
 public:
-    explicit CPointBatch(CPointDatabase& points);
+    // When the points reach the job: each as it is added, where the reader
+    // looks at the job's points between its additions; or all at once at
+    // Finish (or when the batch ends), with their index columns built before
+    // they reach the stream, for a reader that looks at none of the job's
+    // points until then (the job shows the points it had until then).
+    enum class Writing { EachPoint, AtFinish };
+
+    explicit CPointBatch(CPointDatabase& points, Writing writing = Writing::EachPoint);
+    // Writes the points still held, their index columns as added.
+    ~CPointBatch();
+    CPointBatch(const CPointBatch&) = delete;
+    CPointBatch& operator=(const CPointBatch&) = delete;
 
     // Appends one point (CPointDatabase::AddPoint without re-sorting) when
     // the job can keep it; returns the record index, or -1 when the point
@@ -84,8 +94,31 @@ public:
     Duplicates FindDuplicates() const;
 
 private:
+    // Holding the points from the first added on, when that is asked and the
+    // job's records could be copied.
+    void StartHolding();
+    std::int32_t Hold(const std::string& layerName, std::int32_t number, double x, double y,
+                      double height, const std::string& code, const std::string& description,
+                      std::int32_t tag, double chainage, double offset, double designHeight,
+                      std::uint8_t flags);
+    // Writes the points held (rebuilding the columns when asked); true when
+    // they were written and their columns rebuilt.
+    bool WriteHeld(bool rebuild);
+
     CPointDatabase& m_points;
     std::int32_t m_firstNew;
+    bool m_holdAsked = false;
+    bool m_holding = false;
+    std::int64_t m_reserved = 0;
+    // While holding: the job's records, then the new ones.
+    std::vector<std::uint8_t> m_records;
+    std::uint64_t m_copiedRevision = 0;
+    std::size_t m_heldFrom = 0;  // the first of m_added held
+    // The layer last looked up, while the layer table keeps its size.
+    std::string m_layerName;
+    std::int32_t m_layer = 0;
+    std::int32_t m_layerTableSize = -1;
+    CPointDatabase::NewExtents m_extents;
     platform::LargeVector<std::int32_t> m_added;  // numbers, in the order added
     ImportSummary m_refused;                      // the points refused, as skipped lines
     std::string m_lastRefusal;

@@ -675,7 +675,8 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
         result.folder = name;
     }
-    import::CPointBatch batch(doc.m_points);
+    // Nothing here reads the job's points until the batch is finished.
+    import::CPointBatch batch(doc.m_points, import::CPointBatch::Writing::AtFinish);
     const std::int64_t count =
         polygonPoints ? static_cast<std::int64_t>(reader.Shapes().size()) : reader.VertexCount();
     batch.Reserve(count);

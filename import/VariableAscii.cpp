@@ -1143,7 +1143,11 @@ bool CVariableAsciiImport::PointNumberRange(const std::string& path,
 // Adding the points
 
 struct CVariableAsciiAdder::Impl {
-    Impl(CBrantlowDoc& d, platform::Progress& p) : doc(d), progress(p), batch(d.m_points) {}
+    // The reading looks at none of the job's points while it adds.
+    Impl(CBrantlowDoc& d, platform::Progress& p)
+        : doc(d), progress(p), batch(d.m_points, CPointBatch::Writing::AtFinish)
+    {
+    }
     CBrantlowDoc& doc;
     platform::Progress& progress;
     CPointBatch batch;
