@@ -779,8 +779,8 @@ std::int32_t CPointDatabase::AddPoint(const std::string& layerName, const std::i
     std::int32_t layer = 0;
     // A refused point adds no layer.
     if (number != 0) {
-        if (std::fabs(x) > kNoValueLimit || std::fabs(y) > kNoValueLimit) x = y = 0;
-        const std::string name = layerName.empty() ? "0" : layerName;
+        KeepOnGrid(x, y);
+        const std::string name = layerName.empty() ? kDefaultLayerName : layerName;
         if (m_pLayers) layer = m_pLayers->FindOrAdd(name);
     }
     const std::int32_t index = AppendRecord(layer, number, x, y, height, code, description,
@@ -801,7 +801,7 @@ std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t
         return -1;
     }
     if (!m_pHeader || !m_pStream) return -1;
-    if (std::fabs(x) > kNoValueLimit || std::fabs(y) > kNoValueLimit) x = y = 0;
+    KeepOnGrid(x, y);
     const std::int32_t i = GetCount();
     if (i == std::numeric_limits<std::int32_t>::max()) return -1;
 

@@ -190,6 +190,15 @@ public:
     // what the database writes for it.
     static constexpr double kNoValueLimit = 1e10;
     static constexpr double kNoValue = 1e15;
+    // A point's position beyond the no-value limit either way is no position:
+    // the point stands at 0, 0.
+    static void KeepOnGrid(double& x, double& y)
+    {
+        if (x > kNoValueLimit || x < -kNoValueLimit || y > kNoValueLimit || y < -kNoValueLimit)
+            x = y = 0;
+    }
+    // The layer of a point added without a layer name.
+    static constexpr const char* kDefaultLayerName = "0";
 
     CPointDatabase();
     ~CPointDatabase();

@@ -16,7 +16,7 @@ namespace import {
 
 namespace {
 
-const std::string kDefaultLayer = "0";
+const std::string kDefaultLayer = CPointDatabase::kDefaultLayerName;
 
 std::string Printf(const char* format, const char* name, double value)
 {
@@ -181,9 +181,7 @@ std::int32_t CPointBatch::Hold(const std::string& layerName, std::int32_t number
     const std::size_t at = m_records.size();
     const std::size_t index = at / PointRecord::kSize;
     if (index >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
-    if (std::fabs(x) > CPointDatabase::kNoValueLimit ||
-        std::fabs(y) > CPointDatabase::kNoValueLimit)
-        x = y = 0;
+    CPointDatabase::KeepOnGrid(x, y);
     const std::string& name = layerName.empty() ? kDefaultLayer : layerName;
     CLayerTable* layers = m_points.GetLayerTable();
     std::int32_t layer = 0;
